@@ -1,0 +1,44 @@
+// Rating of the month's stretches for a garden work and a plant.
+#pragma once
+
+#include <stdint.h>
+
+#include "app/moon/month_table.h"
+#include "app/moon/plant_catalogue.h"
+
+typedef int8_t Rating;
+
+enum GardenWork {
+    WORK_PLANT = 0,
+    WORK_HARVEST_FAST = 1,
+    WORK_HARVEST_KEEP = 2,
+    WORK_WEEDING = 3,
+    WORK_THINNING = 4,
+    WORK_WATERING = 5,
+    WORK_HAYMAKING = 6,
+    WORK_FIREWOOD = 7,
+};
+enum { GARDEN_WORK_COUNT = 8 };
+
+enum RatingClass {
+    RATING_MOST_FAVOURABLE = 0, // [4, 50)
+    RATING_FAVOURABLE,          // [1, 4)
+    RATING_NEUTRAL,             // [0, 1)
+    RATING_UNSUCCESSFUL,        // [-3, 0)
+    RATING_MOST_UNSUCCESSFUL,   // [-50, -3)
+};
+enum { RATING_CLASS_COUNT = 5 };
+
+struct RatedPeriod {
+    double start; // day offset from month_start
+    double end;
+    Rating rating;
+};
+
+// The engine's result for the current month, work and plant, replaced by every rating.
+extern RatedPeriod *rated_periods;
+extern int rated_period_count;
+
+// Rates table for work (0..7) and the plant at position plant of articles_plant, replacing
+// rated_periods. Sets the end of the table's last phase period to month_end first.
+void rate_month(MonthTable *table, int work, int plant);

@@ -1,0 +1,5 @@
+#include "app/shell/help_launcher.h"
+
+void close_help(void)
+{
+}

@@ -1,0 +1,172 @@
+#include "app/shell/startup.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <locale.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "app/moon/intl.h"
+#include "app/shell/app_state.h"
+#include "app/shell/help_launcher.h"
+#include "app/shell/menus.h"
+#include "app/ui/main_content.h"
+#include "platform/instance_lock.h"
+#include "platform/user_locale.h"
+
+char *program_path = NULL;
+bool russian_locale = false;
+const char *help_file_name = "gardora.chm";
+const char *const program_version = "1.0";
+GtkWidget *main_window = NULL;
+GtkWidget *main_menu_bar = NULL;
+GtkWidget *main_status_bar = NULL;
+
+static const size_t PROGRAM_PATH_MAX_CHARS = 511;
+
+static gboolean on_main_window_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
+static void on_main_window_destroy(GtkWidget *widget, gpointer data);
+
+bool locale_name_is_russian(const char *locale_name)
+{
+    return locale_name && strlen(locale_name) >= 2 && g_ascii_strncasecmp(locale_name, "ru", 2) == 0;
+}
+
+char **build_argument_vector(const char *program_path, const char *command_line, int *argc)
+{
+    char *line = g_strdup_printf("name %s", command_line ? command_line : "");
+    char **argv = NULL;
+    int count = 0;
+    if (!g_shell_parse_argv(line, &count, &argv, NULL)) {
+        // An unbalanced quote: keep the program itself and drop the rest.
+        argv = g_new0(char *, 2);
+        count = 1;
+    }
+    g_free(line);
+    g_free(argv[0]);
+    argv[0] = g_strdup(program_path);
+    *argc = count;
+    return argv;
+}
+
+char *program_folder(const char *path)
+{
+    if (!path)
+        return NULL;
+    long length = (long)strlen(path);
+    for (long i = length - 3; i >= 1; i--) {
+        if (path[i] == '/' || path[i] == '\\')
+            return g_strndup(path, (gsize)i);
+    }
+    return NULL;
+}
+
+static char *read_program_path(const char *fallback)
+{
+    char *raw = g_file_read_link("/proc/self/exe", NULL);
+    if (!raw)
+        raw = g_strdup(fallback ? fallback : "");
+    if (strlen(raw) > PROGRAM_PATH_MAX_CHARS)
+        raw[PROGRAM_PATH_MAX_CHARS] = '\0';
+    g_strdelimit(raw, "\\", '/');
+    char *display = g_filename_display_name(raw);
+    g_free(raw);
+    return display;
+}
+
+// The command line as one text, quoted so that splitting it again gives back argv[1..].
+static char *command_line_text(int argc, char **argv)
+{
+    GString *line = g_string_new(NULL);
+    for (int i = 1; i < argc; i++) {
+        char *quoted = g_shell_quote(argv[i]);
+        if (i > 1)
+            g_string_append_c(line, ' ');
+        g_string_append(line, quoted);
+        g_free(quoted);
+    }
+    return g_string_free(line, FALSE);
+}
+
+static gboolean on_main_window_delete_event(GtkWidget *, GdkEvent *, gpointer)
+{
+    return FALSE;
+}
+
+static void on_main_window_destroy(GtkWidget *, gpointer)
+{
+    close_help();
+    gtk_main_quit();
+}
+
+void build_main_window(void)
+{
+    char *title = g_strdup_printf("%s %s", _("Gardora"), program_version);
+    main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(main_window), title);
+    g_free(title);
+    g_signal_connect(main_window, "delete_event", G_CALLBACK(on_main_window_delete_event), NULL);
+    g_signal_connect(main_window, "destroy", G_CALLBACK(on_main_window_destroy), NULL);
+
+    GtkWidget *outer_box = gtk_vbox_new(FALSE, 4);
+    gtk_container_add(GTK_CONTAINER(main_window), outer_box);
+    main_menu_bar = build_menu_bar();
+    gtk_box_pack_start(GTK_BOX(outer_box), main_menu_bar, FALSE, TRUE, 0);
+    GtkWidget *inner_box = gtk_vbox_new(FALSE, 4);
+    gtk_container_set_border_width(GTK_CONTAINER(inner_box), 6);
+    gtk_box_pack_start(GTK_BOX(outer_box), inner_box, TRUE, TRUE, 0);
+    // The content writes its first status text while it is built.
+    main_status_bar = gtk_statusbar_new();
+    gtk_box_pack_end(GTK_BOX(outer_box), main_status_bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(inner_box), build_main_content(), TRUE, TRUE, 0);
+    gtk_widget_show_all(outer_box);
+
+    gtk_window_set_default_size(GTK_WINDOW(main_window), 600, 400);
+    gtk_window_set_position(GTK_WINDOW(main_window), GTK_WIN_POS_CENTER);
+}
+
+int gardora_run(int argc, char **argv)
+{
+    program_path = read_program_path(argc > 0 ? argv[0] : NULL);
+
+    char *line = command_line_text(argc, argv);
+    int arg_count = 0;
+    char **arguments = build_argument_vector(program_path, line, &arg_count);
+    g_free(line);
+
+    // Held until the process ends, so that the installer and uninstaller see us running.
+    instance_lock_open("MutexGardora");
+
+    char *folder = program_folder(program_path);
+    if (folder && chdir(folder) != 0) {
+        // Relative paths then resolve in the folder we were started in.
+    }
+    g_free(folder);
+
+    setlocale(LC_ALL, "");
+    char *locale_name = user_locale_name();
+    russian_locale = locale_name_is_russian(locale_name);
+    g_free(locale_name);
+    help_file_name = russian_locale ? "gardora_ru.chm" : "gardora.chm";
+
+    bindtextdomain("gardora", "../share/locale");
+    bind_textdomain_codeset("gardora", "UTF-8");
+    textdomain("gardora");
+
+    // gtk_init may drop the options it consumes; keep the vector itself for freeing.
+    char **gtk_argv = g_new0(char *, arg_count + 1);
+    memcpy(gtk_argv, arguments, sizeof(char *) * arg_count);
+    int gtk_argc = arg_count;
+    gtk_init(&gtk_argc, &gtk_argv);
+    g_free(gtk_argv);
+    g_strfreev(arguments);
+
+    // GLib 2.32 and later set up their thread system before main, so there is nothing to
+    // initialise here and "g_thread_init" is never printed.
+
+    build_main_window();
+    gtk_widget_show(main_window);
+    gtk_main();
+    return 0;
+}

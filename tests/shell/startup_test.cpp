@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+
+#include "app/shell/startup.h"
+
+namespace {
+
+TEST(Startup, RussianVariantFromLocaleName)
+{
+    struct Case {
+        const char *name;
+        bool russian;
+    } cases[] = {
+        {"ru_RU.UTF-8", true}, {"RU_ru", true}, {"ru", true},     {"Ru_BY.UTF-8", true},
+        {"uk_UA.UTF-8", false}, {"en_US.UTF-8", false}, {"r", false}, {"", false},
+        {nullptr, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(locale_name_is_russian(c.name), c.russian) << (c.name ? c.name : "(null)");
+}
+
+TEST(Startup, ArgumentVectorKeepsProgramPathFirst)
+{
+    struct Case {
+        const char *line;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"", {"/opt/g/bin/Gardora"}},
+        {"--sync 'a b' c", {"/opt/g/bin/Gardora", "--sync", "a b", "c"}},
+        {"\"unbalanced", {"/opt/g/bin/Gardora"}},
+    };
+    for (const Case &c : cases) {
+        int argc = -1;
+        char **argv = build_argument_vector("/opt/g/bin/Gardora", c.line, &argc);
+        ASSERT_EQ(argc, (int)c.expected.size()) << c.line;
+        for (int i = 0; i < argc; i++)
+            EXPECT_EQ(argv[i], c.expected[i]) << c.line;
+        EXPECT_EQ(argv[argc], nullptr);
+        g_strfreev(argv);
+    }
+}
+
+TEST(Startup, ProgramFolderCutsAtTheLastSeparator)
+{
+    struct Case {
+        const char *path;
+        const char *folder;
+    } cases[] = {
+        {"/opt/gardora/bin/Gardora", "/opt/gardora/bin"},
+        {"C:/Program Files/Gardora/bin/Gardora.exe", "C:/Program Files/Gardora/bin"},
+        {"/Gardora", nullptr}, // a separator in the first position is not considered
+        {"/opt/a/", "/opt"},   // nor one among the last two characters
+        {"Gardora", nullptr},
+    };
+    for (const Case &c : cases) {
+        char *folder = program_folder(c.path);
+        if (c.folder)
+            EXPECT_STREQ(folder, c.folder) << c.path;
+        else
+            EXPECT_EQ(folder, nullptr) << c.path;
+        g_free(folder);
+    }
+}
+
+std::string run_capture(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    char *out = nullptr;
+    g_spawn_sync(NULL, argv.data(), NULL, (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), NULL,
+                 NULL, &out, NULL, NULL, NULL);
+    std::string text = out ? out : "";
+    g_free(out);
+    return text;
+}
+
+bool copy_file(const std::string &from, const std::string &to)
+{
+    char *data = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(from.c_str(), &data, &length, NULL))
+        return false;
+    bool ok = g_file_set_contents(to.c_str(), data, (gssize)length, NULL);
+    g_free(data);
+    return ok && g_chmod(to.c_str(), 0755) == 0;
+}
+
+// The installed program, started from another working folder, must still find its catalog
+// (the Russian title) and write its settings beside itself.
+TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
+{
+    if (!g_getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+    char *root = g_dir_make_tmp("gardora-tree-XXXXXX", NULL);
+    std::string tree = root;
+    g_free(root);
+    std::string stage = GARDORA_STAGE_DIR;
+    g_mkdir_with_parents((tree + "/bin").c_str(), 0755);
+    g_mkdir_with_parents((tree + "/share/locale/ru/LC_MESSAGES").c_str(), 0755);
+    ASSERT_TRUE(copy_file(stage + "/bin/Gardora", tree + "/bin/Gardora"));
+    ASSERT_TRUE(copy_file(stage + "/share/locale/ru/LC_MESSAGES/gardora.mo",
+                          tree + "/share/locale/ru/LC_MESSAGES/gardora.mo"));
+
+    std::string program = tree + "/bin/Gardora";
+    gchar *argv[] = {(gchar *)program.c_str(), NULL};
+    char **envp = g_get_environ();
+    envp = g_environ_setenv(envp, "LC_ALL", "ru_RU.UTF-8", TRUE);
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
+    g_strfreev(envp);
+
+    bool found = false;
+    for (int i = 0; i < 100 && !found; i++) {
+        g_usleep(100 * 1000);
+        found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") != std::string::npos;
+    }
+    // Give the content a moment to restore and save the choices.
+    g_usleep(300 * 1000);
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+    g_spawn_close_pid(pid);
+
+    EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\"";
+    std::string ini = tree + "/bin/gardora.ini";
+    EXPECT_TRUE(g_file_test(ini.c_str(), G_FILE_TEST_EXISTS)) << "settings not written beside the program";
+    EXPECT_FALSE(g_file_test("/gardora.ini", G_FILE_TEST_EXISTS));
+
+    std::string cleanup = "rm -rf '" + tree + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+} // namespace

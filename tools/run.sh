@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Gardora and starts the calendar. Without a display it starts
+# the calendar under Xvfb, saves a screenshot of its window and says where.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/tools/deps.sh"
+bash "$top/tools/build.sh" "$top/build"
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$top/build/bin/Gardora"
+fi
+
+shot="$top/build/gardora-window.png"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  "$1" &
+  pid=$!
+  for _ in $(seq 1 100); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk "/\"Gardora 1.0\"|\"Гардора 1.0\"/ {print \$1; exit}")
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  import -window "${id:-root}" "$2"
+  kill "$pid"
+' _ "$top/build/bin/Gardora" "$shot"
+echo "No display here: the calendar ran under Xvfb; its window is saved in $shot"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Gardora twice (plain, and with address and undefined-behaviour
+# sanitizers) and runs every test; tests that need a display run under Xvfb.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/tools/deps.sh"
+
+bash "$top/tools/build.sh" "$top/build"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
+
+bash "$top/tools/build.sh" "$top/build-asan" -DGARDORA_SANITIZE=ON -DGARDORA_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug
+# GTK and fontconfig keep caches for the life of the process; leaks there are not ours to fix.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$top/build-asan" --output-on-failure -j "$(nproc)"
