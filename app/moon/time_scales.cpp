@@ -1,6 +1,7 @@
 // Instants, civil dates and the local offset from Universal Time.
 #include "app/moon/time_scales.h"
 
+#include <glib.h>
 #include <math.h>
 #include <time.h>
 
@@ -68,8 +69,60 @@ double fallback_utc_offset_hours(void)
     return -(double)timezone * (1.0 / 3600.0) + (daylight ? 1.0 : 0.0);
 }
 
+// Day of month of the transition: the week-th Sunday of month in year, or the last Sunday
+// for week 5. 0 when the year is outside GLib's calendar.
+static int transition_day(const ZoneTransitionDate *date, int year)
+{
+    if (year < 1 || year > 65535)
+        return 0;
+    GDateMonth month = (GDateMonth)date->month;
+    if (date->week == 5) {
+        int last = g_date_get_days_in_month(month, (GDateYear)year);
+        GDate *day = g_date_new_dmy((GDateDay)last, month, (GDateYear)year);
+        int weekday = g_date_get_weekday(day); // Monday 1 .. Sunday 7
+        g_date_free(day);
+        return last - weekday % 7;
+    }
+    GDate *first = g_date_new_dmy(1, month, (GDateYear)year);
+    int weekday = g_date_get_weekday(first);
+    g_date_free(first);
+    return 8 - weekday + 7 * (date->week - 1);
+}
+
+static bool valid_transition(const ZoneTransitionDate *date)
+{
+    return date->week >= 1 && date->week <= 5 && date->month >= 1 && date->month <= 12;
+}
+
+double zone_offset_hours(const TimeZoneRule *zone, Instant x)
+{
+    const double base = -zone->bias_min * (1.0 / 60.0);
+    // A missing end date (which no zone file gives) is read as no summer time at all.
+    if (zone->daylight_bias_min == 0 || !valid_transition(&zone->daylight_date) ||
+        !valid_transition(&zone->standard_date))
+        return base;
+    DateTimeRecord civil;
+    instant_to_datetime(x, &civil);
+    const int year = (int)civil.year;
+    const int start_day = transition_day(&zone->daylight_date, year);
+    const int end_day = transition_day(&zone->standard_date, year);
+    if (start_day == 0 || end_day == 0)
+        return base;
+    // The transitions are taken at 00:00 of their day, read as Universal Time.
+    const DateTimeRecord start_civil = {
+        civil.year, (double)zone->daylight_date.month, (double)start_day, 0, 0, 0};
+    const DateTimeRecord end_civil = {
+        civil.year, (double)zone->standard_date.month, (double)end_day, 0, 0, 0};
+    const Instant start = datetime_to_instant(&start_civil);
+    const Instant end = datetime_to_instant(&end_civil);
+    const bool summer = start <= end ? (start <= x && x < end) : (x >= start || x < end);
+    return summer ? base - zone->daylight_bias_min * (1.0 / 60.0) : base;
+}
+
 double utc_offset_hours(Instant x)
 {
-    (void)x;
-    return fallback_utc_offset_hours();
+    TimeZoneRule zone;
+    if (!time_zone_rule_read(&zone))
+        return fallback_utc_offset_hours();
+    return zone_offset_hours(&zone, x);
 }
