@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <string.h>
 
+#include "app/moon/intl.h"
+
 namespace
 {
 
@@ -66,6 +68,12 @@ Rating phase_modifier(int work, const PlantRecord *plant, int8_t kind)
 }
 
 } // namespace
+
+const char *const GARDEN_WORK_NAMES[GARDEN_WORK_COUNT] = {
+    N_("Plant/replant"), N_("Harvesting (fast use)"), N_("Harvesting (long keeping)"),
+    N_("Weeding"),       N_("Scrap, thinning"),       N_("Watering"),
+    N_("Haymaking"),     N_("Stocking up a wood"),
+};
 
 int rating_class(Rating rating)
 {

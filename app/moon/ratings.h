@@ -20,6 +20,9 @@ enum GardenWork {
 };
 enum { GARDEN_WORK_COUNT = 8 };
 
+// Untranslated source names of the works in selector order, "Plant/replant" first.
+extern const char *const GARDEN_WORK_NAMES[GARDEN_WORK_COUNT];
+
 enum RatingClass {
     RATING_MOST_FAVOURABLE = 0, // [4, 50)
     RATING_FAVOURABLE,          // [1, 4)
