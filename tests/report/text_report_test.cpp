@@ -56,7 +56,7 @@ std::string class_block(const std::string &text, const std::string &heading)
     return text.substr(from, to - from);
 }
 
-TEST(TextReportTest, ReproducesThePublishedMarchExample)
+TEST(TextReportTest, ReproducesAWholeMarchReportByteForByte)
 {
     // Boundaries fall 10 to 59 seconds past the minute: each must still show that minute.
     std::vector<RatedPeriod> periods = periods_of({
