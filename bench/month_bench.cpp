@@ -1,0 +1,46 @@
+// Rebuilding and rating the month table, as a change of month or year in the window does.
+#include <benchmark/benchmark.h>
+
+#include <glib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "app/moon/month_table.h"
+#include "app/moon/plant_catalogue.h"
+#include "app/moon/ratings.h"
+
+// Months spread over 1900 to 2200, every month of the year equally often.
+static void next_month(int index, int *month, int *year)
+{
+    *month = 1 + (index * 5) % 12;
+    *year = 1900 + (index * 37) % 301;
+}
+
+static void BM_MonthRebuild(benchmark::State &state)
+{
+    if (!articles_plant) {
+        articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
+        build_plant_catalogue(articles_plant);
+    }
+    std::vector<double> rebuild_ms;
+    int index = 0;
+    for (auto _ : state) {
+        int month, year;
+        next_month(index, &month, &year);
+        const auto started = std::chrono::steady_clock::now();
+        compute_month_table(month, year, &month_table);
+        rate_month(&month_table, WORK_PLANT, index % PLANT_CATALOGUE_SIZE);
+        const auto finished = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rated_period_count);
+        rebuild_ms.push_back(std::chrono::duration<double, std::milli>(finished - started).count());
+        index++;
+    }
+    std::sort(rebuild_ms.begin(), rebuild_ms.end());
+    const double median_ms = rebuild_ms.empty() ? 0.0 : rebuild_ms[rebuild_ms.size() / 2];
+    state.counters["median_ms"] = median_ms;
+    state.counters["max_ms"] = rebuild_ms.empty() ? 0.0 : rebuild_ms.back();
+    state.SetLabel("target: median <= 15 ms");
+}
+BENCHMARK(BM_MonthRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
