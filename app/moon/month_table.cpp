@@ -117,6 +117,9 @@ void lay_out_signs(MonthTable *table)
 
 void compute_month_table(int month, int year, MonthTable *table)
 {
+    // Outside GLib's calendar there is no month to lay out: the table stays as it was.
+    if (month < 1 || month > 12 || year < 1)
+        return;
     MonthTable built = {};
     built.month = month;
     built.year = year;

@@ -41,5 +41,6 @@ struct MonthTable {
 // The engine's month table, replaced whole by every rebuild.
 extern MonthTable month_table;
 
-// Lays out month (1..12) of year in local time of the system's zone into table.
+// Lays out month (1..12) of year in local time of the system's zone into table; a month
+// outside 1..12 or a year before 1 leaves table as it was.
 void compute_month_table(int month, int year, MonthTable *table);

@@ -128,6 +128,20 @@ TEST_F(MonthTableTest, MonthWithTwoFullMoonsMarksBoth)
     EXPECT_GT(table.phase_periods[5].end, table.month_end);
 }
 
+TEST_F(MonthTableTest, LeavesTheTableAsItWasForAMonthOutsideTheCalendar)
+{
+    MonthTable table = build(3, 2009, "UTC0");
+    const Instant start = table.month_start;
+    const struct {
+        int month, year;
+    } outside[] = {{0, 2009}, {13, 2009}, {3, 0}};
+    for (const auto &bad : outside) {
+        compute_month_table(bad.month, bad.year, &table);
+        EXPECT_EQ(table.month, 3);
+        EXPECT_EQ(table.month_start, start);
+    }
+}
+
 void expect_consistent(const MonthTable &table)
 {
     SCOPED_TRACE(testing::Message() << table.year << "-" << table.month);
