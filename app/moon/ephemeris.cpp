@@ -12,8 +12,8 @@ static const double RAD_PER_DEG = 1.0 / DEG_PER_RAD;
 static const double DEG_PER_ARCSEC = 1.0 / 3600.0;
 
 // libnova's precision argument for the ELP 2000-82B series: terms below it are skipped. At this
-// level the longitude stays within 0.3" of the full series from 1900 to 2200 (about 0.03 ms of
-// the Moon's 1.8 ms full evaluation remains; see bench/month_bench.cpp).
+// level the longitude stays within 0.4" of the full series from 1900 to 2200, and an evaluation
+// takes about 0.09 ms instead of 1.8 ms.
 static const double MOON_SERIES_PRECISION = 3e-8;
 
 // ΔT = TT - UT in seconds for decimal year y: the polynomials of Espenak and Meeus (NASA

@@ -23,7 +23,9 @@ Instant year_start(int year)
 }
 
 // ΔT observed at the start of each year: IERS, as tabulated by the US Naval Observatory
-// (deltat.data) and in the Astronomical Almanac. Tolerance 2 s.
+// (deltat.data) and in the Astronomical Almanac. Tolerance 2 s. Up to 2000 they check the
+// Espenak-Meeus polynomials; from 2005 the model interpolates these very values, so those rows
+// check only the lookup.
 TEST(DeltaT, StaysNearObservedValuesFrom1900To2025)
 {
     const struct {

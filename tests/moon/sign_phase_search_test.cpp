@@ -114,9 +114,9 @@ TEST(FindSignPeriod, BracketsTheInstantWithBoundariesOnTheBand)
         // One day after the entry: start a day back, end 0.9 to 1.6 days ahead.
         Instant s1, e1;
         EXPECT_EQ(find_sign_period('m', s + 1.0, &s1, &e1), sign);
-        EXPECT_NEAR(s1, s + 0.0, 1e-5);
-        EXPECT_GE(e1 - (s + 1.0), 0.8);
-        EXPECT_LE(e1 - (s + 1.0), 1.8);
+        EXPECT_NEAR(s1, s, 1e-5);
+        EXPECT_GE(e1 - (s + 1.0), 0.9);
+        EXPECT_LE(e1 - (s + 1.0), 1.6);
     }
 }
 
