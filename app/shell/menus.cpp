@@ -1,6 +1,149 @@
 #include "app/shell/menus.h"
 
+#include <gdk/gdkkeysyms.h>
+
+#include "app/moon/intl.h"
+#include "app/shell/about_dialog.h"
+#include "app/shell/app_state.h"
+#include "app/shell/help_launcher.h"
+#include "app/shell/web_addresses.h"
+#include "platform/launcher.h"
+
+static const char *const SIX_BLANKS = "      ";
+
+char *pixmap_path(const char *file_name)
+{
+    return g_strdup_printf("%s%s", "../share/pixmaps/", file_name);
+}
+
+char *regional_page_address(const char *page_path)
+{
+    const char *site = russian_locale ? GARDORA_SITE_RUSSIAN : GARDORA_SITE_INTERNATIONAL;
+    return g_strdup_printf("%s%s", site, page_path);
+}
+
+void open_with_shell(const char *target)
+{
+    launch_default_application(target);
+}
+
+GType mygtk_pixtex_get_type(void)
+{
+    static GType type = 0;
+    if (!type) {
+        static const GTypeInfo info = {
+            sizeof(MygtkPixtexClass), NULL, NULL, NULL, NULL, NULL, sizeof(MygtkPixtex), 0, NULL,
+            NULL};
+        type = g_type_register_static(GTK_TYPE_TABLE, "Mygtk_pixtex", &info, (GTypeFlags)0);
+    }
+    return type;
+}
+
+GtkWidget *pixtex_new(const char *picture_path, const char *text, int width, int height)
+{
+    MygtkPixtex *pixtex = MYGTK_PIXTEX(g_object_new(mygtk_pixtex_get_type(), NULL));
+    gtk_table_resize(GTK_TABLE(pixtex), 2, 1);
+
+    char *file_name = g_filename_from_utf8(picture_path, -1, NULL, NULL, NULL);
+    GdkPixbuf *picture = file_name ? gdk_pixbuf_new_from_file(file_name, NULL) : NULL;
+    g_free(file_name);
+    if (picture && (width != 0 || height != 0)) {
+        GdkPixbuf *scaled = gdk_pixbuf_scale_simple(picture, width, height, GDK_INTERP_HYPER);
+        pixtex->image = gtk_image_new_from_pixbuf(scaled);
+        if (scaled)
+            g_object_unref(scaled);
+    } else {
+        pixtex->image = gtk_image_new_from_pixbuf(picture);
+    }
+    if (picture)
+        g_object_unref(picture);
+
+    pixtex->label = gtk_label_new(text);
+    gtk_widget_set_name(GTK_WIDGET(pixtex), text);
+    gtk_table_attach(GTK_TABLE(pixtex), pixtex->image, 0, 1, 0, 1, GTK_FILL, (GtkAttachOptions)0,
+                     4, 0);
+    gtk_table_attach(GTK_TABLE(pixtex), pixtex->label, 1, 2, 0, 1,
+                     (GtkAttachOptions)(GTK_EXPAND | GTK_FILL), (GtkAttachOptions)0, 0, 0);
+    gtk_widget_show(pixtex->image);
+    gtk_widget_show(pixtex->label);
+    return GTK_WIDGET(pixtex);
+}
+
+GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *text,
+                         const char *hint, const char *action)
+{
+    GtkWidget *alignment = gtk_alignment_new(0, 0.5, 0, 0);
+    GtkWidget *item = gtk_menu_item_new();
+    GtkWidget *content =
+        picture_path ? pixtex_new(picture_path, text, 16, 16) : gtk_label_new(text);
+    gtk_container_add(GTK_CONTAINER(alignment), content);
+    if (hint) {
+        GtkWidget *box = gtk_hbox_new(FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), alignment, FALSE, FALSE, 0);
+        gtk_box_pack_end(GTK_BOX(box), gtk_label_new(hint), FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(item), box);
+    } else {
+        gtk_container_add(GTK_CONTAINER(item), alignment);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    g_signal_connect(item, "activate", G_CALLBACK(on_menu_action), (gpointer)action);
+    return item;
+}
+
+// Adds one row of the help menu: its picture, its text as " %s  " and its hint.
+static GtkWidget *add_help_row(GtkWidget *menu, const char *picture, const char *source_text,
+                               const char *hint, const char *action)
+{
+    char *path = pixmap_path(picture);
+    char *text = g_strdup_printf(" %s  ", _(source_text));
+    GtkWidget *item = add_menu_item(path, menu, text, hint, action);
+    g_free(text);
+    g_free(path);
+    return item;
+}
+
 GtkWidget *build_menu_bar(void)
 {
-    return gtk_menu_bar_new();
+    GtkAccelGroup *accel_group = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(main_window), accel_group);
+    g_object_unref(accel_group); // the window holds it now
+
+    GtkWidget *menu_bar = gtk_menu_bar_new();
+    GtkWidget *help_item = gtk_menu_item_new_with_mnemonic(_("_Help"));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar), help_item);
+    GtkWidget *menu = gtk_menu_new();
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(help_item), menu);
+
+    GtkWidget *contents = add_help_row(menu, "help.png", "Contents", "F1", "help");
+    gtk_widget_add_accelerator(contents, "activate", accel_group, GDK_F1, (GdkModifierType)0,
+                               GTK_ACCEL_VISIBLE);
+    GtkWidget *about = add_help_row(menu, "about.png", "About", "Ctrl+A", "about");
+    gtk_widget_add_accelerator(about, "activate", accel_group, GDK_a, GDK_CONTROL_MASK,
+                               GTK_ACCEL_VISIBLE);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    add_help_row(menu, "web.png", "Homepage", SIX_BLANKS, "online");
+    add_help_row(menu, "web.png", "Download other programs", SIX_BLANKS, "soft");
+    return menu_bar;
+}
+
+static void open_regional_page(const char *page_path)
+{
+    char *address = regional_page_address(page_path);
+    open_with_shell(address);
+    g_free(address);
+}
+
+void on_menu_action(GtkMenuItem *, gpointer data)
+{
+    const char *action = (const char *)data;
+    if (!action)
+        return;
+    if (g_strcmp0(action, "online") == 0)
+        open_regional_page(HOME_PAGE_PATH);
+    if (g_strcmp0(action, "soft") == 0)
+        open_regional_page(PROGRAMS_PAGE_PATH);
+    if (g_strcmp0(action, "help") == 0)
+        open_help();
+    if (g_strcmp0(action, "about") == 0)
+        show_about_dialog(main_window);
 }

@@ -1,7 +1,42 @@
-// The main window's menu bar and its actions.
+// The main window's menu bar and its actions, and the small services the shell shares:
+// picture paths, the picture-and-text widget and opening things with the desktop.
 #pragma once
 
 #include <gtk/gtk.h>
 
 // Builds the menu bar and attaches its keyboard accelerators to main_window.
 GtkWidget *build_menu_bar(void);
+
+// Appends one item to menu. picture_path may be NULL (plain label), hint may be NULL (no
+// right-hand label). The item's "activate" runs on_menu_action with action.
+GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *text,
+                         const char *hint, const char *action);
+
+// "online", "soft", "help" or "about"; any other action does nothing.
+void on_menu_action(GtkMenuItem *item, gpointer action);
+
+// "../share/pixmaps/" + file_name, relative to the program's folder. Newly allocated (g_free).
+char *pixmap_path(const char *file_name);
+
+// The site chosen by russian_locale followed by page_path. Newly allocated (g_free).
+char *regional_page_address(const char *page_path);
+
+// Hands target (a web address, a "mailto:" address or a file) to the desktop. Result ignored.
+void open_with_shell(const char *target);
+
+// A table of a picture (left cell) and a text (right cell), type "Mygtk_pixtex".
+struct MygtkPixtex {
+    GtkTable table;
+    GtkWidget *image;
+    GtkWidget *label;
+};
+struct MygtkPixtexClass {
+    GtkTableClass parent_class;
+};
+GType mygtk_pixtex_get_type(void);
+#define MYGTK_PIXTEX(object) G_TYPE_CHECK_INSTANCE_CAST((object), mygtk_pixtex_get_type(), MygtkPixtex)
+#define MYGTK_IS_PIXTEX(object) G_TYPE_CHECK_INSTANCE_TYPE((object), mygtk_pixtex_get_type())
+
+// picture_path in UTF-8; width and height 0 keep the picture's own size. A picture that does
+// not load leaves the image empty.
+GtkWidget *pixtex_new(const char *picture_path, const char *text, int width, int height);

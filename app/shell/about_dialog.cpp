@@ -1,0 +1,332 @@
+#include "app/shell/about_dialog.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <string.h>
+
+#include "app/moon/intl.h"
+#include "app/shell/app_state.h"
+#include "app/shell/menus.h"
+#include "app/shell/web_addresses.h"
+#include "app/ui/date_formats.h"
+
+GtkWidget *about_text_view = NULL;
+gboolean hovering_over_link = FALSE;
+static GdkCursor *hand_cursor = NULL;
+static GdkCursor *text_cursor = NULL;
+
+// 20 February 2009, as days since J2000.0.
+static const Instant RELEASE_DATE = 3338.0;
+static const char *const TRANSLATOR_KEY = "Last-Translator:";
+
+static gboolean on_about_text_view_key_press_event(GtkWidget *widget, GdkEventKey *event,
+                                                   gpointer data);
+static gboolean on_about_text_view_event_after(GtkWidget *widget, GdkEvent *event,
+                                               gpointer data);
+static gboolean on_about_text_view_motion_notify_event(GtkWidget *widget,
+                                                       GdkEventMotion *event, gpointer data);
+static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget,
+                                                           GdkEventVisibility *event,
+                                                           gpointer data);
+
+static int tag_page(GtkTextTag *tag)
+{
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(tag), "page"));
+}
+
+void about_insert_link(GtkTextBuffer *buffer, GtkTextIter *position, const char *text, int page,
+                       GtkTextTag *extra_tag)
+{
+    GtkTextTag *tag = gtk_text_buffer_create_tag(buffer, NULL, "foreground", "blue", "underline",
+                                                 PANGO_UNDERLINE_SINGLE, NULL);
+    g_object_set_data(G_OBJECT(tag), "page", GINT_TO_POINTER((gint16)page));
+    gtk_text_buffer_insert_with_tags(buffer, position, text, -1, tag, extra_tag, NULL);
+}
+
+char *translator_credit(const char *catalog_header)
+{
+    if (!catalog_header)
+        return NULL;
+    size_t key_length = strlen(TRANSLATOR_KEY);
+    char **lines = g_strsplit(catalog_header, "\n", -1);
+    char *credit = NULL;
+    for (char **line = lines; *line && !credit; line++) {
+        if (strlen(*line) >= key_length && strncmp(*line, TRANSLATOR_KEY, key_length) == 0)
+            credit = g_strdup(*line + key_length);
+    }
+    g_strfreev(lines);
+    return credit;
+}
+
+char *toolkit_version_text(guint major, guint minor, guint micro)
+{
+    if (micro > 0)
+        return g_strdup_printf(" v.%u.%u.%u", major, minor, micro);
+    return g_strdup_printf(" v.%u.%u", major, minor);
+}
+
+static void fill_about_text(GtkTextBuffer *buffer)
+{
+    GtkTextTag *centre = gtk_text_buffer_create_tag(buffer, NULL, "justification",
+                                                    GTK_JUSTIFY_CENTER, "rise", 16384, NULL);
+    gtk_text_buffer_set_text(buffer, "", 0);
+    GtkTextIter position;
+    gtk_text_buffer_get_iter_at_offset(buffer, &position, 0);
+
+    gtk_text_buffer_insert(buffer, &position, " ", -1);
+    gtk_text_buffer_insert(buffer, &position, _("Home Page:"), -1);
+    char *home = regional_page_address(HOME_PAGE_PATH);
+    char *home_text = g_strdup_printf(" %s", home);
+    about_insert_link(buffer, &position, home_text, ABOUT_HOME_PAGE, NULL);
+    g_free(home_text);
+    g_free(home);
+
+    gtk_text_buffer_insert(buffer, &position, "\n\n ", -1);
+    gtk_text_buffer_insert(buffer, &position, _("E-mail:"), -1);
+    about_insert_link(buffer, &position, " " GARDORA_SUPPORT_MAIL, ABOUT_MAIL, NULL);
+
+    // gettext("") is the active catalog's header entry; without a catalog it stays "".
+    char *credit = translator_credit(gettext(""));
+    if (credit) {
+        gtk_text_buffer_insert(buffer, &position, "\n\n ", -1);
+        gtk_text_buffer_insert(buffer, &position, _("Translation by"), -1);
+        gtk_text_buffer_insert(buffer, &position, "  ", -1);
+        gtk_text_buffer_insert(buffer, &position, credit, -1);
+        g_free(credit);
+    }
+
+    gtk_text_buffer_insert(buffer, &position, "\n\n ", -1);
+    gtk_text_buffer_insert_with_tags(buffer, &position, _("Developed using GTK+ library"), -1,
+                                     centre, NULL);
+    char *version = toolkit_version_text(gtk_major_version, gtk_minor_version, gtk_micro_version);
+    gtk_text_buffer_insert_with_tags(buffer, &position, version, -1, centre, NULL);
+    g_free(version);
+
+    gtk_text_buffer_insert(buffer, &position, "\n", -1);
+    gtk_text_buffer_insert(buffer, &position, "  ", -1);
+    about_insert_link(buffer, &position, GTK_PROJECT_ADDRESS, ABOUT_GTK_PROJECT, centre);
+
+    char *gtk_picture = pixmap_path("gtk.png");
+    char *file_name = g_filename_from_utf8(gtk_picture, -1, NULL, NULL, NULL);
+    g_free(gtk_picture);
+    GdkPixbuf *picture = NULL;
+    if (file_name && gdk_pixbuf_get_file_info(file_name, NULL, NULL))
+        picture = gdk_pixbuf_new_from_file(file_name, NULL);
+    g_free(file_name);
+    if (picture) {
+        gtk_text_buffer_insert_with_tags(buffer, &position, " ", -1, centre, NULL);
+        gtk_text_buffer_insert_pixbuf(buffer, &position, picture);
+        g_object_unref(picture);
+    }
+    gtk_text_buffer_insert(buffer, &position, "\n", -1);
+}
+
+void about_open_page(int page, GtkTextBuffer *buffer)
+{
+    switch (page) {
+    case ABOUT_TEXT:
+        if (buffer)
+            fill_about_text(buffer);
+        break;
+    case ABOUT_HOME_PAGE: {
+        // The region is the one in force at the moment of the click.
+        char *home = regional_page_address(HOME_PAGE_PATH);
+        open_with_shell(home);
+        g_free(home);
+        break;
+    }
+    case ABOUT_MAIL:
+        open_with_shell("mailto:" GARDORA_SUPPORT_MAIL "?Subject=Gardora");
+        break;
+    case ABOUT_GTK_PROJECT:
+        open_with_shell(GTK_PROJECT_ADDRESS);
+        break;
+    default:
+        break;
+    }
+}
+
+void about_follow_link(GtkTextView *text_view, GtkTextIter *position)
+{
+    GSList *tags = gtk_text_iter_get_tags(position);
+    for (GSList *t = tags; t; t = t->next) {
+        int page = tag_page(GTK_TEXT_TAG(t->data));
+        if (page != 0) {
+            about_open_page(page, gtk_text_view_get_buffer(text_view));
+            break;
+        }
+    }
+    g_slist_free(tags);
+}
+
+void about_update_cursor(GtkTextView *text_view, gint x, gint y)
+{
+    GtkTextIter position;
+    gtk_text_view_get_iter_at_location(text_view, &position, x, y);
+    gboolean hovering = FALSE;
+    GSList *tags = gtk_text_iter_get_tags(&position);
+    for (GSList *t = tags; t && !hovering; t = t->next)
+        hovering = tag_page(GTK_TEXT_TAG(t->data)) != 0;
+    g_slist_free(tags);
+    if (hovering == hovering_over_link)
+        return;
+    hovering_over_link = hovering;
+    GdkWindow *window = gtk_text_view_get_window(text_view, GTK_TEXT_WINDOW_TEXT);
+    if (window)
+        gdk_window_set_cursor(window, hovering ? hand_cursor : text_cursor);
+}
+
+static gboolean on_about_text_view_key_press_event(GtkWidget *widget, GdkEventKey *event,
+                                                   gpointer)
+{
+    if (event->keyval != GDK_Return && event->keyval != GDK_KP_Enter)
+        return FALSE;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter position;
+    gtk_text_buffer_get_iter_at_mark(buffer, &position, gtk_text_buffer_get_insert(buffer));
+    about_follow_link(GTK_TEXT_VIEW(widget), &position);
+    return FALSE;
+}
+
+static gboolean on_about_text_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer)
+{
+    if (event->type != GDK_BUTTON_RELEASE || event->button.button != 1)
+        return FALSE;
+    GtkTextView *text_view = GTK_TEXT_VIEW(widget);
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(text_view);
+    GtkTextIter start, end;
+    // A drag that selected text is a selection, not a click on a link.
+    gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
+    if (gtk_text_iter_get_offset(&start) != gtk_text_iter_get_offset(&end))
+        return FALSE;
+    gint x = 0, y = 0;
+    gtk_text_view_window_to_buffer_coords(text_view, GTK_TEXT_WINDOW_WIDGET,
+                                          (gint)event->button.x, (gint)event->button.y, &x, &y);
+    GtkTextIter position;
+    gtk_text_view_get_iter_at_location(text_view, &position, x, y);
+    about_follow_link(text_view, &position);
+    return FALSE;
+}
+
+static gboolean on_about_text_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event,
+                                                       gpointer)
+{
+    gint x = 0, y = 0;
+    gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(widget), GTK_TEXT_WINDOW_WIDGET,
+                                          (gint)event->x, (gint)event->y, &x, &y);
+    about_update_cursor(GTK_TEXT_VIEW(widget), x, y);
+    gdk_window_get_pointer(widget->window, NULL, NULL, NULL);
+    return FALSE;
+}
+
+static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget,
+                                                           GdkEventVisibility *, gpointer)
+{
+    gint window_x = 0, window_y = 0, x = 0, y = 0;
+    gdk_window_get_pointer(widget->window, &window_x, &window_y, NULL);
+    gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(widget), GTK_TEXT_WINDOW_WIDGET,
+                                          window_x, window_y, &x, &y);
+    about_update_cursor(GTK_TEXT_VIEW(widget), x, y);
+    return FALSE;
+}
+
+struct AboutDialog {
+    GtkWidget *dialog;
+    GtkWidget *title_label;
+    GtkWidget *date_label;
+    GtkWidget *text_view;
+    GtkWidget *rights_label;
+};
+
+static AboutDialog build_about_dialog(GtkWidget *parent)
+{
+    AboutDialog about = {};
+    GtkWindow *parent_window = parent && GTK_IS_WINDOW(parent) ? GTK_WINDOW(parent) : NULL;
+    about.dialog = gtk_dialog_new_with_buttons(
+        _("About"), parent_window,
+        (GtkDialogFlags)(GTK_DIALOG_DESTROY_WITH_PARENT | GTK_DIALOG_NO_SEPARATOR), GTK_STOCK_OK,
+        GTK_RESPONSE_OK, NULL);
+    gtk_window_set_default_size(GTK_WINDOW(about.dialog), 400, 300);
+
+    GtkWidget *content = gtk_vbox_new(FALSE, 4);
+    gtk_container_set_border_width(GTK_CONTAINER(content), 4);
+    GtkWidget *outer = gtk_alignment_new(0, 0, 1, 1);
+    gtk_container_set_border_width(GTK_CONTAINER(outer), 8);
+    gtk_container_add(GTK_CONTAINER(outer), content);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(about.dialog)->vbox), outer, TRUE, TRUE, 0);
+
+    GtkWidget *header = gtk_hbox_new(FALSE, 12);
+    gtk_box_pack_start(GTK_BOX(content), header, FALSE, FALSE, 0);
+    char *logo_path = pixmap_path("logo.png");
+    char *logo_file = g_filename_from_utf8(logo_path, -1, NULL, NULL, NULL);
+    gtk_box_pack_start(GTK_BOX(header), gtk_image_new_from_file(logo_file ? logo_file : ""),
+                       FALSE, FALSE, 0);
+    g_free(logo_file);
+    g_free(logo_path);
+
+    GtkWidget *title_box = gtk_vbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(header), title_box, TRUE, TRUE, 10);
+    about.title_label = gtk_label_new(NULL);
+    char *title = g_markup_printf_escaped(
+        "<span foreground=\"#00a\" weight=\"bold\" size=\"x-large\">%s </span>"
+        "<span foreground=\"#00a\" weight=\"bold\" size=\"large\">v.%s</span>",
+        _("Gardora"), program_version);
+    gtk_label_set_markup(GTK_LABEL(about.title_label), title);
+    g_free(title);
+    gtk_misc_set_alignment(GTK_MISC(about.title_label), 0.5, 1.0);
+    gtk_box_pack_start(GTK_BOX(title_box), about.title_label, TRUE, TRUE, 0);
+
+    about.date_label = gtk_label_new(NULL);
+    char *date = format_date_short(RELEASE_DATE);
+    char *date_markup = g_markup_printf_escaped("(%s)", date ? date : "");
+    gtk_label_set_markup(GTK_LABEL(about.date_label), date_markup);
+    g_free(date_markup);
+    g_free(date);
+    gtk_misc_set_alignment(GTK_MISC(about.date_label), 0.5, 0.0);
+    gtk_box_pack_start(GTK_BOX(title_box), about.date_label, TRUE, TRUE, 0);
+
+    GtkWidget *text_box = gtk_vbox_new(FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(content), text_box, TRUE, TRUE, 0);
+    GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_ETCHED_IN);
+    gtk_box_pack_start(GTK_BOX(text_box), scrolled, TRUE, TRUE, 0);
+
+    if (!hand_cursor)
+        hand_cursor = gdk_cursor_new(GDK_HAND2);
+    if (!text_cursor)
+        text_cursor = gdk_cursor_new(GDK_XTERM);
+    about.text_view = gtk_text_view_new();
+    about_text_view = about.text_view;
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(about.text_view), GTK_WRAP_WORD);
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(about.text_view), FALSE);
+    gtk_widget_set_size_request(about.text_view, -1, 90);
+    gtk_widget_add_events(about.text_view, GDK_POINTER_MOTION_MASK | GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(about.text_view, "key-press-event",
+                     G_CALLBACK(on_about_text_view_key_press_event), NULL);
+    g_signal_connect(about.text_view, "event-after", G_CALLBACK(on_about_text_view_event_after),
+                     NULL);
+    g_signal_connect(about.text_view, "motion-notify-event",
+                     G_CALLBACK(on_about_text_view_motion_notify_event), NULL);
+    g_signal_connect(about.text_view, "visibility-notify-event",
+                     G_CALLBACK(on_about_text_view_visibility_notify_event), NULL);
+    gtk_container_add(GTK_CONTAINER(scrolled), about.text_view);
+    about_open_page(ABOUT_TEXT, gtk_text_view_get_buffer(GTK_TEXT_VIEW(about.text_view)));
+
+    about.rights_label =
+        gtk_label_new(_("Copyright (C) 2009 The Gardora team. All rights reserved."));
+    gtk_box_pack_start(GTK_BOX(content), about.rights_label, FALSE, FALSE, 0);
+    return about;
+}
+
+gint show_about_dialog(GtkWidget *parent)
+{
+    AboutDialog about = build_about_dialog(parent);
+    gtk_widget_show_all(about.dialog);
+    gint response = gtk_dialog_run(GTK_DIALOG(about.dialog));
+    if (response != GTK_RESPONSE_NONE) {
+        gtk_widget_destroy(about.dialog);
+        about_text_view = NULL;
+    }
+    return response;
+}

@@ -1,0 +1,110 @@
+// Shared helpers of the shell's GUI tests: a display, main-loop pumping, a scratch folder and
+// a recording stand-in for xdg-open.
+#pragma once
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+
+// Opens GTK on the test display once; false without a display.
+inline bool gui_available()
+{
+    static bool available = g_getenv("DISPLAY") && gtk_init_check(NULL, NULL);
+    return available;
+}
+
+#define REQUIRE_DISPLAY()                                                                          \
+    do {                                                                                           \
+        if (!gui_available())                                                                      \
+            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";              \
+    } while (0)
+
+inline void pump_events(int duration_ms = 50)
+{
+    gint64 end_us = g_get_monotonic_time() + duration_ms * 1000;
+    do {
+        gdk_flush();
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        g_usleep(2000);
+    } while (g_get_monotonic_time() < end_us);
+}
+
+// Pumps the main loop until condition holds or timeout_ms passed; returns the condition.
+template <typename Condition> bool pump_until(Condition condition, int timeout_ms = 5000)
+{
+    gint64 end_us = g_get_monotonic_time() + (gint64)timeout_ms * 1000;
+    while (!condition()) {
+        if (g_get_monotonic_time() > end_us)
+            return false;
+        pump_events(10);
+    }
+    return true;
+}
+
+inline std::string make_scratch_folder()
+{
+    char *path = g_dir_make_tmp("gardora-shell-XXXXXX", NULL);
+    std::string folder = path ? path : "";
+    g_free(path);
+    return folder;
+}
+
+inline void remove_folder(const std::string &folder)
+{
+    if (folder.empty())
+        return;
+    std::string command = "rm -rf '" + folder + "'";
+    if (system(command.c_str()) != 0)
+        g_printerr("could not remove %s\n", folder.c_str());
+}
+
+inline std::vector<std::string> read_lines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    char *text = NULL;
+    if (!g_file_get_contents(path.c_str(), &text, NULL, NULL))
+        return lines;
+    char **parts = g_strsplit(text, "\n", -1);
+    for (char **p = parts; *p; p++) {
+        if (**p)
+            lines.push_back(*p);
+    }
+    g_strfreev(parts);
+    g_free(text);
+    return lines;
+}
+
+// Puts an "xdg-open" first on PATH that appends each argument it gets, one a line, to a log.
+class FakeDesktopOpener
+{
+  public:
+    FakeDesktopOpener() : folder_(make_scratch_folder()), log_(folder_ + "/opened.log")
+    {
+        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_ + "'\n";
+        std::string program = folder_ + "/xdg-open";
+        g_file_set_contents(program.c_str(), script.c_str(), -1, NULL);
+        g_chmod(program.c_str(), 0755);
+        saved_path_ = g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin";
+        g_setenv("PATH", (folder_ + ":" + saved_path_).c_str(), TRUE);
+    }
+    ~FakeDesktopOpener()
+    {
+        g_setenv("PATH", saved_path_.c_str(), TRUE);
+        remove_folder(folder_);
+    }
+    std::vector<std::string> opened() const { return read_lines(log_); }
+    // Waits for count targets to arrive (the opener runs asynchronously).
+    std::vector<std::string> wait_for(size_t count, int timeout_ms = 3000) const
+    {
+        pump_until([&] { return opened().size() >= count; }, timeout_ms);
+        return opened();
+    }
+
+  private:
+    std::string folder_;
+    std::string log_;
+    std::string saved_path_;
+};
