@@ -554,3 +554,28 @@ TEST_F(MainWindow, ReportLinkWritesTheReportAndOpensTheFile)
     g_unlink(opener.c_str());
     g_unlink(noted.c_str());
 }
+
+TEST_F(MainWindow, ChoosingAPlantSavesItsCatalogueIndexAndCaptionsIt)
+{
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(2, 0, 0).c_str());
+    std::vector<std::string> names = listed_names();
+    ASSERT_GT(names.size(), 10u);
+    for (size_t i = 1; i < names.size(); i++) // Russian collation order
+        EXPECT_LE(g_utf8_collate(names[i - 1].c_str(), names[i].c_str()), 0) << names[i];
+    for (size_t row : {size_t(10), names.size() - 1}) {
+        GtkTreePath *path = gtk_tree_path_new_from_indices((int)row, -1);
+        gtk_tree_view_set_cursor(GTK_TREE_VIEW(plant_view), path, NULL, FALSE);
+        gtk_tree_path_free(path);
+        pump();
+        int index = 0;
+        while (plant_name(index) != names[row])
+            index++;
+        EXPECT_EQ(current_plant, index);
+        std::string line = "cur_plant_plant=" + std::to_string(index);
+        EXPECT_TRUE(ini_has(settings_file(), line.c_str())) << settings_file();
+        // The caption's work text is the catalog's; the plant's name follows it.
+        std::string caption = label_text(caption_label);
+        ASSERT_GE(caption.size(), names[row].size() + 2);
+        EXPECT_EQ(caption.substr(caption.size() - names[row].size() - 2), ": " + names[row]);
+    }
+}
