@@ -6,6 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/deps.sh"
 
 bash "$top/tools/build.sh" "$top/build"
+# Every text the sources mark for translation must be translated in the shipped catalogs.
+bash "$top/tools/check_catalog.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
 

@@ -22,9 +22,9 @@ enum { PLANT_ROOT_CROP = 1024 };
 enum { PLANT_CATALOGUE_SIZE = 64, PLANT_FILTER_COUNT = 10 };
 
 struct PlantRecord {
-    int32_t id;       // equals the record's position in the catalogue
-    const char *name; // translated; owned by the message catalog
-    int32_t groups;   // PlantGroup bits plus PLANT_ROOT_CROP
+    int32_t id;         // equals the record's position in the catalogue
+    const char *name;   // translated; owned by the message catalog
+    int32_t groups;     // PlantGroup bits plus PLANT_ROOT_CROP
     int32_t rating[12]; // planting rating per sign index, Aries first
 };
 

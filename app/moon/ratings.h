@@ -20,6 +20,9 @@ enum GardenWork {
 };
 enum { GARDEN_WORK_COUNT = 8 };
 
+// Untranslated source names of the works in selector order, "Plant/replant" first.
+extern const char *const GARDEN_WORK_NAMES[GARDEN_WORK_COUNT];
+
 enum RatingClass {
     RATING_MOST_FAVOURABLE = 0, // [4, 50)
     RATING_FAVOURABLE,          // [1, 4)
@@ -38,6 +41,15 @@ struct RatedPeriod {
 // The engine's result for the current month, work and plant, replaced by every rating.
 extern RatedPeriod *rated_periods;
 extern int rated_period_count;
+
+// Rates table for work (0..7) and plant (NULL when no plant is chosen) into out, which has room
+// for phase_period_count + sign_period_count records, and returns how many it wrote. The last
+// phase period is taken to end at month_end. Returns -1, writing nothing, for a work outside
+// 0..7; returns 0 for a plant work without a plant and for a table without periods.
+int rate_month_table(const MonthTable *table, int work, const PlantRecord *plant, RatedPeriod *out);
+
+// The class of rating, or -1 when it lies outside every class (50 and above, below -50).
+int rating_class(Rating rating);
 
 // Rates table for work (0..7) and the plant at position plant of articles_plant, replacing
 // rated_periods. Sets the end of the table's last phase period to month_end first.

@@ -1,6 +1,275 @@
 #include "app/ui/main_content.h"
 
+#include <string.h>
+#include <time.h>
+
+#include "app/moon/intl.h"
+#include "app/moon/plant_catalogue.h"
+#include "app/moon/ratings.h"
+#include "app/shell/settings.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/date_formats.h"
+#include "app/ui/engine_calls.h"
+#include "app/ui/selection.h"
+#include "app/ui/subtab_plant.h"
+#include "app/ui/text_report.h"
+
+GtkWidget *month_combo = NULL;
+GtkWidget *year_spin = NULL;
+GtkWidget *work_combo = NULL;
+GtkWidget *caption_label = NULL;
+GtkWidget *calendar_area = NULL;
+GtkWidget *legend_area = NULL;
+
+// Garden works in selector order: the selector's (and report's) text, the caption's text.
+static const char *const WORK_NAMES[GARDEN_WORK_COUNT] = {
+    N_("Plant/replant"), N_("Harvesting (fast use)"), N_("Harvesting (long keeping)"),
+    N_("Weeding"),       N_("Scrap, thinning"),       N_("Watering"),
+    N_("Haymaking"),     N_("Stocking up a wood"),
+};
+static const char *const WORK_CAPTIONS[GARDEN_WORK_COUNT] = {
+    N_("Plant/replant"), N_("Harvesting (fast use)"), N_("Harvesting (long keeping)"),
+    N_("Weeding"),       N_("Scrap, thinning"),       N_("Watering"),
+    N_("Haymaking"),     N_("Stocking up fire wood"),
+};
+
+enum { MONTH_NAME_MAX_CHARS = 59, YEAR_MIN = 1900, YEAR_MAX = 2200 };
+
+static void month_year_changed(GtkWidget *widget, gpointer data);
+static void set_current_month_clicked(GtkButton *button, gpointer data);
+static void work_combo_changed(GtkComboBox *combo, gpointer data);
+static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMotion *event,
+                                                     gpointer data);
+static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data);
+
+// Step 1 of the build: the saved choices, each falling back to its default when it is out of
+// range. A plant index that names no catalogue entry is kept and means "no plant".
+static time_t read_saved_choices(void)
+{
+    int start_time = settings_get_integer("Common", "cur_plant_date", -1);
+    current_work = settings_get_integer("Common", "cur_plant_work", 0);
+    current_plant = settings_get_integer("Common", "cur_plant_plant", 0);
+    current_filter = settings_get_integer("Common", "cur_plant_filtr", 0);
+    if (current_work < 0 || current_work >= GARDEN_WORK_COUNT)
+        current_work = 0;
+    if (current_filter < 0 || current_filter >= PLANT_FILTER_COUNT)
+        current_filter = 0;
+    return start_time >= 0 ? (time_t)start_time : time(NULL);
+}
+
+// The locale's stand-alone name of month (0 = January), as UTF-8.
+static char *month_name(int month)
+{
+    struct tm tm_value;
+    memset(&tm_value, 0, sizeof tm_value);
+    tm_value.tm_mon = month;
+    tm_value.tm_mday = 1;
+    tm_value.tm_year = 100;
+    char buffer[MONTH_NAME_MAX_CHARS + 1];
+    if (strftime(buffer, sizeof buffer, "%OB", &tm_value) == 0)
+        buffer[0] = '\0';
+    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
+    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
+}
+
+static GtkWidget *markup_label(const char *format, const char *text)
+{
+    GtkWidget *label = gtk_label_new(NULL);
+    char *markup = g_markup_printf_escaped(format, text);
+    gtk_label_set_markup(GTK_LABEL(label), markup);
+    g_free(markup);
+    return label;
+}
+
+static GtkWidget *build_header_bar(const struct tm *start)
+{
+    GtkWidget *bar = gtk_hbox_new(FALSE, 2);
+    GtkWidget *title =
+        markup_label("<span foreground=\"#00a\" weight=\"bold\" size=\"x-large\">%s </span>",
+                     _("Calendar for month"));
+    gtk_misc_set_alignment(GTK_MISC(title), 0, 0.5);
+    gtk_box_pack_start(GTK_BOX(bar), title, FALSE, FALSE, 0);
+    GtkWidget *set_current = gtk_button_new_with_label(_("Set current month"));
+    gtk_box_pack_end(GTK_BOX(bar), set_current, FALSE, FALSE, 0);
+    g_signal_connect(set_current, "clicked", G_CALLBACK(set_current_month_clicked), NULL);
+
+    month_combo = gtk_combo_box_new_text();
+    for (int m = 0; m < 12; m++) {
+        char *name = month_name(m);
+        gtk_combo_box_append_text(GTK_COMBO_BOX(month_combo), name);
+        g_free(name);
+    }
+    // Connected after the first choice, so that choosing it computes nothing.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), start->tm_mon);
+    g_signal_connect(month_combo, "changed", G_CALLBACK(month_year_changed), NULL);
+    gtk_box_pack_start(GTK_BOX(bar), month_combo, FALSE, FALSE, 0);
+
+    GtkObject *year_adjustment =
+        gtk_adjustment_new(start->tm_year + 1900, YEAR_MIN, YEAR_MAX, 1, 1, 0);
+    year_spin = gtk_spin_button_new(GTK_ADJUSTMENT(year_adjustment), 0.1, 0);
+    gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(year_spin), TRUE);
+    gtk_editable_set_editable(GTK_EDITABLE(year_spin), TRUE);
+    g_signal_connect(year_spin, "value-changed", G_CALLBACK(month_year_changed), NULL);
+    gtk_box_pack_start(GTK_BOX(bar), year_spin, FALSE, FALSE, 0);
+    return bar;
+}
+
+static GtkWidget *build_work_box(void)
+{
+    GtkWidget *box = gtk_vbox_new(FALSE, 2);
+    work_combo = gtk_combo_box_new_text();
+    for (int w = 0; w < GARDEN_WORK_COUNT; w++)
+        gtk_combo_box_append_text(GTK_COMBO_BOX(work_combo), _(WORK_NAMES[w]));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), current_work);
+    gtk_box_pack_start(GTK_BOX(box), work_combo, FALSE, FALSE, 0);
+    g_signal_connect(work_combo, "changed", G_CALLBACK(work_combo_changed), NULL);
+    return box;
+}
+
+// The caption, the calendar, the legend and the report link.
+static GtkWidget *build_calendar_column(void)
+{
+    GtkWidget *column = gtk_vbox_new(FALSE, 2);
+    GtkWidget *inner = gtk_vbox_new(FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(column), inner, TRUE, TRUE, 0);
+    caption_label = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(caption_label), 0, 0.5);
+    gtk_box_pack_start(GTK_BOX(inner), caption_label, FALSE, FALSE, 0);
+
+    determine_week_start();
+    calendar_area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(calendar_area, 100, 100);
+    gtk_widget_add_events(calendar_area, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK);
+    g_signal_connect(calendar_area, "expose_event", G_CALLBACK(draw_calendar), NULL);
+    g_signal_connect(calendar_area, "motion-notify-event",
+                     G_CALLBACK(on_calendar_area_motion_notify_event), NULL);
+    gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
+    update_date_readout(calendar_area, NULL);
+
+    GtkWidget *legend_row = gtk_hbox_new(FALSE, 1);
+    const char *legend_format = "<small><b>%s</b></small>";
+    gtk_box_pack_start(GTK_BOX(legend_row), markup_label(legend_format, _("unsuccessful")), FALSE,
+                       FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(legend_row), markup_label(legend_format, _("neutral")), TRUE, FALSE,
+                       0);
+    gtk_box_pack_end(GTK_BOX(legend_row), markup_label(legend_format, _("favourable")), FALSE,
+                     FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(inner), legend_row, FALSE, FALSE, 0);
+    legend_area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(legend_area, 100, 20);
+    g_signal_connect(legend_area, "expose_event", G_CALLBACK(draw_legend), NULL);
+    gtk_box_pack_end(GTK_BOX(inner), legend_area, FALSE, FALSE, 0);
+
+    // The link runs the report through the link hook; no address is ever opened.
+    const char *report_text = _("Show textual presentation of the calendar");
+    GtkWidget *report_link = gtk_link_button_new_with_label(report_text, report_text);
+    gtk_link_button_set_uri_hook(on_report_link_activate, NULL, NULL);
+    gtk_box_pack_start(GTK_BOX(column), report_link, FALSE, FALSE, 0);
+    return column;
+}
+
 GtkWidget *build_main_content(void)
 {
-    return gtk_label_new("");
+    time_t start_time = read_saved_choices();
+
+    GtkWidget *table = gtk_table_new(2, 3, FALSE);
+    gtk_container_set_border_width(GTK_CONTAINER(table), 0);
+    struct tm start;
+    localtime_r(&start_time, &start);
+    gtk_table_attach(GTK_TABLE(table), build_header_bar(&start), 0, 2, 0, 1,
+                     (GtkAttachOptions)(GTK_EXPAND | GTK_FILL), (GtkAttachOptions)0, 4, 4);
+
+    // The month exists before anything can draw it.
+    build_month_table();
+
+    gtk_table_attach(GTK_TABLE(table), build_work_box(), 0, 1, 2, 3, GTK_FILL, (GtkAttachOptions)0,
+                     4, 2);
+    gtk_table_attach(GTK_TABLE(table), build_calendar_column(), 1, 2, 1, 4,
+                     (GtkAttachOptions)(GTK_EXPAND | GTK_FILL),
+                     (GtkAttachOptions)(GTK_EXPAND | GTK_FILL), 4, 2);
+    gtk_table_attach(GTK_TABLE(table), build_plant_panel(), 0, 1, 3, 4, GTK_FILL,
+                     (GtkAttachOptions)(GTK_EXPAND | GTK_FILL), 4, 2);
+
+    rate_garden_work();
+    update_caption();
+    return table;
+}
+
+void update_caption(void)
+{
+    if (!articles_plant)
+        return;
+    const char *work = _(WORK_CAPTIONS[current_work]);
+    char *caption = NULL;
+    if (current_work >= WORK_WEEDING) {
+        caption = g_markup_printf_escaped("%s", work);
+    } else if (current_plant >= 0 && (guint)current_plant < articles_plant->len) {
+        const char *plant = g_array_index(articles_plant, PlantRecord, current_plant).name;
+        caption = g_markup_printf_escaped(
+            current_work == WORK_PLANT ? "<span>%s: %s</span>" : "%s: %s", work, plant);
+    }
+    // A plant work without a plant keeps the caption it had.
+    if (caption) {
+        gtk_label_set_markup(GTK_LABEL(caption_label), caption);
+        g_free(caption);
+    }
+    if (calendar_area)
+        gtk_widget_queue_draw(calendar_area);
+}
+
+static void month_year_changed(GtkWidget *, gpointer)
+{
+    build_month_table();
+    rate_garden_work();
+    update_caption();
+    update_date_readout(calendar_area, NULL);
+    // Paint the new month now: a held spin arrow repeats from a timer, which would otherwise
+    // keep the queued redraw waiting.
+    GdkWindow *window = gtk_widget_get_window(calendar_area);
+    if (window)
+        gdk_window_process_updates(window, FALSE);
+}
+
+static void set_current_month_clicked(GtkButton *, gpointer)
+{
+    time_t now = time(NULL);
+    struct tm today;
+    localtime_r(&now, &today);
+    int year = today.tm_year + 1900;
+    bool month_differs = gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) != today.tm_mon;
+    bool year_differs = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)) != year;
+    if (!month_differs && !year_differs)
+        return;
+    // Set both controls quietly and recompute once, rather than once per changed control
+    // (the first time for a month that is never shown).
+    g_signal_handlers_block_by_func(month_combo, (gpointer)month_year_changed, NULL);
+    g_signal_handlers_block_by_func(year_spin, (gpointer)month_year_changed, NULL);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), today.tm_mon);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), year);
+    g_signal_handlers_unblock_by_func(year_spin, (gpointer)month_year_changed, NULL);
+    g_signal_handlers_unblock_by_func(month_combo, (gpointer)month_year_changed, NULL);
+    month_year_changed(NULL, NULL);
+}
+
+static void work_combo_changed(GtkComboBox *combo, gpointer)
+{
+    int work = gtk_combo_box_get_active(combo);
+    if (work < 0)
+        return;
+    current_work = work;
+    gtk_widget_set_sensitive(plant_view, current_work < WORK_WEEDING);
+    settings_set_integer("Common", "cur_plant_work", current_work);
+    rate_garden_work();
+    update_caption();
+}
+
+static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMotion *event,
+                                                     gpointer)
+{
+    return update_date_readout(area, event);
+}
+
+static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data)
+{
+    show_text_report(button, link, data);
 }

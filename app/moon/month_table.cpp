@@ -1,0 +1,133 @@
+// The displayed month in Moon terms.
+#include "app/moon/month_table.h"
+
+#include <glib.h>
+
+#include "app/moon/sign_phase_search.h"
+
+// A new or full moon marks the 24 hours centred on it.
+static const double EVENT_HALF_SPAN_DAYS = 0.5;
+// New and full moons follow each other at least this far apart (13.9 days at the shortest).
+static const double LEAST_EVENT_GAP_DAYS = 13.5;
+// A point inside the next sign after an ingress: the Moon stays 1.9 to 2.6 days in a sign.
+static const double INTO_NEXT_SIGN_DAYS = 1.1;
+
+namespace
+{
+
+struct PhaseEvent {
+    Instant when;
+    MoonPhaseKind kind; // PHASE_NEW_MOON or PHASE_FULL_MOON
+};
+
+MoonPhaseKind kind_before(MoonPhaseKind event)
+{
+    return event == PHASE_NEW_MOON ? PHASE_WANING : PHASE_WAXING;
+}
+
+MoonPhaseKind kind_after(MoonPhaseKind event)
+{
+    return event == PHASE_NEW_MOON ? PHASE_WAXING : PHASE_WANING;
+}
+
+double angle_of(MoonPhaseKind event)
+{
+    return event == PHASE_NEW_MOON ? 0.0 : 180.0;
+}
+
+// Every new and full moon whose 24 hours touch the month, earliest first. The last of each kind
+// at or before the month end are found first; earlier ones are looked for only while the
+// earliest found leaves room for another before it.
+int month_events(const MonthTable *table, PhaseEvent events[3])
+{
+    const Instant new_moon = find_phase_time(table->month_end, 0.0);
+    const Instant full_moon = find_phase_time(table->month_end, 180.0);
+    PhaseEvent latest_first[3];
+    int count = 0;
+    if (full_moon > new_moon) {
+        latest_first[count++] = {full_moon, PHASE_FULL_MOON};
+        latest_first[count++] = {new_moon, PHASE_NEW_MOON};
+    } else {
+        latest_first[count++] = {new_moon, PHASE_NEW_MOON};
+        latest_first[count++] = {full_moon, PHASE_FULL_MOON};
+    }
+    const PhaseEvent &earliest = latest_first[1];
+    if (earliest.when - table->month_start >= LEAST_EVENT_GAP_DAYS - EVENT_HALF_SPAN_DAYS) {
+        const MoonPhaseKind kind = latest_first[0].kind;
+        latest_first[count++] = {find_phase_time(earliest.when - 1.0, angle_of(kind)), kind};
+    }
+    int kept = 0;
+    for (int i = count - 1; i >= 0; i--)
+        if (latest_first[i].when + EVENT_HALF_SPAN_DAYS >= table->month_start)
+            events[kept++] = latest_first[i];
+    return kept;
+}
+
+void append_phase(MonthTable *table, Instant start, Instant end, MoonPhaseKind kind)
+{
+    if (table->phase_period_count < MAX_PHASE_PERIODS)
+        table->phase_periods[table->phase_period_count++] = {start, end, kind};
+}
+
+void lay_out_phases(MonthTable *table)
+{
+    PhaseEvent events[3];
+    const int count = month_events(table, events);
+    const PhaseEvent &first = events[0];
+    Instant first_start = first.when - EVENT_HALF_SPAN_DAYS;
+    if (first_start >= table->month_start)
+        append_phase(table, table->month_start - 1.0, first_start, kind_before(first.kind));
+    else
+        first_start = table->month_start;
+    for (int i = 0; i < count; i++) {
+        const Instant start = i == 0 ? first_start : events[i].when - EVENT_HALF_SPAN_DAYS;
+        append_phase(table, start, events[i].when + EVENT_HALF_SPAN_DAYS, events[i].kind);
+        if (i + 1 < count)
+            append_phase(table, events[i].when + EVENT_HALF_SPAN_DAYS,
+                         events[i + 1].when - EVENT_HALF_SPAN_DAYS, kind_after(events[i].kind));
+    }
+    const PhaseEvent &last = events[count - 1];
+    if (last.when + EVENT_HALF_SPAN_DAYS <= table->month_end)
+        append_phase(table, last.when + EVENT_HALF_SPAN_DAYS, table->month_end + 1.0,
+                     kind_after(last.kind));
+}
+
+// Consecutive signs of the Moon from the month start: each sign begins where the last ended.
+void lay_out_signs(MonthTable *table)
+{
+    Instant start = table->month_start;
+    Instant t = table->month_start;
+    while (table->sign_period_count < MAX_SIGN_PERIODS) {
+        Instant end;
+        const ZodiacSign sign = find_sign_end('m', t, &end);
+        if (end < start)
+            end = start;
+        const bool last = end >= table->month_end;
+        if (last)
+            end = table->month_end;
+        table->sign_periods[table->sign_period_count++] = {start, end, (int8_t)(sign - 1)};
+        if (last)
+            break;
+        start = end;
+        t = end + INTO_NEXT_SIGN_DAYS;
+    }
+}
+
+} // namespace
+
+void compute_month_table(int month, int year, MonthTable *table)
+{
+    MonthTable built = {};
+    built.month = month;
+    built.year = year;
+    built.days_in_month = g_date_get_days_in_month((GDateMonth)month, (GDateYear)year);
+    // Local midnight of day 1 with the offset in force at its noon.
+    const DateTimeRecord noon = {(double)year, (double)month, 1, 12, 0, 0};
+    const double offset_hours = utc_offset_hours(datetime_to_instant(&noon));
+    const DateTimeRecord midnight = {(double)year, (double)month, 1, -offset_hours, 0, 0};
+    built.month_start = datetime_to_instant(&midnight);
+    built.month_end = built.month_start + built.days_in_month;
+    lay_out_phases(&built);
+    lay_out_signs(&built);
+    *table = built;
+}

@@ -1,0 +1,191 @@
+#include "app/ui/calendar_view.h"
+
+#include <algorithm>
+#include <libintl.h>
+#include <math.h>
+#include <string.h>
+#include <time.h>
+
+#include "app/moon/month_table.h"
+#include "app/moon/ratings.h"
+
+int week_start = 0;
+DayCell day_cells[MAX_MONTH_DAYS] = {};
+
+const GdkColor rating_colours[RATING_COLOUR_COUNT] = {
+    {0, 0xFFFF, 0x0000, 0x0000}, {0, 0xFFFF, 0x6E6E, 0x0000}, {0, 0xFFFF, 0x9696, 0x0000},
+    {0, 0xFFFF, 0xC8C8, 0x0000}, {0, 0xFFFF, 0xFFFF, 0x0000}, {0, 0xE1E1, 0xFFFF, 0x0000},
+    {0, 0xB4B4, 0xFFFF, 0x0000}, {0, 0x7878, 0xFFFF, 0x0000}, {0, 0x0000, 0xFFFF, 0x0000},
+};
+static const GdkColor SUNDAY_RED = {0, 0xFFFF, 0x0000, 0x0000};
+static const GdkColor BLACK = {0, 0x0000, 0x0000, 0x0000};
+
+static const char WEEK_START_KEY[] = "calendar:week_start:0";
+static const size_t WEEK_START_PREFIX_CHARS = 20; // "calendar:week_start:"
+static const size_t WEEKDAY_NAME_MAX_CHARS = 29;
+// The last column's paint also covers what the integer column width leaves at the right edge.
+static const int LAST_COLUMN_SLACK_PX = 6;
+static const int LEGEND_LAST_SEGMENT_SLACK_PX = 9;
+static const int HEADER_TOP_PX = 2;
+
+int rating_colour_index(int rating)
+{
+    return std::clamp(rating, -4, 4) + 4;
+}
+
+void determine_week_start(void)
+{
+    // GTK's own catalog says which weekday a locale's calendars begin with.
+    textdomain("gtk20");
+    char *translated = g_strdup(gettext(WEEK_START_KEY));
+    textdomain("gardora");
+
+    bool well_formed = strncmp(translated, WEEK_START_KEY, WEEK_START_PREFIX_CHARS) == 0 &&
+                       translated[WEEK_START_PREFIX_CHARS] >= '0' &&
+                       translated[WEEK_START_PREFIX_CHARS] <= '6';
+    if (well_formed) {
+        week_start = translated[WEEK_START_PREFIX_CHARS] - '0';
+    } else {
+        g_log(NULL, G_LOG_LEVEL_WARNING,
+              "Whoever translated calendar:week_start:0 did so wrongly.\n");
+        week_start = 0;
+    }
+    g_free(translated);
+}
+
+// The locale's abbreviated name of weekday (0 = Sunday), as UTF-8.
+static char *weekday_abbreviation(int weekday)
+{
+    struct tm tm_value;
+    memset(&tm_value, 0, sizeof tm_value);
+    tm_value.tm_wday = weekday;
+    char buffer[WEEKDAY_NAME_MAX_CHARS + 1];
+    if (strftime(buffer, sizeof buffer, "%a", &tm_value) == 0)
+        buffer[0] = '\0';
+    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
+    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
+}
+
+// Draws text centred across the cell; with cell_h 0 its top stands at y, else it is centred
+// vertically too. Divisions truncate, so text wider than its cell starts left of it.
+static void draw_text(GdkDrawable *window, GdkGC *gc, PangoLayout *layout, const char *text,
+                      const GdkColor *colour, int cell_x, int cell_w, int y, int cell_h)
+{
+    int tw = 0, th = 0;
+    pango_layout_set_text(layout, text, -1);
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    if (cell_h > 0)
+        y += (cell_h - th) / 2;
+    gdk_gc_set_rgb_fg_color(gc, colour);
+    gdk_draw_layout(window, gc, cell_x + (cell_w - tw) / 2, y, layout);
+}
+
+// Paints the stretches of day d that the rated periods from *p on cover, left to right, and
+// leaves *p on the period that runs into the next day. Parts no period covers stay unpainted.
+static void paint_day(GdkDrawable *window, GdkGC *gc, int d, int column, int colw, int y, int rowH,
+                      int *p)
+{
+    while (*p < rated_period_count && rated_periods[*p].start < d) {
+        const RatedPeriod &period = rated_periods[*p];
+        double s = std::max((double)(d - 1), period.start);
+        double e = std::min(period.end, (double)d);
+        if (e > s) {
+            double width = (e - s) * colw;
+            if (column == 6)
+                width += LAST_COLUMN_SLACK_PX;
+            gdk_gc_set_rgb_fg_color(gc, &rating_colours[rating_colour_index(period.rating)]);
+            gdk_draw_rectangle(window, gc, TRUE, (int)ceil((column + s - (d - 1)) * colw), y,
+                               (int)ceil(width), rowH);
+        }
+        if (period.end >= d)
+            return; // day d is finished; the period goes on into the next day
+        (*p)++;
+    }
+}
+
+gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
+{
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(area, &allocation);
+    const int W = allocation.width, H = allocation.height;
+    const int colw = W / 7;
+    GdkWindow *window = gtk_widget_get_window(area);
+
+    // Nothing but the frame and the header until a month has been laid out.
+    const bool have_month =
+        g_date_valid_dmy(1, (GDateMonth)month_table.month, (GDateYear)month_table.year);
+    const int n = have_month ? std::clamp(month_table.days_in_month, 0, (int)MAX_MONTH_DAYS) : 0;
+    GDate *first = g_date_new_dmy(1, have_month ? (GDateMonth)month_table.month : G_DATE_JANUARY,
+                                  have_month ? (GDateYear)month_table.year : 2000);
+    const int wd = g_date_get_weekday(first) % 7; // GLib counts Monday 1 .. Sunday 7
+    const int c0 = ((wd - week_start) % 7 + 7) % 7;
+    const int rows = std::max(1, (c0 + n + 6) / 7);
+
+    GdkGC *gc = gdk_gc_new(window);
+    gdk_gc_set_line_attributes(gc, 1, GDK_LINE_SOLID, GDK_CAP_ROUND, GDK_JOIN_ROUND);
+    PangoContext *context = gtk_widget_create_pango_context(area);
+    PangoLayout *layout = pango_layout_new(context);
+
+    int hdrH = 0;
+    pango_layout_set_text(layout, "Sunday", -1);
+    pango_layout_get_pixel_size(layout, NULL, &hdrH);
+
+    for (int k = 0; k < 7; k++) {
+        int weekday = (week_start + k) % 7;
+        char *name = weekday_abbreviation(weekday);
+        draw_text(window, gc, layout, name, weekday == 0 ? &SUNDAY_RED : &BLACK, k * colw, colw,
+                  HEADER_TOP_PX, 0);
+        g_free(name);
+    }
+
+    // The grid ends exactly at the bottom edge; the header band takes what is left above it.
+    const int rowH = std::max(0, (H - hdrH - 2) / rows);
+    const int top = H - rows * rowH;
+    gdk_gc_set_rgb_fg_color(gc, &BLACK);
+    gdk_draw_line(window, gc, 0, top, W - 1, top);
+
+    int c = c0, y = top, p = 0;
+    for (int d = 1; d <= n; d++) {
+        if (c > 6) {
+            c = 0;
+            y += rowH;
+        }
+        paint_day(window, gc, d, c, colw, y, rowH, &p);
+        day_cells[d - 1] = {c * colw, y, (c + 1) * colw, y + rowH};
+
+        gdk_gc_set_rgb_fg_color(gc, &BLACK);
+        gdk_draw_rectangle(window, gc, FALSE, c * colw, y, c == 6 ? W - 6 * colw : colw, rowH);
+        char number[4];
+        g_snprintf(number, sizeof number, "%d", d);
+        draw_text(window, gc, layout, number, &BLACK, c * colw, colw, y, rowH);
+        c++;
+    }
+
+    gdk_gc_set_rgb_fg_color(gc, &BLACK);
+    gdk_draw_rectangle(window, gc, FALSE, 0, 0, W - 1, H - 1);
+
+    g_object_unref(layout);
+    g_object_unref(context);
+    g_object_unref(gc);
+    g_date_free(first);
+    return TRUE;
+}
+
+gboolean draw_legend(GtkWidget *area, GdkEventExpose *, gpointer)
+{
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(area, &allocation);
+    const int W = allocation.width, H = allocation.height;
+    const int seg = W / RATING_COLOUR_COUNT;
+    GdkWindow *window = gtk_widget_get_window(area);
+    GdkGC *gc = gdk_gc_new(window);
+    for (int i = 0; i < RATING_COLOUR_COUNT; i++) {
+        int width = i == RATING_COLOUR_COUNT - 1 ? seg + LEGEND_LAST_SEGMENT_SLACK_PX : seg;
+        gdk_gc_set_rgb_fg_color(gc, &rating_colours[i]);
+        gdk_draw_rectangle(window, gc, TRUE, i * seg, 0, width, H);
+    }
+    gdk_gc_set_rgb_fg_color(gc, &BLACK);
+    gdk_draw_rectangle(window, gc, FALSE, 0, 0, W - 1, H - 1);
+    g_object_unref(gc);
+    return TRUE;
+}

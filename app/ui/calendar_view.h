@@ -1,0 +1,30 @@
+// The month calendar with its rated colours, and the colour legend below it.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// Weekday of the calendar's first column, 0 = Sunday; fixed once at start-up.
+extern int week_start;
+
+// A day cell in the calendar area's window coordinates; x1 and y1 are exclusive.
+struct DayCell {
+    int x0, y0, x1, y1;
+};
+enum { MAX_MONTH_DAYS = 31 };
+
+// Cells of the last drawing: day d at index d - 1. All zero before the first drawing.
+extern DayCell day_cells[MAX_MONTH_DAYS];
+
+enum { RATING_COLOUR_COUNT = 9 };
+// Red (-4 and below) through yellow (0) to green (4 and above).
+extern const GdkColor rating_colours[RATING_COLOUR_COUNT];
+
+// Index into rating_colours for a rating.
+int rating_colour_index(int rating);
+
+// Reads GTK's own translation of its week-start key.
+void determine_week_start(void);
+
+// "expose_event" handlers of the calendar and the legend; both report the exposure handled.
+gboolean draw_calendar(GtkWidget *area, GdkEventExpose *event, gpointer data);
+gboolean draw_legend(GtkWidget *area, GdkEventExpose *event, gpointer data);

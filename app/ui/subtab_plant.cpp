@@ -1,0 +1,171 @@
+#include "app/ui/subtab_plant.h"
+
+#include <string.h>
+
+#include "app/moon/intl.h"
+#include "app/moon/plant_catalogue.h"
+#include "app/shell/settings.h"
+#include "app/ui/engine_calls.h"
+#include "app/ui/main_content.h"
+#include "app/ui/selection.h"
+
+enum { PLANT_NAME_COLUMN = 0, PLANT_ID_COLUMN = 1 };
+
+GtkWidget *plant_view = NULL;
+GtkWidget *filter_combo = NULL;
+static GtkListStore *plant_store = NULL;
+static GtkTreeModel *plant_sort_model = NULL;
+
+static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer data);
+static gint keep_store_order(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer data);
+static void restore_selected_plant(void);
+
+static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer)
+{
+    char *name_a = NULL, *name_b = NULL;
+    gtk_tree_model_get(model, a, PLANT_NAME_COLUMN, &name_a, -1);
+    gtk_tree_model_get(model, b, PLANT_NAME_COLUMN, &name_b, -1);
+    gint order = g_utf8_collate(name_a ? name_a : "", name_b ? name_b : "");
+    g_free(name_a);
+    g_free(name_b);
+    return order;
+}
+
+// The "unsorted" state of the sorting model while it is refilled: every row compares equal, so
+// rows stay in the store's order and nothing is sorted until the refill is complete.
+static gint keep_store_order(GtkTreeModel *, GtkTreeIter *, GtkTreeIter *, gpointer)
+{
+    return 0;
+}
+
+GtkWidget *build_plant_panel(void)
+{
+    GtkWidget *panel = gtk_vbox_new(FALSE, 0);
+    GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
+
+    plant_store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+    plant_sort_model = gtk_tree_model_sort_new_with_model(GTK_TREE_MODEL(plant_store));
+    g_object_unref(plant_store); // the sort model holds it
+    gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(plant_sort_model), PLANT_NAME_COLUMN,
+                                    compare_plant_names, NULL, NULL);
+    gtk_tree_sortable_set_default_sort_func(GTK_TREE_SORTABLE(plant_sort_model), keep_store_order,
+                                            NULL, NULL);
+    plant_view = gtk_tree_view_new_with_model(plant_sort_model);
+    g_object_unref(plant_sort_model); // the view holds it
+
+    GtkTreeViewColumn *column = gtk_tree_view_column_new_with_attributes(
+        _("List of plants"), gtk_cell_renderer_text_new(), "text", PLANT_NAME_COLUMN, NULL);
+    gtk_tree_view_column_set_sort_column_id(column, PLANT_NAME_COLUMN);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(plant_view), column);
+
+    // The catalogue is loaded once for the whole run.
+    if (articles_plant)
+        g_array_free(articles_plant, TRUE);
+    articles_plant = g_array_sized_new(FALSE, FALSE, sizeof(PlantRecord), 1);
+    build_plant_catalogue(articles_plant);
+
+    gtk_container_add(GTK_CONTAINER(scrolled), plant_view);
+    gtk_box_pack_start(GTK_BOX(panel), scrolled, TRUE, TRUE, 0);
+    g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(plant_view)), "changed",
+                     G_CALLBACK(plant_selection_changed), plant_view);
+    gtk_widget_set_sensitive(plant_view, current_work < 3);
+
+    GtkWidget *filter_label = gtk_label_new(_("Filter"));
+    gtk_box_pack_start(GTK_BOX(panel), filter_label, FALSE, FALSE, 0);
+    filter_combo = gtk_combo_box_new_text();
+    for (int i = 0; i < PLANT_FILTER_COUNT; i++)
+        gtk_combo_box_append_text(GTK_COMBO_BOX(filter_combo), _(PLANT_FILTER_NAMES[i]));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(filter_combo), current_filter);
+    gtk_box_pack_start(GTK_BOX(panel), filter_combo, FALSE, FALSE, 0);
+    g_signal_connect(filter_combo, "changed", G_CALLBACK(filter_combo_changed), NULL);
+    g_signal_emit_by_name(filter_combo, "changed");
+
+    restore_selected_plant();
+    return panel;
+}
+
+// Selects the row of the saved plant and centres it; a plant the filter hides, or an index
+// that names no plant, leaves the list without a selection.
+static void restore_selected_plant(void)
+{
+    if (current_plant < 0 || !articles_plant || (guint)current_plant >= articles_plant->len)
+        return;
+    const char *name = g_array_index(articles_plant, PlantRecord, current_plant).name;
+    GtkTreeIter iter;
+    for (gboolean valid = gtk_tree_model_get_iter_first(plant_sort_model, &iter); valid;
+         valid = gtk_tree_model_iter_next(plant_sort_model, &iter)) {
+        char *row_name = NULL;
+        gtk_tree_model_get(plant_sort_model, &iter, PLANT_NAME_COLUMN, &row_name, -1);
+        bool equal = row_name && name && strcmp(row_name, name) == 0;
+        g_free(row_name);
+        if (!equal)
+            continue;
+        GtkTreePath *path = gtk_tree_model_get_path(plant_sort_model, &iter);
+        gtk_tree_view_set_cursor(GTK_TREE_VIEW(plant_view), path, NULL, FALSE);
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(plant_view), path, NULL, TRUE, 0.5, 0.5);
+        gtk_tree_path_free(path);
+        return;
+    }
+}
+
+void fill_plant_list(GtkWidget *view, int32_t group_mask)
+{
+    GtkTreeModel *sort_model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    GtkListStore *store =
+        GTK_LIST_STORE(gtk_tree_model_sort_get_model(GTK_TREE_MODEL_SORT(sort_model)));
+    // In store order while filling, so that the rows are sorted once after the last insertion.
+    // (GtkTreeModelSort has no working "unsorted" state: its insertions then look up a sort
+    // column that does not exist.)
+    gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(sort_model),
+                                         GTK_TREE_SORTABLE_DEFAULT_SORT_COLUMN_ID,
+                                         GTK_SORT_ASCENDING);
+    if (!articles_plant) {
+        g_log(NULL, G_LOG_LEVEL_CRITICAL, "file %s: line %d: assertion `%s' failed",
+              ".\\subtab_plant", 1415, "articles_plant != NULL");
+        return;
+    }
+    gtk_list_store_clear(store);
+    for (guint i = 0; i < articles_plant->len; i++) {
+        const PlantRecord &plant = g_array_index(articles_plant, PlantRecord, i);
+        if (!plant.name || plant.name[0] == '\0')
+            continue;
+        if (group_mask != 0 && (plant.groups & group_mask) == 0)
+            continue;
+        gtk_list_store_insert_with_values(store, NULL, -1, PLANT_NAME_COLUMN, plant.name,
+                                          PLANT_ID_COLUMN, plant.id, -1);
+    }
+    gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(sort_model), PLANT_NAME_COLUMN,
+                                         GTK_SORT_ASCENDING);
+}
+
+void filter_combo_changed(GtkComboBox *combo, gpointer)
+{
+    int index = gtk_combo_box_get_active(combo);
+    if (index < 0)
+        return;
+    current_filter = index;
+    settings_set_integer("Common", "cur_plant_filtr", current_filter);
+    fill_plant_list(plant_view, plant_filter_mask(index));
+}
+
+void plant_selection_changed(GtkTreeSelection *selection, gpointer)
+{
+    GtkTreeModel *model = NULL;
+    GtkTreeIter iter;
+    // A refill that removed the selected row: the last chosen plant stays in force.
+    if (!gtk_tree_selection_get_selected(selection, &model, &iter))
+        return;
+    int id = -1;
+    gtk_tree_model_get(model, &iter, PLANT_ID_COLUMN, &id, -1);
+    guint index = 0;
+    while (index < articles_plant->len &&
+           g_array_index(articles_plant, PlantRecord, index).id != id)
+        index++;
+    current_plant = (int)index;
+    settings_set_integer("Common", "cur_plant_plant", current_plant);
+    rate_garden_work();
+    update_caption();
+}

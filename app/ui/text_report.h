@@ -1,0 +1,27 @@
+// The month's favourable and unsuccessful periods as a plain-text report, written to the
+// temporary folder and opened in the desktop's text viewer.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "app/moon/ratings.h"
+
+// The report text for month (1..12) of year, garden work (0..7) and the rated periods of that
+// work. The "Plant" line appears only for works 0..2 with a plant_name. Lines end in LF; the
+// last line has none. Newly allocated (g_free).
+char *build_report_text(int month, int year, int work, const char *plant_name,
+                        const RatedPeriod *periods, int period_count);
+
+// "plant%02d%04d.txt" for month and year in folder; an empty folder means "/tmp". Newly
+// allocated.
+char *report_file_path(const char *folder, int month, int year);
+
+// Puts text into a fresh file and renames it over path, so that a link or another user's file
+// planted under that name is replaced, never followed or written through. When path cannot be
+// replaced the fresh file keeps its own unique name beside it. Returns the name that holds the
+// text (g_free), or NULL when nothing could be written.
+char *write_report_file(const char *path, const char *text);
+
+// Link-button hook of the main window: reports the displayed month for the current work and
+// plant and opens the file. The button and the address are ignored.
+void show_text_report(GtkLinkButton *button, const gchar *link, gpointer data);

@@ -1,0 +1,179 @@
+#include "platform/time_zone.h"
+
+#include <ctype.h>
+#include <glib.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+
+namespace
+{
+
+struct GFreeDeleter {
+    void operator()(void *p) const { g_free(p); }
+};
+typedef std::unique_ptr<char, GFreeDeleter> GCharPtr;
+
+// Zone name: "<...>" quoted, or three or more letters.
+bool skip_zone_name(const char **p)
+{
+    const char *s = *p;
+    if (*s == '<') {
+        const char *close = strchr(s, '>');
+        if (!close || close - s < 4)
+            return false;
+        *p = close + 1;
+        return true;
+    }
+    while (isalpha((unsigned char)*s))
+        s++;
+    if (s - *p < 3)
+        return false;
+    *p = s;
+    return true;
+}
+
+bool parse_number(const char **p, int max, int *value)
+{
+    const char *s = *p;
+    if (!isdigit((unsigned char)*s))
+        return false;
+    long v = 0;
+    while (isdigit((unsigned char)*s)) {
+        v = v * 10 + (*s++ - '0');
+        if (v > max)
+            return false;
+    }
+    *value = (int)v;
+    *p = s;
+    return true;
+}
+
+// [+-]hh[:mm[:ss]] in seconds; hours up to 167 as the extended TZif rules allow.
+bool parse_clock(const char **p, int *seconds)
+{
+    const char *s = *p;
+    int sign = 1;
+    if (*s == '+' || *s == '-')
+        sign = *s++ == '-' ? -1 : 1;
+    int h = 0, m = 0, sec = 0;
+    if (!parse_number(&s, 167, &h))
+        return false;
+    if (*s == ':') {
+        s++;
+        if (!parse_number(&s, 59, &m))
+            return false;
+        if (*s == ':') {
+            s++;
+            if (!parse_number(&s, 59, &sec))
+                return false;
+        }
+    }
+    *seconds = sign * (h * 3600 + m * 60 + sec);
+    *p = s;
+    return true;
+}
+
+// One transition: "Mm.w.d[/time]", or the day-of-year forms "Jn" and "n" (kept as absent).
+bool parse_transition(const char **p, ZoneTransitionDate *date)
+{
+    const char *s = *p;
+    *date = ZoneTransitionDate{};
+    int clock_s = 2 * 3600;
+    if (*s == 'M') {
+        s++;
+        if (!parse_number(&s, 12, &date->month) || date->month < 1 || *s++ != '.' ||
+            !parse_number(&s, 5, &date->week) || date->week < 1 || *s++ != '.' ||
+            !parse_number(&s, 6, &date->day_of_week))
+            return false;
+    } else {
+        int day = 0;
+        if (*s == 'J')
+            s++;
+        if (!parse_number(&s, 365, &day))
+            return false;
+    }
+    if (*s == '/') {
+        s++;
+        if (!parse_clock(&s, &clock_s))
+            return false;
+    }
+    if (date->week != 0) {
+        date->hour = clock_s / 3600;
+        date->minute = clock_s % 3600 / 60;
+    }
+    *p = s;
+    return true;
+}
+
+// The rule is the last line of a TZif file of version 2 or later: "\n<rule>\n" at its end.
+GCharPtr read_zone_file_footer(const char *path)
+{
+    gchar *contents = NULL;
+    gsize length = 0;
+    if (!g_file_get_contents(path, &contents, &length, NULL))
+        return nullptr;
+    GCharPtr holder(contents);
+    if (length < 6 || memcmp(contents, "TZif", 4) != 0 || contents[4] < '2' ||
+        contents[length - 1] != '\n')
+        return nullptr;
+    const char *end = contents + length - 1;
+    const char *start = end;
+    while (start > contents && start[-1] != '\n')
+        start--;
+    if (start == contents || start == end)
+        return nullptr;
+    return GCharPtr(g_strndup(start, end - start));
+}
+
+} // namespace
+
+bool time_zone_rule_parse(const char *text, TimeZoneRule *rule)
+{
+    *rule = TimeZoneRule{};
+    const char *s = text;
+    int standard_s = 0;
+    if (!skip_zone_name(&s) || !parse_clock(&s, &standard_s))
+        return false;
+    rule->bias_min = standard_s / 60; // POSIX offsets count west of Greenwich, as Bias does
+    if (*s == '\0')
+        return true;
+    if (!skip_zone_name(&s))
+        return false;
+    int daylight_s = standard_s - 3600;
+    if (*s != ',' && *s != '\0' && !parse_clock(&s, &daylight_s))
+        return false;
+    rule->daylight_bias_min = (daylight_s - standard_s) / 60;
+    if (*s == '\0') {
+        // The run-time library's dates for a rule that names summer time but not its dates.
+        rule->daylight_date = ZoneTransitionDate{3, 2, 0, 2, 0};
+        rule->standard_date = ZoneTransitionDate{11, 1, 0, 2, 0};
+        return true;
+    }
+    if (*s++ != ',' || !parse_transition(&s, &rule->daylight_date) || *s++ != ',' ||
+        !parse_transition(&s, &rule->standard_date) || *s != '\0')
+        return false;
+    return true;
+}
+
+bool time_zone_rule_read(TimeZoneRule *rule)
+{
+    const char *tz = g_getenv("TZ");
+    if (!tz || !*tz) {
+        GCharPtr footer = read_zone_file_footer("/etc/localtime");
+        return footer && time_zone_rule_parse(footer.get(), rule);
+    }
+    const bool file_only = tz[0] == ':';
+    const char *name = file_only ? tz + 1 : tz;
+    GCharPtr path;
+    if (g_path_is_absolute(name)) {
+        path.reset(g_strdup(name));
+    } else {
+        const char *dir = g_getenv("TZDIR");
+        path.reset(g_build_filename(dir && *dir ? dir : "/usr/share/zoneinfo", name, NULL));
+    }
+    if (GCharPtr footer = read_zone_file_footer(path.get()))
+        return time_zone_rule_parse(footer.get(), rule);
+    return !file_only && time_zone_rule_parse(tz, rule);
+}

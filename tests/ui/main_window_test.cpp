@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <string.h>
+#include <string>
+#include <time.h>
+#include <vector>
+
+#include "app/moon/month_table.h"
+#include "app/moon/plant_catalogue.h"
+#include "app/moon/ratings.h"
+#include "app/shell/app_state.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/main_content.h"
+#include "app/ui/selection.h"
+#include "app/ui/subtab_plant.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace
+{
+
+// The nine calendar colours, unsuccessful to favourable, as the design gives them.
+const Rgb RATING_RGB[9] = {
+    {0xFF, 0x00, 0x00}, {0xFF, 0x6E, 0x00}, {0xFF, 0x96, 0x00},
+    {0xFF, 0xC8, 0x00}, {0xFF, 0xFF, 0x00}, {0xE1, 0xFF, 0x00},
+    {0xB4, 0xFF, 0x00}, {0x78, 0xFF, 0x00}, {0x00, 0xFF, 0x00},
+};
+
+Rgb colour_for(int rating)
+{
+    return RATING_RGB[rating < -4 ? 0 : rating > 4 ? 8 : rating + 4];
+}
+
+std::string ini_text(int work, int plant, int filter, long date = -1)
+{
+    char *text = g_strdup_printf("[Common]\ncur_plant_date=%ld\ncur_plant_work=%d\n"
+                                 "cur_plant_plant=%d\ncur_plant_filtr=%d\n",
+                                 date, work, plant, filter);
+    std::string s = text;
+    g_free(text);
+    return s;
+}
+
+std::string plant_name(int index)
+{
+    return g_array_index(articles_plant, PlantRecord, index).name;
+}
+
+std::vector<std::string> listed_names()
+{
+    std::vector<std::string> names;
+    GtkTreeModel *model = gtk_tree_view_get_model(GTK_TREE_VIEW(plant_view));
+    GtkTreeIter iter;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok;
+         ok = gtk_tree_model_iter_next(model, &iter)) {
+        char *name = NULL;
+        gtk_tree_model_get(model, &iter, 0, &name, -1);
+        names.push_back(name ? name : "");
+        g_free(name);
+    }
+    return names;
+}
+
+// Name of the selected row, "" without one.
+std::string selected_name()
+{
+    GtkTreeModel *model = NULL;
+    GtkTreeIter iter;
+    GtkTreeSelection *selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(plant_view));
+    if (!gtk_tree_selection_get_selected(selection, &model, &iter))
+        return "";
+    char *name = NULL;
+    gtk_tree_model_get(model, &iter, 0, &name, -1);
+    std::string s = name;
+    g_free(name);
+    return s;
+}
+
+// Position of the selected row in the view, -1 without one.
+int selected_row()
+{
+    GtkTreeModel *model = NULL;
+    GtkTreeIter iter;
+    GtkTreeSelection *selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(plant_view));
+    if (!gtk_tree_selection_get_selected(selection, &model, &iter))
+        return -1;
+    GtkTreePath *path = gtk_tree_model_get_path(model, &iter);
+    int row = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    return row;
+}
+
+bool ini_has(const std::string &ini, const char *line)
+{
+    return ini.find(std::string(line) + "\n") != std::string::npos;
+}
+
+// The rating of the period covering day offset t, or false when no period covers it.
+bool rating_at(double t, int *rating)
+{
+    for (int i = 0; i < rated_period_count; i++) {
+        if (rated_periods[i].start <= t && t < rated_periods[i].end) {
+            *rating = rated_periods[i].rating;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string local_day_text(int year, int month, int day, const char *pattern)
+{
+    struct tm t;
+    memset(&t, 0, sizeof t);
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    mktime(&t);
+    char text[128];
+    strftime(text, sizeof text, pattern, &t);
+    return text;
+}
+
+class MainWindow : public MainWindowTest
+{
+};
+
+TEST_F(MainWindow, FirstStartShowsTheCurrentMonthAllPlantsAndTheFirstPlant)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8");
+    time_t now = time(NULL);
+    struct tm today;
+    localtime_r(&now, &today);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)), today.tm_mon);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), today.tm_year + 1900);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(work_combo)), 0);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(filter_combo)), 0);
+
+    // Every named plant, in collation order.
+    size_t named = 0;
+    for (guint i = 0; i < articles_plant->len; i++)
+        named += plant_name((int)i).empty() ? 0 : 1;
+    std::vector<std::string> names = listed_names();
+    EXPECT_EQ(names.size(), named);
+    for (size_t i = 1; i < names.size(); i++)
+        EXPECT_LE(g_utf8_collate(names[i - 1].c_str(), names[i].c_str()), 0) << names[i];
+
+    EXPECT_EQ(selected_name(), plant_name(0));
+    GtkTreePath *first = NULL, *last = NULL;
+    ASSERT_TRUE(gtk_tree_view_get_visible_range(GTK_TREE_VIEW(plant_view), &first, &last));
+    int row = selected_row();
+    EXPECT_GE(row, gtk_tree_path_get_indices(first)[0]);
+    EXPECT_LE(row, gtk_tree_path_get_indices(last)[0]);
+    gtk_tree_path_free(first);
+    gtk_tree_path_free(last);
+
+    EXPECT_EQ(label_text(caption_label), "Plant/replant: " + plant_name(0));
+    EXPECT_TRUE(gtk_widget_is_sensitive(plant_view));
+    std::string ini = settings_file();
+    EXPECT_TRUE(ini_has(ini, "cur_plant_filtr=0")) << ini;
+    EXPECT_TRUE(ini_has(ini, "cur_plant_plant=0")) << ini;
+    EXPECT_EQ(ini.find("cur_plant_work"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("cur_plant_date"), std::string::npos) << ini;
+
+    EXPECT_EQ(status_text(),
+              "Current Data/Time:  " + local_day_text(today.tm_year + 1900, today.tm_mon + 1, 1,
+                                                      "%a %d %b %Y 12:00 AM"));
+}
+
+TEST_F(MainWindow, NonPlantWorksGreyTheListAndCaptionTheWorkAlone)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 5, 0).c_str());
+    struct Case {
+        int work;
+        const char *combo_text;
+        std::string caption;
+        bool list_usable;
+    } cases[] = {
+        {3, "Weeding", "Weeding", false},
+        {7, "Stocking up a wood", "Stocking up fire wood", false},
+        {0, "Plant/replant", "Plant/replant: " + plant_name(5), true},
+        {2, "Harvesting (long keeping)", "Harvesting (long keeping): " + plant_name(5), true},
+    };
+    for (const Case &c : cases) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), c.work);
+        pump();
+        char *shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(work_combo));
+        EXPECT_STREQ(shown, c.combo_text);
+        g_free(shown);
+        EXPECT_EQ(label_text(caption_label), c.caption);
+        EXPECT_EQ(gtk_widget_is_sensitive(plant_view), c.list_usable) << c.work;
+        EXPECT_TRUE(gtk_widget_is_sensitive(filter_combo));
+        EXPECT_EQ(current_work, c.work);
+        std::string line = "cur_plant_work=" + std::to_string(c.work);
+        EXPECT_TRUE(ini_has(settings_file(), line.c_str())) << settings_file();
+    }
+}
+
+TEST_F(MainWindow, FilterThatDropsTheChosenPlantKeepsCaptionRatingsAndColours)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0).c_str());
+    // The first group filter that does not list plant 0.
+    int32_t groups = g_array_index(articles_plant, PlantRecord, 0).groups;
+    int filter = 1;
+    while (filter < PLANT_FILTER_COUNT && (plant_filter_mask(filter) & groups) != 0)
+        filter++;
+    ASSERT_LT(filter, PLANT_FILTER_COUNT);
+    std::string caption = label_text(caption_label);
+    std::vector<Rgb> before;
+    for (int d = 0; d < month_table.days_in_month; d++)
+        before.push_back(pixel(calendar_area, day_cells[d].x0 + 3, day_cells[d].y0 + 3));
+
+    gtk_combo_box_set_active(GTK_COMBO_BOX(filter_combo), filter);
+    pump();
+    EXPECT_EQ(selected_row(), -1);
+    for (const std::string &name : listed_names())
+        EXPECT_NE(name, plant_name(0));
+    EXPECT_EQ(current_plant, 0);
+    EXPECT_EQ(label_text(caption_label), caption);
+    for (int d = 0; d < month_table.days_in_month; d++)
+        EXPECT_EQ(pixel(calendar_area, day_cells[d].x0 + 3, day_cells[d].y0 + 3), before[d])
+            << d + 1;
+    std::string ini = settings_file();
+    EXPECT_TRUE(ini_has(ini, ("cur_plant_filtr=" + std::to_string(filter)).c_str())) << ini;
+    EXPECT_TRUE(ini_has(ini, "cur_plant_plant=0")) << ini;
+}
+
+TEST_F(MainWindow, SavedPlantIsSelectedAndCentred)
+{
+    // Choose the plant that sorts to the middle of the second screenful.
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8");
+    std::vector<std::string> names = listed_names();
+    ASSERT_GT(names.size(), 40u);
+    std::string wanted = names[40];
+    int index = 0;
+    while (plant_name(index) != wanted)
+        index++;
+    TearDown();
+
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(1, index, 0).c_str());
+    EXPECT_EQ(selected_name(), wanted);
+    EXPECT_EQ(current_plant, index);
+    EXPECT_EQ(label_text(caption_label), "Harvesting (fast use): " + wanted);
+
+    GdkRectangle visible, row;
+    GtkTreePath *path = gtk_tree_path_new_from_indices(40, -1);
+    gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(plant_view), &visible);
+    gtk_tree_view_get_background_area(GTK_TREE_VIEW(plant_view), path, NULL, &row);
+    gtk_tree_path_free(path);
+    // Background areas are in bin-window coordinates, whose top is the visible rectangle's.
+    int row_middle = row.y + row.height / 2;
+    EXPECT_NEAR(row_middle, visible.height / 2, row.height) << "row not centred";
+    EXPECT_GT(visible.y, 0) << "list not scrolled";
+}
+
+TEST_F(MainWindow, OutOfRangeSettingsFallBack)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(9, 99, 12).c_str());
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(work_combo)), 0);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(filter_combo)), 0);
+    EXPECT_EQ(current_work, 0);
+    EXPECT_EQ(current_filter, 0);
+    EXPECT_EQ(selected_row(), -1);
+    EXPECT_EQ(label_text(caption_label), "");
+    EXPECT_FALSE(listed_names().empty());
+}
+
+TEST_F(MainWindow, DayColoursFollowTheEngineRatings)
+{
+    long march_2009 = local_time_of(2009, 3, 10);
+    for (int work : {0, 3, 5}) {
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(work, 0, 0, march_2009).c_str());
+        ASSERT_EQ(month_table.month, 3);
+        ASSERT_GT(rated_period_count, 0);
+        int checked = 0;
+        for (int d = 1; d <= month_table.days_in_month; d++) {
+            const DayCell &cell = day_cells[d - 1];
+            int width = cell.x1 - cell.x0;
+            for (double fraction : {0.1, 0.5, 0.9}) {
+                int x = cell.x0 + (int)(fraction * width);
+                double t = d - 1 + (double)(x - cell.x0) / width;
+                int rating = 0;
+                ASSERT_TRUE(rating_at(t, &rating)) << d;
+                // Skip pixels within a pixel of a change of rating.
+                int before = 0, after = 0;
+                rating_at(t - 1.5 / width, &before);
+                rating_at(std::min(t + 1.5 / width, month_table.days_in_month - 1e-9), &after);
+                if (colour_for(before) != colour_for(rating) ||
+                    colour_for(after) != colour_for(rating))
+                    continue;
+                EXPECT_EQ(pixel(calendar_area, x, cell.y0 + 3), colour_for(rating))
+                    << "work " << work << " day " << d << " at " << fraction;
+                checked++;
+            }
+        }
+        EXPECT_GT(checked, 60);
+        TearDown();
+    }
+}
+
+// Periods as the engine never delivers them, to see each rule of the painting on its own.
+TEST_F(MainWindow, PaintingFollowsThePeriodsAcrossCellsAndRows)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    make_column_width_even();
+    static RatedPeriod crafted[] = {
+        {0.0, 4.5, -30}, // days 1 to 4 whole, day 5 until noon; far below -4 is plain red
+        {4.5, 9.25, 2},  // across the row break after day 7
+        {9.25, 12.0, 40},
+        {14.0, 31.0, -1}, // days 13 and 14 are left in a gap
+    };
+    RatedPeriod *saved_periods = rated_periods;
+    int saved_count = rated_period_count;
+    rated_periods = crafted;
+    rated_period_count = 4;
+    Rgb gap = pixel(calendar_area, 1, day_cells[0].y0 - 2); // header background
+    gtk_widget_queue_draw(calendar_area);
+    pump();
+
+    int colw = column_width();
+    auto at = [](int day, int dx) {
+        const DayCell &c = day_cells[day - 1];
+        return pixel(calendar_area, c.x0 + dx, c.y0 + 3);
+    };
+    EXPECT_EQ(at(1, 2), colour_for(-4));
+    EXPECT_EQ(at(4, colw - 3), colour_for(-4));
+    EXPECT_EQ(at(5, colw / 2 - 1), colour_for(-4));
+    EXPECT_EQ(at(5, colw / 2), colour_for(2));
+    EXPECT_EQ(at(7, colw - 3), colour_for(2));
+    EXPECT_EQ(at(8, 2), colour_for(2)); // first cell of the next row
+    EXPECT_EQ(at(10, colw / 4 - 1), colour_for(2));
+    EXPECT_EQ(at(10, colw / 4 + 1), colour_for(4));
+    EXPECT_EQ(at(13, colw / 2), gap);
+    EXPECT_EQ(at(14, colw / 2), gap);
+    EXPECT_EQ(at(15, 2), colour_for(-1));
+
+    // The last column's paint reaches the right edge of the area.
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(calendar_area, &allocation);
+    EXPECT_EQ(pixel(calendar_area, allocation.width - 2, day_cells[6].y0 + 3), colour_for(2));
+
+    rated_periods = saved_periods;
+    rated_period_count = saved_count;
+}
+
+TEST_F(MainWindow, LegendShowsTheNineColoursLeftToRight)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8");
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(legend_area, &allocation);
+    int seg = allocation.width / 9;
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(pixel(legend_area, i * seg + seg / 2, allocation.height / 2), RATING_RGB[i]) << i;
+    EXPECT_EQ(pixel(legend_area, allocation.width - 2, allocation.height / 2), RATING_RGB[8]);
+}
+
+TEST_F(MainWindow, StatusBarReadsTheTimeUnderThePointer)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    make_column_width_even();
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(calendar_area, &allocation);
+    const int colw = column_width();
+    const DayCell &day5 = day_cells[4], &day31 = day_cells[30];
+    struct Case {
+        int x, y;
+        const char *expected;
+    };
+    std::vector<Case> cases = {
+        {day5.x0 + colw / 2, day5.y0 + 5, "Thu 05 Mar 2009 12:00 PM"},
+        {day5.x0 + colw / 2, day5.y1 - 1, "Thu 05 Mar 2009 12:00 PM"},
+        {day5.x0, day5.y0 + 5, "Thu 05 Mar 2009 12:00 AM"},
+        {day_cells[0].x0, day_cells[0].y0 + 1, "Sun 01 Mar 2009 12:00 AM"},
+        {colw * 3 + 4, 3, "Sun 01 Mar 2009 12:00 AM"}, // the weekday header
+        {day31.x1 + colw / 2, day31.y0 + 5,
+         "Wed 01 Apr 2009 12:00 AM"}, // empty cell after the 31st
+    };
+    // The strip right of the seven columns belongs to no cell.
+    if (allocation.width > 7 * colw) {
+        cases.push_back({allocation.width - 1, day_cells[0].y0 + 5, "Sun 01 Mar 2009 12:00 AM"});
+        cases.push_back({allocation.width - 1, day_cells[14].y0 + 5, "Wed 01 Apr 2009 12:00 AM"});
+    }
+    for (const Case &c : cases) {
+        warp_pointer(calendar_area, c.x, c.y);
+        EXPECT_EQ(status_text(), std::string("Current Data/Time:  ") + c.expected)
+            << "at " << c.x << "," << c.y;
+    }
+
+    // Leaving the calendar keeps the last readout.
+    warp_pointer(calendar_area, day5.x0 + colw / 2, day5.y0 + 5);
+    warp_pointer(month_combo, 2, 2);
+    EXPECT_EQ(status_text(), "Current Data/Time:  Thu 05 Mar 2009 12:00 PM");
+}
+
+TEST_F(MainWindow, RussianReadoutUsesTheGenitiveForm)
+{
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    make_column_width_even();
+    const DayCell &day5 = day_cells[4];
+    warp_pointer(calendar_area, day5.x0 + (day5.x1 - day5.x0) / 2, day5.y0 + 5);
+    std::string text = status_text();
+    const std::string tail = "05 марта 2009  12:00, Чт.";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
+TEST_F(MainWindow, WeekStartsAsGtkCatalogSaysAndScreenshotsAreSaved)
+{
+    struct Case {
+        const char *locale;
+        int week_start;
+        int first_column; // 1 March 2009 was a Sunday
+        int rows;
+        const char *screenshot;
+    } cases[] = {
+        {"en_US.UTF-8", 0, 0, 5, "march-2009-en.png"},
+        {"ru_RU.UTF-8", 1, 6, 6, "march-2009-ru.png"},
+    };
+    for (const Case &c : cases) {
+        OPEN_WINDOW_OR_SKIP(c.locale, ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+        EXPECT_EQ(week_start, c.week_start) << c.locale;
+        int colw = column_width();
+        EXPECT_EQ(day_cells[0].x0, c.first_column * colw) << c.locale;
+        int rowH = day_cells[0].y1 - day_cells[0].y0;
+        EXPECT_EQ((day_cells[30].y0 - day_cells[0].y0) / rowH + 1, c.rows) << c.locale;
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(calendar_area, &allocation);
+        EXPECT_EQ(day_cells[30].y1, allocation.height) << "grid ends at the bottom edge";
+        save_screenshot(c.screenshot);
+        TearDown();
+    }
+}
+
+TEST_F(MainWindow, MonthChangePaintsAtOnceAndRefreshesTheStatusBar)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(5, 0, 0, local_time_of(2009, 12, 10)).c_str());
+    warp_pointer(year_spin, 2, 2);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), 0); // January, same year box
+    EXPECT_EQ(month_table.month, 1);
+    EXPECT_EQ(month_table.year, 2009);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), 2009);
+    EXPECT_EQ(status_text(), "Current Data/Time:  Thu 01 Jan 2009 12:00 AM");
+    // Without running the main loop, the cells already show January's ratings.
+    gdk_flush();
+    for (int d = 1; d <= 31; d++) {
+        const DayCell &cell = day_cells[d - 1];
+        int rating = 0;
+        double t = d - 1 + 3.0 / (cell.x1 - cell.x0);
+        ASSERT_TRUE(rating_at(t, &rating));
+        int previous = 0;
+        if (rating_at(t - 2.0 / (cell.x1 - cell.x0), &previous) && previous != rating)
+            continue;
+        EXPECT_EQ(pixel(calendar_area, cell.x0 + 3, cell.y0 + 3), colour_for(rating)) << d;
+    }
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2012);
+    EXPECT_EQ(month_table.year, 2012);
+    EXPECT_EQ(status_text(), "Current Data/Time:  Sun 01 Jan 2012 12:00 AM");
+}
+
+TEST_F(MainWindow, SetCurrentMonthComputesOnlyWhenAnotherMonthIsShown)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8");
+    GtkWidget *button = NULL;
+    // The button is the header bar's only push button.
+    GtkWidget *header = gtk_widget_get_parent(month_combo);
+    GList *children = gtk_container_get_children(GTK_CONTAINER(header));
+    for (GList *c = children; c; c = c->next)
+        if (GTK_IS_BUTTON(c->data) && !GTK_IS_COMBO_BOX(c->data))
+            button = GTK_WIDGET(c->data);
+    g_list_free(children);
+    ASSERT_NE(button, nullptr);
+
+    // A rebuild would replace this marker with the shown year.
+    const int shown_year = month_table.year;
+    month_table.year = 1234;
+    std::string status = status_text();
+    gtk_button_clicked(GTK_BUTTON(button));
+    pump();
+    EXPECT_EQ(month_table.year, 1234) << "the shown month was computed again";
+    EXPECT_EQ(status_text(), status);
+    month_table.year = shown_year;
+
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2001);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo),
+                             (gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) + 6) % 12);
+    gtk_button_clicked(GTK_BUTTON(button));
+    pump();
+    time_t now = time(NULL);
+    struct tm today;
+    localtime_r(&now, &today);
+    EXPECT_EQ(month_table.month, today.tm_mon + 1);
+    EXPECT_EQ(month_table.year, today.tm_year + 1900);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), today.tm_year + 1900);
+    EXPECT_EQ(settings_file().find("cur_plant_date"), std::string::npos);
+}
+
+} // namespace

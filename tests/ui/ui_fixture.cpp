@@ -1,0 +1,198 @@
+#include "tests/ui/ui_fixture.h"
+
+#include <glib/gstdio.h>
+#include <libintl.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "app/shell/app_state.h"
+#include "app/shell/startup.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/main_content.h"
+
+std::ostream &operator<<(std::ostream &out, const Rgb &c)
+{
+    char text[16];
+    g_snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+    return out << text;
+}
+
+bool has_display()
+{
+    static const bool initialised = g_getenv("DISPLAY") && gtk_init_check(NULL, NULL);
+    return initialised;
+}
+
+bool MainWindowTest::open_window(const char *locale, const char *ini)
+{
+    if (!has_display()) {
+        ADD_FAILURE() << "no display";
+        return false;
+    }
+    g_unsetenv("LANGUAGE"); // it would outrank the locale in message lookups
+    saved_dir_ = g_get_current_dir();
+    dir_ = g_dir_make_tmp("gardora-ui-XXXXXX", NULL);
+    if (!dir_ || chdir(dir_) != 0) {
+        ADD_FAILURE() << "no temporary folder";
+        return false;
+    }
+    if (ini && !g_file_set_contents("gardora.ini", ini, -1, NULL)) {
+        ADD_FAILURE() << "cannot write the settings file";
+        return false;
+    }
+    locale_ = std::make_unique<ScopedLocale>(locale);
+    if (!locale_->ok()) {
+        ADD_FAILURE() << "locale " << locale << " is not generated";
+        return false;
+    }
+    bindtextdomain("gardora", GARDORA_STAGE_DIR "/share/locale");
+    bind_textdomain_codeset("gardora", "UTF-8");
+    textdomain("gardora");
+    russian_locale = locale_name_is_russian(locale);
+    memset(day_cells, 0, sizeof day_cells);
+    // Away from where the window will appear, so that no motion reaches the calendar unasked.
+    gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), 0, 0);
+
+    build_main_window();
+    gtk_widget_show(main_window);
+    for (int i = 0; i < 200 && day_cells[0].x1 == 0; i++)
+        pump();
+    if (day_cells[0].x1 == 0) {
+        ADD_FAILURE() << "the calendar was never drawn";
+        return false;
+    }
+    return true;
+}
+
+void MainWindowTest::TearDown()
+{
+    if (main_window) {
+        // The frame's destroy handler ends a main loop that the tests never started.
+        g_signal_handlers_disconnect_matched(
+            main_window, (GSignalMatchType)(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+            g_signal_lookup("destroy", GTK_TYPE_OBJECT), 0, NULL, NULL, NULL);
+        gtk_widget_destroy(main_window);
+        main_window = main_menu_bar = main_status_bar = NULL;
+        month_combo = year_spin = work_combo = caption_label = calendar_area = legend_area = NULL;
+        pump();
+    }
+    locale_.reset();
+    if (saved_dir_) {
+        g_unlink("gardora.ini");
+        g_unlink("gardora.ini.bad");
+        EXPECT_EQ(chdir(saved_dir_), 0);
+        g_rmdir(dir_);
+    }
+    g_free(dir_);
+    g_free(saved_dir_);
+    dir_ = saved_dir_ = nullptr;
+}
+
+void MainWindowTest::pump()
+{
+    for (int quiet_rounds = 0; quiet_rounds < 3;) {
+        gdk_flush();
+        g_usleep(5 * 1000);
+        bool busy = false;
+        while (gtk_events_pending()) {
+            gtk_main_iteration_do(FALSE);
+            busy = true;
+        }
+        quiet_rounds = busy ? 0 : quiet_rounds + 1;
+    }
+}
+
+int MainWindowTest::column_width()
+{
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(calendar_area, &allocation);
+    return allocation.width / 7;
+}
+
+void MainWindowTest::make_column_width_even()
+{
+    // Only the calendar column takes extra width, so seven more pixels make one more per column.
+    for (int i = 0; i < 3 && column_width() % 2 != 0; i++) {
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(main_window), &w, &h);
+        gtk_window_resize(GTK_WINDOW(main_window), w + 7, h);
+        pump();
+    }
+    ASSERT_EQ(column_width() % 2, 0);
+}
+
+Rgb MainWindowTest::pixel(GtkWidget *widget, int x, int y)
+{
+    GdkPixbuf *pixbuf =
+        gdk_pixbuf_get_from_drawable(NULL, gtk_widget_get_window(widget), NULL, x, y, 0, 0, 1, 1);
+    if (!pixbuf)
+        return {-1, -1, -1};
+    const guchar *p = gdk_pixbuf_get_pixels(pixbuf);
+    Rgb colour = {p[0], p[1], p[2]};
+    g_object_unref(pixbuf);
+    return colour;
+}
+
+std::string MainWindowTest::label_text(GtkWidget *label)
+{
+    const char *text = gtk_label_get_text(GTK_LABEL(label));
+    return text ? text : "";
+}
+
+std::string MainWindowTest::status_text()
+{
+    GtkWidget *area = gtk_statusbar_get_message_area(GTK_STATUSBAR(main_status_bar));
+    GList *children = gtk_container_get_children(GTK_CONTAINER(area));
+    std::string text;
+    for (GList *c = children; c; c = c->next) {
+        if (GTK_IS_LABEL(c->data)) {
+            text = label_text(GTK_WIDGET(c->data));
+            break;
+        }
+    }
+    g_list_free(children);
+    return text;
+}
+
+std::string MainWindowTest::settings_file()
+{
+    char *text = NULL;
+    if (!g_file_get_contents("gardora.ini", &text, NULL, NULL))
+        return "<absent>";
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+void MainWindowTest::warp_pointer(GtkWidget *widget, int x, int y)
+{
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &ox, &oy);
+    gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), ox + x, oy + y);
+    pump();
+}
+
+void MainWindowTest::save_screenshot(const char *name)
+{
+    GdkWindow *window = gtk_widget_get_window(main_window);
+    int w = 0, h = 0;
+    gdk_drawable_get_size(window, &w, &h);
+    GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(NULL, window, NULL, 0, 0, 0, 0, w, h);
+    ASSERT_NE(pixbuf, nullptr);
+    std::string path = std::string(GARDORA_STAGE_DIR) + "/" + name;
+    EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", NULL, NULL)) << path;
+    g_object_unref(pixbuf);
+}
+
+long MainWindowTest::local_time_of(int year, int month, int day, int hour)
+{
+    struct tm t;
+    memset(&t, 0, sizeof t);
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_isdst = -1;
+    return (long)mktime(&t);
+}

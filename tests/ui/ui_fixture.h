@@ -1,0 +1,85 @@
+// Helpers shared by the interface tests: locale switching, and the real main window built in a
+// fresh folder (the settings file lives in the current folder) under the test's display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <locale.h>
+#include <memory>
+#include <string>
+
+// Switches every locale category for the scope and restores the previous ones after it.
+class ScopedLocale
+{
+  public:
+    explicit ScopedLocale(const char *name)
+    {
+        const char *previous = setlocale(LC_ALL, NULL);
+        previous_ = previous ? previous : "C";
+        ok_ = setlocale(LC_ALL, name) != NULL;
+    }
+    ~ScopedLocale() { setlocale(LC_ALL, previous_.c_str()); }
+    ScopedLocale(const ScopedLocale &) = delete;
+    ScopedLocale &operator=(const ScopedLocale &) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb &o) const { return !(*this == o); }
+};
+std::ostream &operator<<(std::ostream &out, const Rgb &c);
+
+// Initialises GTK once; false without a display.
+bool has_display();
+
+#define OPEN_WINDOW_OR_SKIP(...)                                                                   \
+    do {                                                                                           \
+        if (!has_display())                                                                        \
+            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";              \
+        ASSERT_TRUE(open_window(__VA_ARGS__));                                                     \
+    } while (0)
+
+// The main window frame with its content, built as start-up builds it, in a temporary folder
+// that is the current folder while the test runs.
+class MainWindowTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override;
+
+    // Builds and shows the window in locale; ini, when given, is written as the settings file
+    // first. Returns false (after adding a failure) when the display or locale is missing.
+    bool open_window(const char *locale, const char *ini = nullptr);
+
+    // Runs the main loop until nothing is pending and the X server has answered.
+    static void pump();
+
+    // Resizes the window until the calendar's column width is even, so that a cell's
+    // horizontal middle is exactly noon.
+    void make_column_width_even();
+    static int column_width();
+
+    static Rgb pixel(GtkWidget *widget, int x, int y);
+    static std::string status_text();
+    static std::string label_text(GtkWidget *label);
+    static std::string settings_file();
+    // Moves the pointer to (x, y) of widget's window and lets the motion arrive.
+    static void warp_pointer(GtkWidget *widget, int x, int y);
+    // Saves a picture of the whole window into the build folder.
+    static void save_screenshot(const char *name);
+
+    // Local calendar time of a local civil date and time, as the settings file stores it.
+    static long local_time_of(int year, int month, int day, int hour = 12);
+
+  private:
+    std::unique_ptr<ScopedLocale> locale_;
+    char *saved_dir_ = nullptr;
+    char *dir_ = nullptr;
+};
