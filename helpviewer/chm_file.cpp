@@ -48,9 +48,17 @@ std::string decode_entities(const std::string &text)
     static const struct {
         const char *name;
         const char *text;
-    } named[] = {{"amp", "&"}, {"lt", "<"},         {"gt", ">"},          {"quot", "\""},
-                 {"apos", "'"}, {"nbsp", "\xc2\xa0"}, {"copy", "\xc2\xa9"}, {"mdash", "\xe2\x80\x94"},
-                 {"ndash", "\xe2\x80\x93"}, {"laquo", "\xc2\xab"}, {"raquo", "\xc2\xbb"}};
+    } named[] = {{"amp", "&"},
+                 {"lt", "<"},
+                 {"gt", ">"},
+                 {"quot", "\""},
+                 {"apos", "'"},
+                 {"nbsp", "\xc2\xa0"},
+                 {"copy", "\xc2\xa9"},
+                 {"mdash", "\xe2\x80\x94"},
+                 {"ndash", "\xe2\x80\x93"},
+                 {"laquo", "\xc2\xab"},
+                 {"raquo", "\xc2\xbb"}};
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
@@ -187,7 +195,8 @@ std::string resolve_link(const std::string &page_path, const std::string &target
 bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content)
 {
     chmUnitInfo unit;
-    if (!help->chm || chm_resolve_object(help->chm, page_path.c_str(), &unit) != CHM_RESOLVE_SUCCESS)
+    if (!help->chm ||
+        chm_resolve_object(help->chm, page_path.c_str(), &unit) != CHM_RESOLVE_SUCCESS)
         return false;
     content->assign((size_t)unit.length, '\0');
     if (unit.length == 0)

@@ -44,7 +44,8 @@ const char *link_at(const GtkTextIter *position)
     return href;
 }
 
-namespace {
+namespace
+{
 
 struct ListLevel {
     bool numbered;
@@ -147,8 +148,8 @@ class Renderer
             end = raw.find(quote, ++start);
         else
             end = raw.find_first_of(" \t\r\n", start);
-        return decode_entities(raw.substr(start, end == std::string::npos ? std::string::npos
-                                                                          : end - start));
+        return decode_entities(
+            raw.substr(start, end == std::string::npos ? std::string::npos : end - start));
     }
 
     static void set_flag(int &counter, bool open) { counter += open ? 1 : (counter > 0 ? -1 : 0); }
@@ -221,9 +222,8 @@ class Renderer
             gtk_text_buffer_apply_tag(buffer_, html_style_tag(buffer_, name), &start, &end_);
         }
         if (!href_.empty()) {
-            GtkTextTag *link = gtk_text_buffer_create_tag(buffer_, NULL, "foreground", "blue",
-                                                          "underline", PANGO_UNDERLINE_SINGLE,
-                                                          NULL);
+            GtkTextTag *link = gtk_text_buffer_create_tag(
+                buffer_, NULL, "foreground", "blue", "underline", PANGO_UNDERLINE_SINGLE, NULL);
             g_object_set_data_full(G_OBJECT(link), "href", g_strdup(href_.c_str()), g_free);
             gtk_text_buffer_apply_tag(buffer_, link, &start, &end_);
         }

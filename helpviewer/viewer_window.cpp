@@ -12,8 +12,7 @@ enum { CONTENTS_NAME, CONTENTS_PAGE, CONTENTS_COLUMNS };
 
 static void on_contents_view_cursor_changed(GtkTreeView *view, gpointer data);
 static gboolean on_page_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data);
-static gboolean on_page_view_key_press_event(GtkWidget *widget, GdkEventKey *event,
-                                             gpointer data);
+static gboolean on_page_view_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
 static gboolean on_page_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event,
                                                  gpointer data);
 
@@ -24,8 +23,7 @@ static void fill_contents(ViewerWindow *viewer)
     for (const TocEntry &entry : viewer->help.toc) {
         int depth = MIN(entry.depth, (int)parents.size());
         GtkTreeIter row;
-        gtk_tree_store_append(viewer->contents_store, &row,
-                              depth > 0 ? &parents[depth - 1] : NULL);
+        gtk_tree_store_append(viewer->contents_store, &row, depth > 0 ? &parents[depth - 1] : NULL);
         gtk_tree_store_set(viewer->contents_store, &row, CONTENTS_NAME, entry.name.c_str(),
                            CONTENTS_PAGE, entry.local.c_str(), -1);
         parents.resize(depth);
@@ -54,8 +52,8 @@ ViewerWindow *viewer_window_new(const std::string &path)
     g_object_unref(viewer->contents_store); // the view holds it
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(viewer->contents_view), FALSE);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(viewer->contents_view), -1, "",
-                                                gtk_cell_renderer_text_new(), "text",
-                                                CONTENTS_NAME, NULL);
+                                                gtk_cell_renderer_text_new(), "text", CONTENTS_NAME,
+                                                NULL);
     GtkWidget *contents_scroll = gtk_scrolled_window_new(NULL, NULL);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(contents_scroll), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
@@ -81,8 +79,8 @@ ViewerWindow *viewer_window_new(const std::string &path)
                      G_CALLBACK(on_contents_view_cursor_changed), viewer);
     g_signal_connect(viewer->page_view, "event-after", G_CALLBACK(on_page_view_event_after),
                      viewer);
-    g_signal_connect(viewer->page_view, "key-press-event",
-                     G_CALLBACK(on_page_view_key_press_event), viewer);
+    g_signal_connect(viewer->page_view, "key-press-event", G_CALLBACK(on_page_view_key_press_event),
+                     viewer);
     g_signal_connect(viewer->page_view, "motion-notify-event",
                      G_CALLBACK(on_page_view_motion_notify_event), viewer);
 
@@ -206,8 +204,7 @@ static gboolean on_page_view_key_press_event(GtkWidget *widget, GdkEventKey *eve
     return FALSE;
 }
 
-static gboolean on_page_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event,
-                                                 gpointer)
+static gboolean on_page_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event, gpointer)
 {
     static GdkCursor *hand = NULL, *text = NULL;
     if (!hand) {

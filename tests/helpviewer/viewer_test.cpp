@@ -10,7 +10,8 @@
 #include "platform/x11_windows.h"
 #include "tests/shell/gui_support.h"
 
-namespace {
+namespace
+{
 
 const std::string STAGE_BIN = GARDORA_STAGE_DIR "/bin";
 
@@ -19,12 +20,9 @@ TEST(HelpLinks, ResolveAgainstThePageFolder)
     struct Case {
         const char *page, *target, *resolved;
     } cases[] = {
-        {"/index.htm", "works.htm", "/works.htm"},
-        {"/index.htm", "works.htm#soil", "/works.htm"},
-        {"/index.htm", "#top", "/index.htm"},
-        {"/a/b/page.htm", "../c.htm", "/a/c.htm"},
-        {"/a/page.htm", "./x/../y.htm", "/a/y.htm"},
-        {"/a/page.htm", "/root.htm", "/root.htm"},
+        {"/index.htm", "works.htm", "/works.htm"},   {"/index.htm", "works.htm#soil", "/works.htm"},
+        {"/index.htm", "#top", "/index.htm"},        {"/a/b/page.htm", "../c.htm", "/a/c.htm"},
+        {"/a/page.htm", "./x/../y.htm", "/a/y.htm"}, {"/a/page.htm", "/root.htm", "/root.htm"},
         {"/page.htm", "../../up.htm", "/up.htm"},
     };
     for (const Case &c : cases)
@@ -63,7 +61,8 @@ TEST(HelpText, OlderRussianFilesInWindows1251BecomeUtf8)
 {
     EXPECT_EQ(to_utf8("\xc3\xe0\xf0\xe4\xee\xf0\xe0"), "Гардора");
     EXPECT_EQ(to_utf8("Гардора"), "Гардора");
-    EXPECT_EQ(decode_entities("a &lt;b&gt; &amp;&#1043;&#x434; &unknown; &"), "a <b> &Гд &unknown; &");
+    EXPECT_EQ(decode_entities("a &lt;b&gt; &amp;&#1043;&#x434; &unknown; &"),
+              "a <b> &Гд &unknown; &");
 }
 
 std::string buffer_text(GtkTextBuffer *buffer)
@@ -84,7 +83,8 @@ std::string tagged_text(GtkTextBuffer *buffer, const char *tag_name)
     GtkTextIter at;
     gtk_text_buffer_get_start_iter(buffer, &at);
     while (!gtk_text_iter_is_end(&at)) {
-        if (gtk_text_iter_begins_tag(&at, tag) || (gtk_text_iter_is_start(&at) && gtk_text_iter_has_tag(&at, tag))) {
+        if (gtk_text_iter_begins_tag(&at, tag) ||
+            (gtk_text_iter_is_start(&at) && gtk_text_iter_has_tag(&at, tag))) {
             GtkTextIter end = at;
             gtk_text_iter_forward_to_tag_toggle(&end, tag);
             char *run = gtk_text_iter_get_text(&at, &end);
@@ -136,12 +136,13 @@ TEST(HelpPage, LinksCarryTheirTarget)
     struct Case {
         const char *word;
         const char *href;
-    } cases[] = {{"See", NULL}, {"the works", "works.htm#x"}, {"works", "works.htm#x"},
-                 {"now", NULL}};
+    } cases[] = {
+        {"See", NULL}, {"the works", "works.htm#x"}, {"works", "works.htm#x"}, {"now", NULL}};
     for (const Case &c : cases) {
         GtkTextIter at;
         gtk_text_buffer_get_iter_at_offset(
-            buffer, &at, (gint)g_utf8_pointer_to_offset(text.c_str(), text.c_str() + text.find(c.word)));
+            buffer, &at,
+            (gint)g_utf8_pointer_to_offset(text.c_str(), text.c_str() + text.find(c.word)));
         const char *href = link_at(&at);
         if (c.href)
             EXPECT_STREQ(href, c.href) << c.word;
@@ -238,8 +239,8 @@ TEST(HelpViewer, ClickOnALinkAndOnTheContentsOpensThePage)
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
     GtkTextIter begin, start, end;
     gtk_text_buffer_get_start_iter(buffer, &begin);
-    ASSERT_TRUE(gtk_text_iter_forward_search(&begin, "Garden works", (GtkTextSearchFlags)0,
-                                             &start, &end, NULL));
+    ASSERT_TRUE(gtk_text_iter_forward_search(&begin, "Garden works", (GtkTextSearchFlags)0, &start,
+                                             &end, NULL));
     gtk_text_iter_forward_chars(&start, 3);
     GdkRectangle box;
     gtk_text_view_get_iter_location(view, &start, &box);
@@ -284,10 +285,11 @@ TEST(HelpViewerProgram, StartsWithTheHelpFileAndClosesWhenAsked)
     std::string program = STAGE_BIN + "/hh";
     char *argv[] = {(char *)program.c_str(), (char *)"gardora.chm", NULL};
     GPid pid = 0;
-    ASSERT_TRUE(g_spawn_async(STAGE_BIN.c_str(), argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
-                              NULL, &pid, NULL));
+    ASSERT_TRUE(g_spawn_async(STAGE_BIN.c_str(), argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL,
+                              &pid, NULL));
     Display *display = gdk_x11_get_default_xdisplay();
-    bool shown = pump_until([&] { return find_window_of_process(display, "HH Parent", pid) != None; });
+    bool shown =
+        pump_until([&] { return find_window_of_process(display, "HH Parent", pid) != None; });
     EXPECT_TRUE(shown);
     EXPECT_EQ(ask_windows_to_close(display, pid), shown ? 1 : 0);
     bool ended = wait_for_process_end(pid, 3000);
