@@ -326,4 +326,20 @@ TEST(AboutDialog, HeaderShowsNameVersionAndReleaseDate)
     });
 }
 
+TEST(AboutDialog, RussianHeaderShowsTheReleaseDateInTheRussianShortForm)
+{
+    REQUIRE_DISPLAY();
+    RussianCatalog russian(GARDORA_STAGE_DIR "/share/locale");
+    if (!russian.available())
+        GTEST_SKIP() << "the ru_RU.UTF-8 locale is not generated";
+    with_about_dialog([&](GtkTextView *view) {
+        std::vector<std::string> labels;
+        collect_labels(gtk_widget_get_toplevel(GTK_WIDGET(view)), &labels);
+        std::string title = std::string(_("Gardora")) + " v.1.0";
+        for (const std::string &expected : {title, std::string("(20.02.2009)")}) {
+            EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end()) << expected;
+        }
+    });
+}
+
 } // namespace
