@@ -31,9 +31,8 @@ GType mygtk_pixtex_get_type(void)
 {
     static GType type = 0;
     if (!type) {
-        static const GTypeInfo info = {
-            sizeof(MygtkPixtexClass), NULL, NULL, NULL, NULL, NULL, sizeof(MygtkPixtex), 0, NULL,
-            NULL};
+        static const GTypeInfo info = {sizeof(MygtkPixtexClass), NULL, NULL, NULL, NULL, NULL,
+                                       sizeof(MygtkPixtex),      0,    NULL, NULL};
         type = g_type_register_static(GTK_TYPE_TABLE, "Mygtk_pixtex", &info, (GTypeFlags)0);
     }
     return type;
@@ -60,8 +59,8 @@ GtkWidget *pixtex_new(const char *picture_path, const char *text, int width, int
 
     pixtex->label = gtk_label_new(text);
     gtk_widget_set_name(GTK_WIDGET(pixtex), text);
-    gtk_table_attach(GTK_TABLE(pixtex), pixtex->image, 0, 1, 0, 1, GTK_FILL, (GtkAttachOptions)0,
-                     4, 0);
+    gtk_table_attach(GTK_TABLE(pixtex), pixtex->image, 0, 1, 0, 1, GTK_FILL, (GtkAttachOptions)0, 4,
+                     0);
     gtk_table_attach(GTK_TABLE(pixtex), pixtex->label, 1, 2, 0, 1,
                      (GtkAttachOptions)(GTK_EXPAND | GTK_FILL), (GtkAttachOptions)0, 0, 0);
     gtk_widget_show(pixtex->image);
