@@ -20,10 +20,9 @@ static const char *const TRANSLATOR_KEY = "Last-Translator:";
 
 static gboolean on_about_text_view_key_press_event(GtkWidget *widget, GdkEventKey *event,
                                                    gpointer data);
-static gboolean on_about_text_view_event_after(GtkWidget *widget, GdkEvent *event,
-                                               gpointer data);
-static gboolean on_about_text_view_motion_notify_event(GtkWidget *widget,
-                                                       GdkEventMotion *event, gpointer data);
+static gboolean on_about_text_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data);
+static gboolean on_about_text_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event,
+                                                       gpointer data);
 static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget,
                                                            GdkEventVisibility *event,
                                                            gpointer data);
@@ -175,8 +174,7 @@ void about_update_cursor(GtkTextView *text_view, gint x, gint y)
         gdk_window_set_cursor(window, hovering ? hand_cursor : text_cursor);
 }
 
-static gboolean on_about_text_view_key_press_event(GtkWidget *widget, GdkEventKey *event,
-                                                   gpointer)
+static gboolean on_about_text_view_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer)
 {
     if (event->keyval != GDK_Return && event->keyval != GDK_KP_Enter)
         return FALSE;
@@ -199,8 +197,8 @@ static gboolean on_about_text_view_event_after(GtkWidget *widget, GdkEvent *even
     if (gtk_text_iter_get_offset(&start) != gtk_text_iter_get_offset(&end))
         return FALSE;
     gint x = 0, y = 0;
-    gtk_text_view_window_to_buffer_coords(text_view, GTK_TEXT_WINDOW_WIDGET,
-                                          (gint)event->button.x, (gint)event->button.y, &x, &y);
+    gtk_text_view_window_to_buffer_coords(text_view, GTK_TEXT_WINDOW_WIDGET, (gint)event->button.x,
+                                          (gint)event->button.y, &x, &y);
     GtkTextIter position;
     gtk_text_view_get_iter_at_location(text_view, &position, x, y);
     about_follow_link(text_view, &position);
@@ -218,13 +216,13 @@ static gboolean on_about_text_view_motion_notify_event(GtkWidget *widget, GdkEve
     return FALSE;
 }
 
-static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget,
-                                                           GdkEventVisibility *, gpointer)
+static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget, GdkEventVisibility *,
+                                                           gpointer)
 {
     gint window_x = 0, window_y = 0, x = 0, y = 0;
     gdk_window_get_pointer(widget->window, &window_x, &window_y, NULL);
-    gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(widget), GTK_TEXT_WINDOW_WIDGET,
-                                          window_x, window_y, &x, &y);
+    gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(widget), GTK_TEXT_WINDOW_WIDGET, window_x,
+                                          window_y, &x, &y);
     about_update_cursor(GTK_TEXT_VIEW(widget), x, y);
     return FALSE;
 }
@@ -258,8 +256,8 @@ static AboutDialog build_about_dialog(GtkWidget *parent)
     gtk_box_pack_start(GTK_BOX(content), header, FALSE, FALSE, 0);
     char *logo_path = pixmap_path("logo.png");
     char *logo_file = g_filename_from_utf8(logo_path, -1, NULL, NULL, NULL);
-    gtk_box_pack_start(GTK_BOX(header), gtk_image_new_from_file(logo_file ? logo_file : ""),
-                       FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(header), gtk_image_new_from_file(logo_file ? logo_file : ""), FALSE,
+                       FALSE, 0);
     g_free(logo_file);
     g_free(logo_path);
 

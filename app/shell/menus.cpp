@@ -31,9 +31,8 @@ GType mygtk_pixtex_get_type(void)
 {
     static GType type = 0;
     if (!type) {
-        static const GTypeInfo info = {
-            sizeof(MygtkPixtexClass), NULL, NULL, NULL, NULL, NULL, sizeof(MygtkPixtex), 0, NULL,
-            NULL};
+        static const GTypeInfo info = {sizeof(MygtkPixtexClass), NULL, NULL, NULL, NULL, NULL,
+                                       sizeof(MygtkPixtex),      0,    NULL, NULL};
         type = g_type_register_static(GTK_TYPE_TABLE, "Mygtk_pixtex", &info, (GTypeFlags)0);
     }
     return type;
@@ -60,8 +59,8 @@ GtkWidget *pixtex_new(const char *picture_path, const char *text, int width, int
 
     pixtex->label = gtk_label_new(text);
     gtk_widget_set_name(GTK_WIDGET(pixtex), text);
-    gtk_table_attach(GTK_TABLE(pixtex), pixtex->image, 0, 1, 0, 1, GTK_FILL, (GtkAttachOptions)0,
-                     4, 0);
+    gtk_table_attach(GTK_TABLE(pixtex), pixtex->image, 0, 1, 0, 1, GTK_FILL, (GtkAttachOptions)0, 4,
+                     0);
     gtk_table_attach(GTK_TABLE(pixtex), pixtex->label, 1, 2, 0, 1,
                      (GtkAttachOptions)(GTK_EXPAND | GTK_FILL), (GtkAttachOptions)0, 0, 0);
     gtk_widget_show(pixtex->image);
@@ -114,15 +113,15 @@ GtkWidget *build_menu_bar(void)
     GtkWidget *menu = gtk_menu_new();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(help_item), menu);
 
-    GtkWidget *contents = add_help_row(menu, "help.png", "Contents", "F1", "help");
+    GtkWidget *contents = add_help_row(menu, "help.png", N_("Contents"), "F1", "help");
     gtk_widget_add_accelerator(contents, "activate", accel_group, GDK_F1, (GdkModifierType)0,
                                GTK_ACCEL_VISIBLE);
-    GtkWidget *about = add_help_row(menu, "about.png", "About", "Ctrl+A", "about");
+    GtkWidget *about = add_help_row(menu, "about.png", N_("About"), "Ctrl+A", "about");
     gtk_widget_add_accelerator(about, "activate", accel_group, GDK_a, GDK_CONTROL_MASK,
                                GTK_ACCEL_VISIBLE);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-    add_help_row(menu, "web.png", "Homepage", SIX_BLANKS, "online");
-    add_help_row(menu, "web.png", "Download other programs", SIX_BLANKS, "soft");
+    add_help_row(menu, "web.png", N_("Homepage"), SIX_BLANKS, "online");
+    add_help_row(menu, "web.png", N_("Download other programs"), SIX_BLANKS, "soft");
     return menu_bar;
 }
 

@@ -34,7 +34,8 @@ struct MygtkPixtexClass {
     GtkTableClass parent_class;
 };
 GType mygtk_pixtex_get_type(void);
-#define MYGTK_PIXTEX(object) G_TYPE_CHECK_INSTANCE_CAST((object), mygtk_pixtex_get_type(), MygtkPixtex)
+#define MYGTK_PIXTEX(object)                                                                       \
+    G_TYPE_CHECK_INSTANCE_CAST((object), mygtk_pixtex_get_type(), MygtkPixtex)
 #define MYGTK_IS_PIXTEX(object) G_TYPE_CHECK_INSTANCE_TYPE((object), mygtk_pixtex_get_type())
 
 // picture_path in UTF-8; width and height 0 keep the picture's own size. A picture that does

@@ -89,6 +89,23 @@ static char *command_line_text(int argc, char **argv)
     return g_string_free(line, FALSE);
 }
 
+// The program icon in its four sizes, for every window of the program.
+static void set_default_icons(void)
+{
+    GList *icons = NULL;
+    static const int SIZES_PX[] = {48, 32, 24, 16};
+    for (int size_px : SIZES_PX) {
+        char *path = g_strdup_printf("../share/icons/hicolor/%dx%d/apps/gardora.png", size_px, size_px);
+        GdkPixbuf *icon = gdk_pixbuf_new_from_file(path, NULL);
+        g_free(path);
+        if (icon)
+            icons = g_list_append(icons, icon);
+    }
+    if (icons)
+        gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
 static gboolean on_main_window_delete_event(GtkWidget *, GdkEvent *, gpointer)
 {
     return FALSE;
@@ -165,6 +182,7 @@ int gardora_run(int argc, char **argv)
     // GLib 2.32 and later set up their thread system before main, so there is nothing to
     // initialise here and "g_thread_init" is never printed.
 
+    set_default_icons();
     build_main_window();
     gtk_widget_show(main_window);
     gtk_main();

@@ -21,12 +21,7 @@ GtkWidget *caption_label = NULL;
 GtkWidget *calendar_area = NULL;
 GtkWidget *legend_area = NULL;
 
-// Garden works in selector order: the selector's (and report's) text, the caption's text.
-static const char *const WORK_NAMES[GARDEN_WORK_COUNT] = {
-    N_("Plant/replant"), N_("Harvesting (fast use)"), N_("Harvesting (long keeping)"),
-    N_("Weeding"),       N_("Scrap, thinning"),       N_("Watering"),
-    N_("Haymaking"),     N_("Stocking up a wood"),
-};
+// The caption's text of each garden work; the selector and the report show GARDEN_WORK_NAMES.
 static const char *const WORK_CAPTIONS[GARDEN_WORK_COUNT] = {
     N_("Plant/replant"), N_("Harvesting (fast use)"), N_("Harvesting (long keeping)"),
     N_("Weeding"),       N_("Scrap, thinning"),       N_("Watering"),
@@ -119,7 +114,7 @@ static GtkWidget *build_work_box(void)
     GtkWidget *box = gtk_vbox_new(FALSE, 2);
     work_combo = gtk_combo_box_new_text();
     for (int w = 0; w < GARDEN_WORK_COUNT; w++)
-        gtk_combo_box_append_text(GTK_COMBO_BOX(work_combo), _(WORK_NAMES[w]));
+        gtk_combo_box_append_text(GTK_COMBO_BOX(work_combo), _(GARDEN_WORK_NAMES[w]));
     gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), current_work);
     gtk_box_pack_start(GTK_BOX(box), work_combo, FALSE, FALSE, 0);
     g_signal_connect(work_combo, "changed", G_CALLBACK(work_combo_changed), NULL);

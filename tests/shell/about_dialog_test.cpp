@@ -11,7 +11,8 @@
 #include "app/ui/date_formats.h"
 #include "tests/shell/gui_support.h"
 
-namespace {
+namespace
+{
 
 TEST(AboutText, TranslatorCreditComesFromTheLastTranslatorLine)
 {
@@ -283,8 +284,8 @@ TEST(AboutDialog, PointerOverALinkShowsTheHand)
             Spot *spot;
             gboolean hovering;
             GdkCursorType cursor;
-        } moves[] = {{&plain, FALSE, GDK_XTERM}, {&link, TRUE, GDK_HAND2},
-                     {&plain, FALSE, GDK_XTERM}};
+        } moves[] = {
+            {&plain, FALSE, GDK_XTERM}, {&link, TRUE, GDK_HAND2}, {&plain, FALSE, GDK_XTERM}};
         for (const Move &m : moves) {
             int x = 0, y = 0;
             gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_WIDGET, m.spot->x,
@@ -320,8 +321,23 @@ TEST(AboutDialog, HeaderShowsNameVersionAndReleaseDate)
         std::string release = std::string("(") + date + ")";
         g_free(date);
         for (const std::string &expected : {std::string("Gardora v.1.0"), release}) {
-            EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end())
-                << expected;
+            EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end()) << expected;
+        }
+    });
+}
+
+TEST(AboutDialog, RussianHeaderShowsTheReleaseDateInTheRussianShortForm)
+{
+    REQUIRE_DISPLAY();
+    RussianCatalog russian(GARDORA_STAGE_DIR "/share/locale");
+    if (!russian.available())
+        GTEST_SKIP() << "the ru_RU.UTF-8 locale is not generated";
+    with_about_dialog([&](GtkTextView *view) {
+        std::vector<std::string> labels;
+        collect_labels(gtk_widget_get_toplevel(GTK_WIDGET(view)), &labels);
+        std::string title = std::string(_("Gardora")) + " v.1.0";
+        for (const std::string &expected : {title, std::string("(20.02.2009)")}) {
+            EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end()) << expected;
         }
     });
 }

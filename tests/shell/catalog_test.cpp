@@ -4,11 +4,14 @@
 #include <glib.h>
 #include <libintl.h>
 #include <locale.h>
+#include <set>
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/moon/plant_catalogue.h"
 
 namespace
 {
@@ -32,10 +35,13 @@ class RussianCatalog : public ::testing::Test
             << "the ru_RU.UTF-8 locale is missing; tools/deps.sh generates it";
         bindtextdomain(DOMAIN, GARDORA_STAGE_DIR "/share/locale");
         bind_textdomain_codeset(DOMAIN, "UTF-8");
+        saved_domain_ = textdomain(nullptr);
+        textdomain(DOMAIN);
     }
 
     void TearDown() override
     {
+        textdomain(saved_domain_.c_str());
         if (had_language_)
             g_setenv("LANGUAGE", saved_language_.c_str(), TRUE);
         setlocale(LC_ALL, saved_locale_.c_str());
@@ -44,6 +50,7 @@ class RussianCatalog : public ::testing::Test
   private:
     std::string saved_locale_;
     std::string saved_language_;
+    std::string saved_domain_;
     bool had_language_ = false;
 };
 
@@ -94,6 +101,29 @@ TEST_F(RussianCatalog, HeaderNamesTheTranslator)
 
     ASSERT_TRUE(found) << header;
     EXPECT_NE(credit.find_first_not_of(' '), std::string::npos) << "empty translator credit";
+}
+
+// The plant list finds the saved plant's row by its name, so two plants sharing a translated
+// name would restore the wrong one.
+TEST_F(RussianCatalog, EveryPlantHasItsOwnRussianName)
+{
+    GArray *english = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
+    textdomain("no-such-domain");
+    build_plant_catalogue(english);
+    textdomain(DOMAIN);
+    GArray *russian = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
+    build_plant_catalogue(russian);
+
+    ASSERT_EQ(russian->len, (guint)PLANT_CATALOGUE_SIZE);
+    std::set<std::string> names;
+    for (guint i = 0; i < russian->len; i++) {
+        const char *source = g_array_index(english, PlantRecord, i).name;
+        const char *name = g_array_index(russian, PlantRecord, i).name;
+        EXPECT_STRNE(name, source) << "untranslated plant";
+        EXPECT_TRUE(names.insert(name).second) << source << " shares its name " << name;
+    }
+    g_array_free(english, TRUE);
+    g_array_free(russian, TRUE);
 }
 
 // The pairs of a compiled catalog, read from its file: magic, revision, count, and the offsets

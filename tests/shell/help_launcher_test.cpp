@@ -9,7 +9,8 @@
 #include "platform/x11_windows.h"
 #include "tests/shell/gui_support.h"
 
-namespace {
+namespace
+{
 
 Display *x_display()
 {
@@ -84,8 +85,8 @@ class HelpLauncher : public ::testing::Test
         std::string program = GARDORA_TESTS_DIR "/viewer_stand_in";
         char *argv[] = {(char *)program.c_str(), (char *)"other.chm", NULL};
         GPid pid = 0;
-        EXPECT_TRUE(g_spawn_async(NULL, argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid,
-                                  NULL));
+        EXPECT_TRUE(
+            g_spawn_async(NULL, argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
         foreign_.push_back(pid);
         return pid;
     }

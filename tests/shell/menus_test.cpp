@@ -8,7 +8,8 @@
 #include "app/shell/menus.h"
 #include "tests/shell/gui_support.h"
 
-namespace {
+namespace
+{
 
 std::string label_text(GtkWidget *widget)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <string.h>
 #include <string>
@@ -498,3 +499,83 @@ TEST_F(MainWindow, SetCurrentMonthComputesOnlyWhenAnotherMonthIsShown)
 }
 
 } // namespace
+
+GtkWidget *find_descendant(GtkWidget *widget, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return NULL;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget *found = NULL;
+    for (GList *c = children; c && !found; c = c->next)
+        found = find_descendant(GTK_WIDGET(c->data), type);
+    g_list_free(children);
+    return found;
+}
+
+// The link writes the shown month's report and hands that file, not the link's address, to
+// the desktop's opener (here a stand-in that notes what it was given).
+TEST_F(MainWindow, ReportLinkWritesTheReportAndOpensTheFile)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    GtkWidget *link = find_descendant(main_window, GTK_TYPE_LINK_BUTTON);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(label_text(gtk_bin_get_child(GTK_BIN(link))),
+              "Show textual presentation of the calendar");
+
+    char *cwd = g_get_current_dir();
+    std::string folder = cwd;
+    g_free(cwd);
+    std::string opener = folder + "/xdg-open", noted = folder + "/opened";
+    std::string script = "#!/bin/sh\nprintf '%s' \"$*\" > '" + noted + "'\n";
+    ASSERT_TRUE(g_file_set_contents(opener.c_str(), script.c_str(), -1, NULL));
+    g_chmod(opener.c_str(), 0755);
+    std::string saved_path = g_getenv("PATH");
+    g_setenv("PATH", (folder + ":" + saved_path).c_str(), TRUE);
+
+    char *report = g_build_filename(g_get_tmp_dir(), "plant032009.txt", NULL);
+    g_unlink(report);
+    gtk_button_clicked(GTK_BUTTON(link));
+    char *opened = NULL;
+    for (int i = 0; i < 100 && !g_file_get_contents(noted.c_str(), &opened, NULL, NULL); i++)
+        g_usleep(20 * 1000);
+    g_setenv("PATH", saved_path.c_str(), TRUE);
+
+    EXPECT_STREQ(opened, report);
+    char *text = NULL;
+    ASSERT_TRUE(g_file_get_contents(report, &text, NULL, NULL));
+    EXPECT_NE(strstr(text, "Garden work: Weeding"), nullptr) << text;
+    EXPECT_EQ(strstr(text, "Plant:"), nullptr) << text;
+    g_free(text);
+    g_free(opened);
+    g_unlink(report);
+    g_free(report);
+    g_unlink(opener.c_str());
+    g_unlink(noted.c_str());
+}
+
+TEST_F(MainWindow, ChoosingAPlantSavesItsCatalogueIndexAndCaptionsIt)
+{
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(2, 0, 0).c_str());
+    std::vector<std::string> names = listed_names();
+    ASSERT_GT(names.size(), 10u);
+    for (size_t i = 1; i < names.size(); i++) // Russian collation order
+        EXPECT_LE(g_utf8_collate(names[i - 1].c_str(), names[i].c_str()), 0) << names[i];
+    for (size_t row : {size_t(10), names.size() - 1}) {
+        GtkTreePath *path = gtk_tree_path_new_from_indices((int)row, -1);
+        gtk_tree_view_set_cursor(GTK_TREE_VIEW(plant_view), path, NULL, FALSE);
+        gtk_tree_path_free(path);
+        pump();
+        int index = 0;
+        while (plant_name(index) != names[row])
+            index++;
+        EXPECT_EQ(current_plant, index);
+        std::string line = "cur_plant_plant=" + std::to_string(index);
+        EXPECT_TRUE(ini_has(settings_file(), line.c_str())) << settings_file();
+        // The caption's work text is the catalog's; the plant's name follows it.
+        std::string caption = label_text(caption_label);
+        ASSERT_GE(caption.size(), names[row].size() + 2);
+        EXPECT_EQ(caption.substr(caption.size() - names[row].size() - 2), ": " + names[row]);
+    }
+}

@@ -1,0 +1,286 @@
+#include "helpviewer/chm_file.h"
+
+#include <chm_lib.h>
+#include <glib.h>
+#include <string.h>
+
+std::string resolve_file_name_ignoring_case(const std::string &path)
+{
+    if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+        return path;
+    char *folder = g_path_get_dirname(path.c_str());
+    char *base = g_path_get_basename(path.c_str());
+    std::string found = path;
+    if (GDir *dir = g_dir_open(folder, 0, NULL)) {
+        char *wanted = g_utf8_casefold(base, -1);
+        while (const char *entry = g_dir_read_name(dir)) {
+            char *candidate = g_utf8_casefold(entry, -1);
+            bool same = strcmp(candidate, wanted) == 0;
+            g_free(candidate);
+            if (same) {
+                char *full = g_build_filename(folder, entry, NULL);
+                found = full;
+                g_free(full);
+                break;
+            }
+        }
+        g_free(wanted);
+        g_dir_close(dir);
+    }
+    g_free(base);
+    g_free(folder);
+    return found;
+}
+
+std::string to_utf8(const std::string &text)
+{
+    if (g_utf8_validate(text.data(), (gssize)text.size(), NULL))
+        return text;
+    char *converted =
+        g_convert(text.data(), (gssize)text.size(), "UTF-8", "CP1251", NULL, NULL, NULL);
+    std::string result = converted ? converted : "";
+    g_free(converted);
+    return result;
+}
+
+std::string decode_entities(const std::string &text)
+{
+    static const struct {
+        const char *name;
+        const char *text;
+    } named[] = {{"amp", "&"},
+                 {"lt", "<"},
+                 {"gt", ">"},
+                 {"quot", "\""},
+                 {"apos", "'"},
+                 {"nbsp", "\xc2\xa0"},
+                 {"copy", "\xc2\xa9"},
+                 {"mdash", "\xe2\x80\x94"},
+                 {"ndash", "\xe2\x80\x93"},
+                 {"laquo", "\xc2\xab"},
+                 {"raquo", "\xc2\xbb"}};
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = text[i] == '&' ? text.find(';', i) : std::string::npos;
+        if (end == std::string::npos || end - i > 10) {
+            out += text[i++];
+            continue;
+        }
+        std::string name = text.substr(i + 1, end - i - 1);
+        bool decoded = false;
+        if (!name.empty() && name[0] == '#') {
+            bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+            gunichar code = (gunichar)strtoul(name.c_str() + (hex ? 2 : 1), NULL, hex ? 16 : 10);
+            if (code && g_unichar_validate(code)) {
+                char buffer[8];
+                out.append(buffer, g_unichar_to_utf8(code, buffer));
+                decoded = true;
+            }
+        } else {
+            for (const auto &n : named) {
+                if (name == n.name) {
+                    out += n.text;
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (decoded)
+            i = end + 1;
+        else
+            out += text[i++];
+    }
+    return out;
+}
+
+// The value of attribute name in the text of one tag, entity-decoded; empty when absent.
+static std::string attribute(const std::string &tag, const char *name)
+{
+    std::string lower = tag;
+    for (char &c : lower)
+        c = g_ascii_tolower(c);
+    std::string key = std::string(name) + "=";
+    size_t at = 0;
+    while ((at = lower.find(key, at)) != std::string::npos) {
+        if (at > 0 && !g_ascii_isspace(lower[at - 1])) {
+            at += key.size();
+            continue;
+        }
+        size_t start = at + key.size();
+        if (start >= tag.size())
+            return "";
+        char quote = tag[start];
+        size_t end;
+        if (quote == '"' || quote == '\'') {
+            start++;
+            end = tag.find(quote, start);
+        } else {
+            end = tag.find_first_of(" \t\r\n>", start);
+        }
+        if (end == std::string::npos)
+            end = tag.size();
+        return decode_entities(tag.substr(start, end - start));
+    }
+    return "";
+}
+
+std::vector<TocEntry> parse_contents(const std::string &sitemap)
+{
+    std::vector<TocEntry> entries;
+    int depth = -1;
+    bool in_object = false;
+    TocEntry entry = {0, "", ""};
+    size_t i = 0;
+    while ((i = sitemap.find('<', i)) != std::string::npos) {
+        size_t end = sitemap.find('>', i);
+        if (end == std::string::npos)
+            break;
+        std::string tag = sitemap.substr(i + 1, end - i - 1);
+        i = end + 1;
+        std::string word = tag.substr(0, tag.find_first_of(" \t\r\n"));
+        for (char &c : word)
+            c = g_ascii_tolower(c);
+        if (word == "ul") {
+            depth++;
+        } else if (word == "/ul") {
+            depth = depth > -1 ? depth - 1 : -1;
+        } else if (word == "object") {
+            in_object = true;
+            entry = {depth < 0 ? 0 : depth, "", ""};
+        } else if (word == "param" && in_object) {
+            std::string name = attribute(tag, "name");
+            for (char &c : name)
+                c = g_ascii_tolower(c);
+            if (name == "name")
+                entry.name = to_utf8(attribute(tag, "value"));
+            else if (name == "local")
+                entry.local = resolve_link("/", attribute(tag, "value"));
+        } else if (word == "/object" && in_object) {
+            in_object = false;
+            if (!entry.name.empty())
+                entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+std::string resolve_link(const std::string &page_path, const std::string &target)
+{
+    std::string path = target.substr(0, target.find('#'));
+    if (path.empty())
+        return page_path;
+    if (path[0] != '/')
+        path = page_path.substr(0, page_path.rfind('/') + 1) + path;
+    std::vector<std::string> parts;
+    char **pieces = g_strsplit(path.c_str(), "/", -1);
+    for (char **p = pieces; *p; p++) {
+        std::string piece = *p;
+        if (piece.empty() || piece == ".")
+            continue;
+        if (piece == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(piece);
+    }
+    g_strfreev(pieces);
+    std::string result;
+    for (const std::string &part : parts)
+        result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content)
+{
+    chmUnitInfo unit;
+    if (!help->chm ||
+        chm_resolve_object(help->chm, page_path.c_str(), &unit) != CHM_RESOLVE_SUCCESS)
+        return false;
+    content->assign((size_t)unit.length, '\0');
+    if (unit.length == 0)
+        return true;
+    LONGINT64 read = chm_retrieve_object(help->chm, &unit, (unsigned char *)&(*content)[0], 0,
+                                         (LONGINT64)unit.length);
+    content->resize(read > 0 ? (size_t)read : 0);
+    return read == (LONGINT64)unit.length;
+}
+
+// The first object whose name ends in suffix, for files without a #SYSTEM record of it.
+struct SuffixSearch {
+    const char *suffix;
+    std::string found;
+};
+
+static int on_chm_object(chmFile *, chmUnitInfo *unit, void *context)
+{
+    SuffixSearch *search = (SuffixSearch *)context;
+    char *lower = g_ascii_strdown((const char *)unit->path, -1);
+    bool match = g_str_has_suffix(lower, search->suffix);
+    g_free(lower);
+    if (match) {
+        search->found = (const char *)unit->path;
+        return CHM_ENUMERATOR_SUCCESS;
+    }
+    return CHM_ENUMERATOR_CONTINUE;
+}
+
+// The #SYSTEM object: a version word, then records of a 16-bit code, a 16-bit length and data.
+// Code 0 names the contents file, 2 the start page, 3 the title.
+static void read_system_records(HelpFile *help, std::string *contents_file)
+{
+    std::string system;
+    if (!help_file_read(help, "/#SYSTEM", &system))
+        return;
+    size_t at = 4;
+    while (at + 4 <= system.size()) {
+        unsigned code = (unsigned char)system[at] | (unsigned char)system[at + 1] << 8;
+        size_t length = (unsigned char)system[at + 2] | (unsigned char)system[at + 3] << 8;
+        at += 4;
+        if (at + length > system.size())
+            break;
+        std::string value(system.c_str() + at, strnlen(system.c_str() + at, length));
+        if (code == 0)
+            *contents_file = resolve_link("/", value);
+        else if (code == 2)
+            help->default_page = resolve_link("/", value);
+        else if (code == 3)
+            help->title = to_utf8(value);
+        at += length;
+    }
+}
+
+bool help_file_open(HelpFile *help, const std::string &path)
+{
+    std::string resolved = resolve_file_name_ignoring_case(path);
+    help->chm = chm_open(resolved.c_str());
+    if (!help->chm)
+        return false;
+    std::string contents_file;
+    read_system_records(help, &contents_file);
+    if (contents_file.empty()) {
+        SuffixSearch search = {".hhc", ""};
+        chm_enumerate(help->chm, CHM_ENUMERATE_NORMAL, on_chm_object, &search);
+        contents_file = search.found;
+    }
+    std::string sitemap;
+    if (!contents_file.empty() && help_file_read(help, contents_file, &sitemap))
+        help->toc = parse_contents(sitemap);
+    if (help->default_page.empty()) {
+        for (const TocEntry &entry : help->toc) {
+            if (!entry.local.empty()) {
+                help->default_page = entry.local;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void help_file_close(HelpFile *help)
+{
+    if (help->chm)
+        chm_close(help->chm);
+    help->chm = nullptr;
+}

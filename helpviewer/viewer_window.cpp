@@ -1,0 +1,224 @@
+#include "helpviewer/viewer_window.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <string.h>
+
+#include "helpviewer/html_render.h"
+#include "platform/launcher.h"
+
+const char *const VIEWER_WINDOW_CLASS = "HH Parent";
+
+enum { CONTENTS_NAME, CONTENTS_PAGE, CONTENTS_COLUMNS };
+
+static void on_contents_view_cursor_changed(GtkTreeView *view, gpointer data);
+static gboolean on_page_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data);
+static gboolean on_page_view_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer data);
+static gboolean on_page_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event,
+                                                 gpointer data);
+
+static void fill_contents(ViewerWindow *viewer)
+{
+    // parents[d] is the last row added at depth d.
+    std::vector<GtkTreeIter> parents;
+    for (const TocEntry &entry : viewer->help.toc) {
+        int depth = MIN(entry.depth, (int)parents.size());
+        GtkTreeIter row;
+        gtk_tree_store_append(viewer->contents_store, &row, depth > 0 ? &parents[depth - 1] : NULL);
+        gtk_tree_store_set(viewer->contents_store, &row, CONTENTS_NAME, entry.name.c_str(),
+                           CONTENTS_PAGE, entry.local.c_str(), -1);
+        parents.resize(depth);
+        parents.push_back(row);
+    }
+    gtk_tree_view_expand_all(GTK_TREE_VIEW(viewer->contents_view));
+}
+
+ViewerWindow *viewer_window_new(const std::string &path)
+{
+    ViewerWindow *viewer = new ViewerWindow();
+    viewer->opened = help_file_open(&viewer->help, path);
+
+    viewer->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The calendar finds, raises and closes its viewer by this class.
+    gtk_window_set_wmclass(GTK_WINDOW(viewer->window), "hh", VIEWER_WINDOW_CLASS);
+    gtk_window_set_title(GTK_WINDOW(viewer->window),
+                         viewer->help.title.empty() ? "Help" : viewer->help.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(viewer->window), 760, 520);
+
+    GtkWidget *panes = gtk_hpaned_new();
+    gtk_container_add(GTK_CONTAINER(viewer->window), panes);
+
+    viewer->contents_store = gtk_tree_store_new(CONTENTS_COLUMNS, G_TYPE_STRING, G_TYPE_STRING);
+    viewer->contents_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(viewer->contents_store));
+    g_object_unref(viewer->contents_store); // the view holds it
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(viewer->contents_view), FALSE);
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(viewer->contents_view), -1, "",
+                                                gtk_cell_renderer_text_new(), "text", CONTENTS_NAME,
+                                                NULL);
+    GtkWidget *contents_scroll = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(contents_scroll), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(contents_scroll), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(contents_scroll), viewer->contents_view);
+    gtk_widget_set_size_request(contents_scroll, 220, -1);
+    gtk_paned_pack1(GTK_PANED(panes), contents_scroll, FALSE, TRUE);
+
+    viewer->page_view = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(viewer->page_view), FALSE);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(viewer->page_view), GTK_WRAP_WORD);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(viewer->page_view), 8);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(viewer->page_view), 8);
+    GtkWidget *page_scroll = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(page_scroll), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(page_scroll), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(page_scroll), viewer->page_view);
+    gtk_paned_pack2(GTK_PANED(panes), page_scroll, TRUE, TRUE);
+
+    fill_contents(viewer);
+    g_signal_connect(viewer->contents_view, "cursor-changed",
+                     G_CALLBACK(on_contents_view_cursor_changed), viewer);
+    g_signal_connect(viewer->page_view, "event-after", G_CALLBACK(on_page_view_event_after),
+                     viewer);
+    g_signal_connect(viewer->page_view, "key-press-event", G_CALLBACK(on_page_view_key_press_event),
+                     viewer);
+    g_signal_connect(viewer->page_view, "motion-notify-event",
+                     G_CALLBACK(on_page_view_motion_notify_event), viewer);
+
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
+    if (!viewer->opened) {
+        char *escaped = g_markup_escape_text(path.c_str(), -1);
+        char *message = g_strdup_printf("<h2>The help file %s cannot be opened.</h2>", escaped);
+        render_html(buffer, message);
+        g_free(message);
+        g_free(escaped);
+    } else if (!viewer_show_page(viewer, viewer->help.default_page)) {
+        render_html(buffer, "<p>This help file has no start page.</p>");
+    }
+    gtk_widget_show_all(panes);
+    return viewer;
+}
+
+void viewer_window_free(ViewerWindow *viewer)
+{
+    help_file_close(&viewer->help);
+    delete viewer;
+}
+
+// Selects the contents row of page_path without reopening the page.
+static gboolean select_contents_row(GtkTreeModel *model, GtkTreePath *path, GtkTreeIter *row,
+                                    gpointer data)
+{
+    ViewerWindow *viewer = (ViewerWindow *)data;
+    char *page = NULL;
+    gtk_tree_model_get(model, row, CONTENTS_PAGE, &page, -1);
+    bool same = page && viewer->current_page == page;
+    g_free(page);
+    if (!same)
+        return FALSE;
+    g_signal_handlers_block_by_func(viewer->contents_view,
+                                    (gpointer)on_contents_view_cursor_changed, viewer);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(viewer->contents_view), path, NULL, FALSE);
+    g_signal_handlers_unblock_by_func(viewer->contents_view,
+                                      (gpointer)on_contents_view_cursor_changed, viewer);
+    return TRUE;
+}
+
+bool viewer_show_page(ViewerWindow *viewer, const std::string &page_path)
+{
+    std::string html;
+    if (page_path.empty() || !help_file_read(&viewer->help, page_path, &html))
+        return false;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
+    render_html(buffer, html);
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    viewer->current_page = page_path;
+    gtk_tree_model_foreach(GTK_TREE_MODEL(viewer->contents_store), select_contents_row, viewer);
+    return true;
+}
+
+void viewer_follow_link(ViewerWindow *viewer, const GtkTextIter *position)
+{
+    const char *href = link_at(position);
+    if (!href)
+        return;
+    if (strstr(href, "://") || g_str_has_prefix(href, "mailto:")) {
+        launch_default_application(href);
+        return;
+    }
+    std::string target = resolve_link(viewer->current_page, href);
+    viewer_show_page(viewer, target);
+}
+
+std::string viewer_page_text(ViewerWindow *viewer)
+{
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    char *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+static void on_contents_view_cursor_changed(GtkTreeView *view, gpointer data)
+{
+    GtkTreeIter row;
+    GtkTreeModel *model = NULL;
+    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view), &model, &row))
+        return;
+    char *page = NULL;
+    gtk_tree_model_get(model, &row, CONTENTS_PAGE, &page, -1);
+    if (page && *page)
+        viewer_show_page((ViewerWindow *)data, page);
+    g_free(page);
+}
+
+static gboolean on_page_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data)
+{
+    if (event->type != GDK_BUTTON_RELEASE || event->button.button != 1)
+        return FALSE;
+    GtkTextView *view = GTK_TEXT_VIEW(widget);
+    GtkTextIter start, end;
+    // Selecting link text is not a click on it.
+    if (gtk_text_buffer_get_selection_bounds(gtk_text_view_get_buffer(view), &start, &end))
+        return FALSE;
+    gint x = 0, y = 0;
+    gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_TEXT, (gint)event->button.x,
+                                          (gint)event->button.y, &x, &y);
+    GtkTextIter position;
+    gtk_text_view_get_iter_at_location(view, &position, x, y);
+    viewer_follow_link((ViewerWindow *)data, &position);
+    return FALSE;
+}
+
+static gboolean on_page_view_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer data)
+{
+    if (event->keyval != GDK_Return && event->keyval != GDK_KP_Enter)
+        return FALSE;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter position;
+    gtk_text_buffer_get_iter_at_mark(buffer, &position, gtk_text_buffer_get_insert(buffer));
+    viewer_follow_link((ViewerWindow *)data, &position);
+    return FALSE;
+}
+
+static gboolean on_page_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event, gpointer)
+{
+    static GdkCursor *hand = NULL, *text = NULL;
+    if (!hand) {
+        hand = gdk_cursor_new(GDK_HAND2);
+        text = gdk_cursor_new(GDK_XTERM);
+    }
+    GtkTextView *view = GTK_TEXT_VIEW(widget);
+    gint x = 0, y = 0;
+    gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_TEXT, (gint)event->x,
+                                          (gint)event->y, &x, &y);
+    GtkTextIter position;
+    gtk_text_view_get_iter_at_location(view, &position, x, y);
+    GdkWindow *window = gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT);
+    gdk_window_set_cursor(window, link_at(&position) ? hand : text);
+    gdk_window_get_pointer(widget->window, NULL, NULL, NULL);
+    return FALSE;
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <signal.h>
+
+#include "helpviewer/chm_file.h"
+#include "helpviewer/html_render.h"
+#include "helpviewer/viewer_window.h"
+#include "platform/x11_windows.h"
+#include "tests/shell/gui_support.h"
+
+namespace
+{
+
+const std::string STAGE_BIN = GARDORA_STAGE_DIR "/bin";
+
+TEST(HelpLinks, ResolveAgainstThePageFolder)
+{
+    struct Case {
+        const char *page, *target, *resolved;
+    } cases[] = {
+        {"/index.htm", "works.htm", "/works.htm"},   {"/index.htm", "works.htm#soil", "/works.htm"},
+        {"/index.htm", "#top", "/index.htm"},        {"/a/b/page.htm", "../c.htm", "/a/c.htm"},
+        {"/a/page.htm", "./x/../y.htm", "/a/y.htm"}, {"/a/page.htm", "/root.htm", "/root.htm"},
+        {"/page.htm", "../../up.htm", "/up.htm"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(resolve_link(c.page, c.target), c.resolved) << c.page << " + " << c.target;
+}
+
+TEST(HelpContents, ListNestingGivesTheDepth)
+{
+    const char *sitemap =
+        "<HTML><BODY><UL>"
+        "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Start &amp; more\">"
+        "<param name=\"Local\" value=\"index.htm\"></OBJECT>"
+        "<UL><LI><OBJECT type=\"text/sitemap\"><PARAM NAME=\"name\" VALUE='Soil'>"
+        "<param name=\"Local\" value=\"pages/soil.htm\"></OBJECT>"
+        "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Heading only\">"
+        "</OBJECT></UL>"
+        "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Last\">"
+        "<param name=\"Local\" value=\"last.htm\"></OBJECT></UL></BODY></HTML>";
+    std::vector<TocEntry> toc = parse_contents(sitemap);
+    struct Expected {
+        int depth;
+        const char *name, *local;
+    } expected[] = {{0, "Start & more", "/index.htm"},
+                    {1, "Soil", "/pages/soil.htm"},
+                    {1, "Heading only", ""},
+                    {0, "Last", "/last.htm"}};
+    ASSERT_EQ(toc.size(), 4u);
+    for (size_t i = 0; i < toc.size(); i++) {
+        EXPECT_EQ(toc[i].depth, expected[i].depth) << i;
+        EXPECT_EQ(toc[i].name, expected[i].name) << i;
+        EXPECT_EQ(toc[i].local, expected[i].local) << i;
+    }
+}
+
+TEST(HelpText, OlderRussianFilesInWindows1251BecomeUtf8)
+{
+    EXPECT_EQ(to_utf8("\xc3\xe0\xf0\xe4\xee\xf0\xe0"), "Гардора");
+    EXPECT_EQ(to_utf8("Гардора"), "Гардора");
+    EXPECT_EQ(decode_entities("a &lt;b&gt; &amp;&#1043;&#x434; &unknown; &"),
+              "a <b> &Гд &unknown; &");
+}
+
+std::string buffer_text(GtkTextBuffer *buffer)
+{
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    char *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+// The text that carries tag_name, run by run, joined with "|".
+std::string tagged_text(GtkTextBuffer *buffer, const char *tag_name)
+{
+    GtkTextTag *tag = html_style_tag(buffer, tag_name);
+    std::string runs;
+    GtkTextIter at;
+    gtk_text_buffer_get_start_iter(buffer, &at);
+    while (!gtk_text_iter_is_end(&at)) {
+        if (gtk_text_iter_begins_tag(&at, tag) ||
+            (gtk_text_iter_is_start(&at) && gtk_text_iter_has_tag(&at, tag))) {
+            GtkTextIter end = at;
+            gtk_text_iter_forward_to_tag_toggle(&end, tag);
+            char *run = gtk_text_iter_get_text(&at, &end);
+            runs += (runs.empty() ? "" : "|") + std::string(run);
+            g_free(run);
+            at = end;
+        } else {
+            gtk_text_iter_forward_char(&at);
+        }
+    }
+    return runs;
+}
+
+TEST(HelpPage, HtmlBecomesStyledText)
+{
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char *html;
+        const char *text;
+        const char *tag;
+        const char *tagged;
+    } cases[] = {
+        {"<html><head><title>T</title><style>p{}</style></head><body>\n<h1>Sowing</h1>\n"
+         "<p>First   line\nwraps.</p><p>Second.</p></body></html>",
+         "Sowing\n\nFirst line wraps.\n\nSecond.", "h1", "Sowing"},
+        {"<p>Use <b>red</b> and <strong>green</strong>.</p>", "Use red and green.", "bold",
+         "red|green"},
+        {"<ul><li>One</li><li>Two</li></ul><ol><li>A<li>B</ol>",
+         "\xe2\x80\xa2 One\n\xe2\x80\xa2 Two\n\n1. A\n2. B", "list1",
+         "\xe2\x80\xa2 One|\xe2\x80\xa2 Two|1. A|2. B"},
+        {"<p>a<br>b <!-- hidden <b>x</b> --> c &amp; d</p>", "a\nb c & d", "bold", ""},
+        {"<h2>Key</h2><p>x</p><h3>Sub</h3>", "Key\n\nx\n\nSub", "h3", "Sub"},
+    };
+    for (const Case &c : cases) {
+        GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+        render_html(buffer, c.html);
+        EXPECT_EQ(buffer_text(buffer), c.text) << c.html;
+        EXPECT_EQ(tagged_text(buffer, c.tag), c.tagged) << c.html;
+        g_object_unref(buffer);
+    }
+}
+
+TEST(HelpPage, LinksCarryTheirTarget)
+{
+    REQUIRE_DISPLAY();
+    GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+    render_html(buffer, "<p>See <a href=\"works.htm#x\">the works</a> now.</p>");
+    std::string text = buffer_text(buffer);
+    struct Case {
+        const char *word;
+        const char *href;
+    } cases[] = {
+        {"See", NULL}, {"the works", "works.htm#x"}, {"works", "works.htm#x"}, {"now", NULL}};
+    for (const Case &c : cases) {
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_offset(
+            buffer, &at,
+            (gint)g_utf8_pointer_to_offset(text.c_str(), text.c_str() + text.find(c.word)));
+        const char *href = link_at(&at);
+        if (c.href)
+            EXPECT_STREQ(href, c.href) << c.word;
+        else
+            EXPECT_EQ(href, nullptr) << c.word;
+    }
+    // A second page drops the first page's links.
+    render_html(buffer, "<p>plain</p>");
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    EXPECT_EQ(link_at(&start), nullptr);
+    g_object_unref(buffer);
+}
+
+int row_count(GtkTreeModel *model, GtkTreeIter *parent)
+{
+    return gtk_tree_model_iter_n_children(model, parent);
+}
+
+std::string selected_row_name(ViewerWindow *viewer)
+{
+    GtkTreeModel *model = NULL;
+    GtkTreeIter row;
+    if (!gtk_tree_selection_get_selected(
+            gtk_tree_view_get_selection(GTK_TREE_VIEW(viewer->contents_view)), &model, &row))
+        return "";
+    char *name = NULL;
+    gtk_tree_model_get(model, &row, 0, &name, -1);
+    std::string result = name ? name : "";
+    g_free(name);
+    return result;
+}
+
+TEST(HelpViewer, OpensTheCompiledHelpFileAskedForInLowerCase)
+{
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char *asked;
+        const char *title;
+        const char *first_words;
+        const char *contents_child;
+    } cases[] = {
+        {"gardora.chm", "Gardora Help", "Gardora, the gardener's moon calendar\n\n",
+         "The month view and its colours"},
+        {"gardora_ru.chm", "Справка Гардоры", "Гардора, лунный календарь садовода\n\n",
+         "Календарь месяца и его цвета"},
+    };
+    for (const Case &c : cases) {
+        ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/" + c.asked);
+        ASSERT_TRUE(viewer->opened) << c.asked;
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(viewer->window)), c.title);
+        EXPECT_EQ(viewer->current_page, "/index.htm");
+        std::string text = viewer_page_text(viewer);
+        EXPECT_EQ(text.substr(0, strlen(c.first_words)), c.first_words) << c.asked;
+        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
+        std::string heading = c.first_words;
+        EXPECT_EQ(tagged_text(buffer, "h1"), heading.substr(0, heading.find('\n')));
+
+        GtkTreeModel *model = GTK_TREE_MODEL(viewer->contents_store);
+        ASSERT_EQ(row_count(model, NULL), 1);
+        GtkTreeIter top, child;
+        ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &top));
+        EXPECT_EQ(row_count(model, &top), 5);
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &child, &top, 0));
+        char *name = NULL;
+        gtk_tree_model_get(model, &child, 0, &name, -1);
+        EXPECT_STREQ(name, c.contents_child);
+        g_free(name);
+        gtk_widget_destroy(viewer->window);
+        viewer_window_free(viewer);
+    }
+}
+
+TEST(HelpViewer, WindowClassIsHHParent)
+{
+    REQUIRE_DISPLAY();
+    ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/Gardora.chm");
+    gtk_widget_show(viewer->window);
+    pump_events(50);
+    Window xid = GDK_WINDOW_XID(viewer->window->window);
+    EXPECT_TRUE(window_has_class(gdk_x11_get_default_xdisplay(), xid, "HH Parent"));
+    EXPECT_EQ(find_window_of_process(gdk_x11_get_default_xdisplay(), "hh parent", getpid()), xid);
+    gtk_widget_destroy(viewer->window);
+    viewer_window_free(viewer);
+}
+
+TEST(HelpViewer, ClickOnALinkAndOnTheContentsOpensThePage)
+{
+    REQUIRE_DISPLAY();
+    ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/Gardora.chm");
+    gtk_widget_show(viewer->window);
+    pump_events(100);
+    GtkTextView *view = GTK_TEXT_VIEW(viewer->page_view);
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(view);
+    GtkTextIter begin, start, end;
+    gtk_text_buffer_get_start_iter(buffer, &begin);
+    ASSERT_TRUE(gtk_text_iter_forward_search(&begin, "Garden works", (GtkTextSearchFlags)0, &start,
+                                             &end, NULL));
+    gtk_text_iter_forward_chars(&start, 3);
+    GdkRectangle box;
+    gtk_text_view_get_iter_location(view, &start, &box);
+    gtk_text_view_scroll_to_iter(view, &start, 0, FALSE, 0, 0);
+    pump_events(50);
+    int x = 0, y = 0;
+    gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_TEXT, box.x + 2,
+                                          box.y + box.height / 2, &x, &y);
+    GdkWindow *text_window = gtk_text_view_get_window(view, GTK_TEXT_WINDOW_TEXT);
+    gdk_test_simulate_button(text_window, x, y, 1, (GdkModifierType)0, GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(text_window, x, y, 1, (GdkModifierType)0, GDK_BUTTON_RELEASE);
+    ASSERT_TRUE(pump_until([&] { return viewer->current_page == "/works.htm"; }, 2000))
+        << "still on " << viewer->current_page;
+    EXPECT_EQ(viewer_page_text(viewer).substr(0, 13), "Garden works\n");
+    EXPECT_EQ(selected_row_name(viewer), "Garden works");
+
+    // Choosing a row of the contents opens its page.
+    GtkTreePath *path = gtk_tree_path_new_from_string("0:4");
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(viewer->contents_view), path, NULL, FALSE);
+    gtk_tree_path_free(path);
+    EXPECT_EQ(viewer->current_page, "/settings.htm");
+    EXPECT_NE(viewer_page_text(viewer).find("cur_plant_date=1714521600"), std::string::npos);
+    gtk_widget_destroy(viewer->window);
+    viewer_window_free(viewer);
+}
+
+TEST(HelpViewer, MissingFileIsReportedInTheWindow)
+{
+    REQUIRE_DISPLAY();
+    ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/absent.chm");
+    EXPECT_FALSE(viewer->opened);
+    EXPECT_NE(viewer_page_text(viewer).find("cannot be opened"), std::string::npos);
+    gtk_widget_destroy(viewer->window);
+    viewer_window_free(viewer);
+}
+
+// The program itself, started as the calendar starts it: from its folder with the lower-case
+// name; it shows its window and closes when asked to.
+TEST(HelpViewerProgram, StartsWithTheHelpFileAndClosesWhenAsked)
+{
+    REQUIRE_DISPLAY();
+    std::string program = STAGE_BIN + "/hh";
+    char *argv[] = {(char *)program.c_str(), (char *)"gardora.chm", NULL};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(STAGE_BIN.c_str(), argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL,
+                              &pid, NULL));
+    Display *display = gdk_x11_get_default_xdisplay();
+    bool shown =
+        pump_until([&] { return find_window_of_process(display, "HH Parent", pid) != None; });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ask_windows_to_close(display, pid), shown ? 1 : 0);
+    bool ended = wait_for_process_end(pid, 3000);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        wait_for_process_end(pid, 1000);
+    }
+}
+
+} // namespace

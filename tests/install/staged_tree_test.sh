@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Stages the installation tree with `cmake --install` into a scratch prefix, checks its files,
+# and starts the calendar and the help viewer from it: the calendar, started from another
+# folder under a Russian locale, must find its catalog; the help viewer, asked for
+# "gardora_ru.chm" in bin/ as the calendar asks, must open "Gardora_ru.chm".
+set -euo pipefail
+build=$1
+source_dir=$2
+prefix=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+status=0
+expected=(bin/Gardora bin/hh bin/gardora.ini bin/Gardora.chm bin/Gardora_ru.chm
+          share/locale/ru/LC_MESSAGES/gardora.mo share/locale/Gardora.po
+          share/locale/Gardora_ru.po How_to_make_translate.txt Gardora.desktop)
+for picture in "$source_dir"/app/data/pixmaps/*.png; do
+  [ -e "$picture" ] && expected+=("share/pixmaps/$(basename "$picture")")
+done
+for file in "${expected[@]}"; do
+  if [ ! -e "$prefix/$file" ]; then
+    echo "not staged: $file"
+    status=1
+  fi
+done
+grep -q '^Type=Link$' "$prefix/Gardora.desktop" || { echo "Gardora.desktop is no link"; status=1; }
+grep -q '^URL=https\?://' "$prefix/Gardora.desktop" || { echo "Gardora.desktop has no URL"; status=1; }
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no display: the programs were not started"
+  exit $status
+fi
+
+(cd / && exec env LC_ALL=ru_RU.UTF-8 "$prefix/bin/Gardora") &
+pids+=($!)
+(cd "$prefix/bin" && exec ./hh gardora_ru.chm) &
+pids+=($!)
+
+found_calendar=no
+found_help=no
+for _ in $(seq 1 100); do
+  tree=$(xwininfo -root -tree 2>/dev/null || true)
+  grep -q '"Гардора 1.0"' <<<"$tree" && found_calendar=yes
+  grep -q '"Справка Гардоры"' <<<"$tree" && found_help=yes
+  [ $found_calendar = yes ] && [ $found_help = yes ] && break
+  sleep 0.1
+done
+[ $found_calendar = yes ] || { echo "the staged calendar showed no Russian title"; status=1; }
+[ $found_help = yes ] || { echo "the staged help viewer did not open Gardora_ru.chm"; status=1; }
+exit $status
