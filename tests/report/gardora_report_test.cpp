@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <ctype.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/moon/month_table.h"
+#include "app/moon/plant_catalogue.h"
+#include "app/moon/ratings.h"
+#include "app/ui/text_report.h"
+
+namespace
+{
+
+struct ReportRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs build/bin/gardora-report with args in the English locale and zone tz, plus any extra
+// environment settings given as NAME=value.
+ReportRun gardora_report(const std::vector<std::string> &args, const char *tz = "UTC",
+                         const std::vector<std::string> &extra_env = {})
+{
+    std::vector<char *> argv;
+    std::string program = GARDORA_STAGE_DIR "/bin/gardora-report";
+    argv.push_back((char *)program.c_str());
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(NULL);
+
+    char **envp = g_get_environ();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_TIME"})
+        envp = g_environ_unsetenv(envp, name);
+    envp = g_environ_setenv(envp, "LANG", "en_US.UTF-8", TRUE);
+    envp = g_environ_setenv(envp, "TZ", tz, TRUE);
+    for (const std::string &setting : extra_env) {
+        size_t eq = setting.find('=');
+        envp = g_environ_setenv(envp, setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(),
+                                TRUE);
+    }
+
+    ReportRun run;
+    char *out = NULL, *err = NULL;
+    int wait_status = 0;
+    GError *error = NULL;
+    if (g_spawn_sync(NULL, argv.data(), envp, G_SPAWN_DEFAULT, NULL, NULL, &out, &err, &wait_status,
+                     &error)) {
+        run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        run.out = out;
+        run.err = err;
+    } else {
+        ADD_FAILURE() << "cannot start " << program << ": " << error->message;
+        g_error_free(error);
+    }
+    g_free(out);
+    g_free(err);
+    g_strfreev(envp);
+    return run;
+}
+
+TEST(GardoraReportTest, MissingOrBadOptionNamesTheOptionAndItsRange)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *names; // text that the one line must hold
+    } cases[] = {
+        {{"--year", "2009", "--month", "3", "--work", "0"},
+         "--plant needs the plant, a whole number from 0 to 63"},
+        {{"--month", "3", "--work", "0", "--plant", "1"},
+         "--year needs the year, a whole number from 1900 to 2200"},
+        {{"--year", "2009", "--month", "13", "--work", "0", "--plant", "1"},
+         "--month needs the month, a whole number from 1 to 12"},
+        {{"--year", "2009", "--month", "0", "--work", "0", "--plant", "1"}, "--month"},
+        {{"--year", "2009", "--month", "3x", "--work", "0", "--plant", "1"}, "--month"},
+        {{"--year", "2009", "--month=", "--work", "0", "--plant", "1"}, "--month"},
+        {{"--year", "1899", "--month", "3", "--work", "0", "--plant", "1"}, "--year"},
+        {{"--year", "2201", "--month", "3", "--work", "0", "--plant", "1"}, "--year"},
+        {{"--year", "99999999999", "--month", "3", "--work", "0", "--plant", "1"}, "--year"},
+        {{"--year", "2009", "--month", "3", "--work", "8", "--plant", "1"},
+         "--work needs the garden work, a whole number from 0 to 7"},
+        {{"--year", "2009", "--month", "3", "--work", "-1", "--plant", "1"}, "--work"},
+        {{"--year", "2009", "--month", "3", "--work", "0", "--plant", "64"}, "--plant"},
+        {{"--year", "2009", "--month", "3", "--work", "0", "--plant"}, "--plant"},
+        {{"--year", "2009", "--month", "3", "--work", "0", "--plant", "1", "--day", "4"},
+         "unknown argument '--day'"},
+    };
+    for (const Case &c : cases) {
+        ReportRun run = gardora_report(c.args);
+        std::string shown;
+        for (const std::string &a : c.args)
+            shown += a + " ";
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_NE(run.err.find(c.names), std::string::npos) << shown << "-> " << run.err;
+        ASSERT_FALSE(run.err.empty()) << shown;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+}
+
+// The text the window's link would write for the same month, work and plant, computed here in
+// the zone that the child process is given.
+std::string window_text(int month, int year, int work, int plant)
+{
+    articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
+    build_plant_catalogue(articles_plant);
+    compute_month_table(month, year, &month_table);
+    rate_month(&month_table, work, plant);
+    char *text =
+        build_report_text(month, year, work, g_array_index(articles_plant, PlantRecord, plant).name,
+                          rated_periods, rated_period_count);
+    std::string result = text;
+    g_free(text);
+    g_array_free(articles_plant, TRUE);
+    articles_plant = NULL;
+    return result;
+}
+
+TEST(GardoraReportTest, PrintsTheWindowsTextForTheZoneInTZ)
+{
+    const char *zone = "EET-2EEST,M3.5.0/3,M10.5.0/4";
+    g_setenv("TZ", zone, TRUE);
+    tzset();
+    struct Case {
+        int year, month, work, plant;
+    } cases[] = {{2009, 3, 0, 0}, {2010, 2, 2, 7}, {2024, 10, 7, 5}, {1900, 1, 5, 63}};
+    for (const Case &c : cases) {
+        ReportRun run =
+            gardora_report({"--year", std::to_string(c.year), "--month", std::to_string(c.month),
+                            "--work", std::to_string(c.work), "--plant=" + std::to_string(c.plant)},
+                           zone);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, window_text(c.month, c.year, c.work, c.plant))
+            << c.year << "-" << c.month << " work " << c.work;
+    }
+}
+
+TEST(GardoraReportTest, SpeaksTheUsersLanguage)
+{
+    ReportRun run =
+        gardora_report({"--year", "2009", "--month", "3", "--work", "3", "--plant", "0"}, "UTC",
+                       {"LC_ALL=ru_RU.UTF-8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Гардора (Март 2009).");
+}
+
+// Runs of one class as (start, end) in minutes from the month start.
+std::vector<std::pair<int, int>> class_runs(const std::string &text, const std::string &heading)
+{
+    std::vector<std::pair<int, int>> runs;
+    size_t at = text.find("\n" + heading + ": ");
+    if (at == std::string::npos)
+        return runs;
+    at = text.find('\n', at + 1) + 1;
+    while (at < text.size() && isdigit((unsigned char)text[at])) {
+        size_t line_end = text.find('\n', at);
+        std::string line = text.substr(at, line_end - at);
+        const char *p = line.c_str();
+        int d1, h1, m1, d2, h2, m2, used = 0;
+        while (sscanf(p, "%d(%d:%d) - %d(%d:%d)  %n", &d1, &h1, &m1, &d2, &h2, &m2, &used) == 6 &&
+               used > 0) {
+            runs.push_back({((d1 - 1) * 24 + h1) * 60 + m1, ((d2 - 1) * 24 + h2) * 60 + m2});
+            p += used;
+        }
+        at = line_end + 1;
+    }
+    return runs;
+}
+
+TEST(GardoraReportTest, NewAndFullMoonDaysAgreeWithPublishedPhaseTimes)
+{
+    // Full moon 2009-03-11 02:38 UT and new moon 2009-03-26 16:06 UT (US Naval Observatory,
+    // phases of the Moon 2009). Planting rates the day centred on each as most unsuccessful,
+    // and for the hyacinth in March 2009 the days around them fall in other classes.
+    const int tolerance_min = 2;
+    const int full_ut = ((11 - 1) * 24 + 2) * 60 + 38, new_ut = ((26 - 1) * 24 + 16) * 60 + 6;
+    struct Case {
+        const char *tz;
+        int offset_min; // local time minus UT
+    } cases[] = {{"UTC", 0}, {"MSK-3", 180}, {"EST5", -300}};
+    for (const Case &c : cases) {
+        ReportRun run = gardora_report(
+            {"--year", "2009", "--month", "3", "--work", "0", "--plant", "10"}, c.tz);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::pair<int, int>> runs =
+            class_runs(run.out, "The most unsuccessful periods");
+        for (int event : {full_ut, new_ut}) {
+            int start = event + c.offset_min - 12 * 60, end = event + c.offset_min + 12 * 60;
+            int best = INT_MAX;
+            for (const auto &r : runs)
+                best = std::min(best, std::max(abs(r.first - start), abs(r.second - end)));
+            EXPECT_LE(best, tolerance_min) << c.tz << ", event at minute " << event << ":\n"
+                                           << run.out;
+            printf("%s: largest error of the phase day %d min\n", c.tz, best);
+        }
+    }
+}
+
+} // namespace
