@@ -66,15 +66,16 @@ static char *weekday_abbreviation(int weekday)
     return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
 }
 
-// Draws text centred across the cell; with cell_h 0 its top stands at y, else it is centred
-// vertically too. Divisions truncate, so text wider than its cell starts left of it.
+// Draws text centred across the cell; with cell_h negative its top stands at y, else it is
+// centred vertically in the cell too (a row squeezed to no height still centres on its top).
+// Divisions truncate, so text wider than its cell starts left of it.
 static void draw_text(GdkDrawable *window, GdkGC *gc, PangoLayout *layout, const char *text,
                       const GdkColor *colour, int cell_x, int cell_w, int y, int cell_h)
 {
     int tw = 0, th = 0;
     pango_layout_set_text(layout, text, -1);
     pango_layout_get_pixel_size(layout, &tw, &th);
-    if (cell_h > 0)
+    if (cell_h >= 0)
         y += (cell_h - th) / 2;
     gdk_gc_set_rgb_fg_color(gc, colour);
     gdk_draw_layout(window, gc, cell_x + (cell_w - tw) / 2, y, layout);
@@ -134,7 +135,7 @@ gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
         int weekday = (week_start + k) % 7;
         char *name = weekday_abbreviation(weekday);
         draw_text(window, gc, layout, name, weekday == 0 ? &SUNDAY_RED : &BLACK, k * colw, colw,
-                  HEADER_TOP_PX, 0);
+                  HEADER_TOP_PX, -1);
         g_free(name);
     }
 
