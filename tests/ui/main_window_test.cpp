@@ -125,6 +125,27 @@ std::string local_day_text(int year, int month, int day, const char *pattern)
     return text;
 }
 
+// Whether the weekday header above the grid holds red text pixels between x and x + w; black
+// text smooths to greys, the red name to reds.
+bool header_has_red(int x, int w, int grid_top)
+{
+    GdkPixbuf *band = gdk_pixbuf_get_from_drawable(NULL, gtk_widget_get_window(calendar_area), NULL,
+                                                   x, 0, 0, 0, w, grid_top);
+    if (!band)
+        return false;
+    const int stride = gdk_pixbuf_get_rowstride(band), channels = gdk_pixbuf_get_n_channels(band);
+    const guchar *pixels = gdk_pixbuf_get_pixels(band);
+    bool red = false;
+    for (int y = 0; y < grid_top && !red; y++) {
+        for (int i = 0; i < w && !red; i++) {
+            const guchar *p = pixels + y * stride + i * channels;
+            red = p[0] > 160 && p[1] < 90 && p[2] < 90;
+        }
+    }
+    g_object_unref(band);
+    return red;
+}
+
 class MainWindow : public MainWindowTest
 {
 };
@@ -227,6 +248,24 @@ TEST_F(MainWindow, FilterThatDropsTheChosenPlantKeepsCaptionRatingsAndColours)
     std::string ini = settings_file();
     EXPECT_TRUE(ini_has(ini, ("cur_plant_filtr=" + std::to_string(filter)).c_str())) << ini;
     EXPECT_TRUE(ini_has(ini, "cur_plant_plant=0")) << ini;
+}
+
+TEST_F(MainWindow, HeaderClickReversesTheListUntilTheNextRefill)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0).c_str());
+    auto in_order = [](int direction) {
+        std::vector<std::string> names = listed_names();
+        for (size_t i = 1; i < names.size(); i++)
+            if (direction * g_utf8_collate(names[i - 1].c_str(), names[i].c_str()) > 0)
+                return false;
+        return names.size() > 1;
+    };
+    gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(plant_view), 0));
+    pump();
+    EXPECT_TRUE(in_order(-1)) << "not descending after a click on the header";
+    gtk_combo_box_set_active(GTK_COMBO_BOX(filter_combo), 4); // vegetables
+    pump();
+    EXPECT_TRUE(in_order(1)) << "the refill did not sort ascending again";
 }
 
 TEST_F(MainWindow, SavedPlantIsSelectedAndCentred)
@@ -430,6 +469,10 @@ TEST_F(MainWindow, WeekStartsAsGtkCatalogSaysAndScreenshotsAreSaved)
         GtkAllocation allocation;
         gtk_widget_get_allocation(calendar_area, &allocation);
         EXPECT_EQ(day_cells[30].y1, allocation.height) << "grid ends at the bottom edge";
+        // Sunday's name, and no other, is red: it heads the column of the 1st.
+        for (int k = 0; k < 7; k++)
+            EXPECT_EQ(header_has_red(k * colw, colw, day_cells[0].y0), k == c.first_column)
+                << c.locale << " column " << k;
         save_screenshot(c.screenshot);
         TearDown();
     }
