@@ -113,6 +113,12 @@ static void restore_selected_plant(void)
 
 void fill_plant_list(GtkWidget *view, int32_t group_mask)
 {
+    // Without a catalogue the list stays as it was, rows and order.
+    if (!articles_plant) {
+        g_log(NULL, G_LOG_LEVEL_CRITICAL, "file %s: line %d: assertion `%s' failed",
+              ".\\subtab_plant", 1415, "articles_plant != NULL");
+        return;
+    }
     GtkTreeModel *sort_model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
     GtkListStore *store =
         GTK_LIST_STORE(gtk_tree_model_sort_get_model(GTK_TREE_MODEL_SORT(sort_model)));
@@ -122,11 +128,6 @@ void fill_plant_list(GtkWidget *view, int32_t group_mask)
     gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(sort_model),
                                          GTK_TREE_SORTABLE_DEFAULT_SORT_COLUMN_ID,
                                          GTK_SORT_ASCENDING);
-    if (!articles_plant) {
-        g_log(NULL, G_LOG_LEVEL_CRITICAL, "file %s: line %d: assertion `%s' failed",
-              ".\\subtab_plant", 1415, "articles_plant != NULL");
-        return;
-    }
     gtk_list_store_clear(store);
     for (guint i = 0; i < articles_plant->len; i++) {
         const PlantRecord &plant = g_array_index(articles_plant, PlantRecord, i);

@@ -268,6 +268,36 @@ TEST_F(MainWindow, HeaderClickReversesTheListUntilTheNextRefill)
     EXPECT_TRUE(in_order(1)) << "the refill did not sort ascending again";
 }
 
+void collect_message(const gchar *, GLogLevelFlags, const gchar *message, gpointer data)
+{
+    static_cast<std::vector<std::string> *>(data)->push_back(message);
+}
+
+TEST_F(MainWindow, RefillWithoutCatalogueReportsItAndLeavesTheList)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0).c_str());
+    std::vector<std::string> before = listed_names();
+    std::vector<std::string> messages;
+    guint handler = g_log_set_handler(NULL, G_LOG_LEVEL_CRITICAL, collect_message, &messages);
+    GArray *catalogue = articles_plant;
+    articles_plant = NULL;
+    fill_plant_list(plant_view, plant_filter_mask(5));
+    articles_plant = catalogue;
+    g_log_remove_handler(NULL, handler);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "file .\\subtab_plant: line 1415: assertion `articles_plant != NULL' failed");
+    EXPECT_EQ(listed_names(), before);
+    // Still sorted by name, with the header's sort arrow.
+    gint sort_column = -1;
+    GtkSortType order = GTK_SORT_DESCENDING;
+    EXPECT_TRUE(gtk_tree_sortable_get_sort_column_id(
+        GTK_TREE_SORTABLE(gtk_tree_view_get_model(GTK_TREE_VIEW(plant_view))), &sort_column,
+        &order));
+    EXPECT_EQ(sort_column, 0);
+    EXPECT_EQ(order, GTK_SORT_ASCENDING);
+}
+
 TEST_F(MainWindow, SavedPlantIsSelectedAndCentred)
 {
     // Choose the plant that sorts to the middle of the second screenful.
