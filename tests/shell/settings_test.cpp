@@ -108,7 +108,8 @@ TEST_F(SettingsFile, WriteAfterAFaultPartWayThroughKeepsOnlyTheNewKey)
         const char *broken;
         bool string_write;
     } cases[] = {
-        {"[Common]\ncur_plant_work=3\n[Mine]\ncolour=green\nnot a key line\ncur_plant_plant=7\n", false},
+        {"[Common]\ncur_plant_work=3\n[Mine]\ncolour=green\nnot a key line\ncur_plant_plant=7\n",
+         false},
         {"[Common]\ncur_plant_work=3\n[Common\n", true},
     };
     for (const Case &c : cases) {

@@ -116,13 +116,15 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
         char **envp = g_get_environ();
         envp = g_environ_setenv(envp, "LC_ALL", "ru_RU.UTF-8", TRUE);
         GPid pid = 0;
-        ASSERT_TRUE(g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
+        ASSERT_TRUE(
+            g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
         g_strfreev(envp);
 
         bool found = false;
         for (int i = 0; i < 100 && !found; i++) {
             g_usleep(100 * 1000);
-            found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") != std::string::npos;
+            found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") !=
+                    std::string::npos;
         }
         // Give the content a moment to restore and save the choices.
         g_usleep(300 * 1000);
@@ -130,7 +132,8 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
         waitpid(pid, NULL, 0);
         g_spawn_close_pid(pid);
 
-        EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\" (" << subfolder << ")";
+        EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\" ("
+                           << subfolder << ")";
         std::string ini = tree + "/bin/gardora.ini";
         EXPECT_TRUE(g_file_test(ini.c_str(), G_FILE_TEST_EXISTS))
             << "settings not written beside the program (" << subfolder << ")";
