@@ -73,9 +73,13 @@ std::string run_capture(const std::vector<std::string> &args)
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    // X tools print UTF-8 window titles only under a UTF-8 locale; CI may run with none.
+    char **envp = g_environ_setenv(g_get_environ(), "LC_ALL", "C.UTF-8", TRUE);
     char *out = nullptr;
-    g_spawn_sync(NULL, argv.data(), NULL, (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), NULL,
-                 NULL, &out, NULL, NULL, NULL);
+    g_spawn_sync(NULL, argv.data(), envp,
+                 (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), NULL, NULL, &out,
+                 NULL, NULL, NULL);
+    g_strfreev(envp);
     std::string text = out ? out : "";
     g_free(out);
     return text;
