@@ -15,7 +15,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$1" &
   pid=$!
   for _ in $(seq 1 100); do
-    id=$(xwininfo -root -tree 2>/dev/null | awk "/\"Gardora 1.0\"|\"Гардора 1.0\"/ {print \$1; exit}")
+    id=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | awk "/\"Gardora 1.0\"|\"Гардора 1.0\"/ {print \$1; exit}")
     [ -n "$id" ] && break
     sleep 0.1
   done

@@ -11,6 +11,8 @@ static const double EVENT_HALF_SPAN_DAYS = 0.5;
 static const double LEAST_EVENT_GAP_DAYS = 13.5;
 // A point inside the next sign after an ingress: the Moon stays 1.9 to 2.6 days in a sign.
 static const double INTO_NEXT_SIGN_DAYS = 1.1;
+// New and full moons whose 24 hours can touch one month (32 days at most).
+enum { MAX_MONTH_EVENTS = 3 };
 
 namespace
 {
@@ -35,31 +37,39 @@ double angle_of(MoonPhaseKind event)
     return event == PHASE_NEW_MOON ? 0.0 : 180.0;
 }
 
-// Every new and full moon whose 24 hours touch the month, earliest first. The last of each kind
-// at or before the month end are found first; earlier ones are looked for only while the
-// earliest found leaves room for another before it.
-int month_events(const MonthTable *table, PhaseEvent events[3])
+// Every new and full moon whose 24 hours touch the month, earliest first; at most three fit.
+// The last of each kind at or before the month end are found first. Another event of the
+// later one's kind is looked for before them only while the earlier of the two leaves room
+// for it before the month start, and one of the earlier one's kind after the month end only
+// while the later of the two leaves room for it before the month end.
+int month_events(const MonthTable *table, PhaseEvent events[MAX_MONTH_EVENTS])
 {
     const Instant new_moon = find_phase_time(table->month_end, 0.0);
     const Instant full_moon = find_phase_time(table->month_end, 180.0);
-    PhaseEvent latest_first[3];
+    const PhaseEvent new_event = {new_moon, PHASE_NEW_MOON};
+    const PhaseEvent full_event = {full_moon, PHASE_FULL_MOON};
+    const PhaseEvent later = full_moon > new_moon ? full_event : new_event;
+    const PhaseEvent earlier = full_moon > new_moon ? new_event : full_event;
+    const double room_days = LEAST_EVENT_GAP_DAYS - EVENT_HALF_SPAN_DAYS;
+    PhaseEvent found[MAX_MONTH_EVENTS + 1];
     int count = 0;
-    if (full_moon > new_moon) {
-        latest_first[count++] = {full_moon, PHASE_FULL_MOON};
-        latest_first[count++] = {new_moon, PHASE_NEW_MOON};
-    } else {
-        latest_first[count++] = {new_moon, PHASE_NEW_MOON};
-        latest_first[count++] = {full_moon, PHASE_FULL_MOON};
-    }
-    const PhaseEvent &earliest = latest_first[1];
-    if (earliest.when - table->month_start >= LEAST_EVENT_GAP_DAYS - EVENT_HALF_SPAN_DAYS) {
-        const MoonPhaseKind kind = latest_first[0].kind;
-        latest_first[count++] = {find_phase_time(earliest.when - 1.0, angle_of(kind)), kind};
+    if (earlier.when - table->month_start >= room_days)
+        found[count++] = {find_phase_time(earlier.when - 1.0, angle_of(later.kind)), later.kind};
+    found[count++] = earlier;
+    found[count++] = later;
+    if (table->month_end - later.when >= room_days) {
+        // The last of that kind up to half a day past the month end: a new one when it is
+        // later than the two found.
+        const Instant next =
+            find_phase_time(table->month_end + EVENT_HALF_SPAN_DAYS, angle_of(earlier.kind));
+        if (next > later.when)
+            found[count++] = {next, earlier.kind};
     }
     int kept = 0;
-    for (int i = count - 1; i >= 0; i--)
-        if (latest_first[i].when + EVENT_HALF_SPAN_DAYS >= table->month_start)
-            events[kept++] = latest_first[i];
+    for (int i = 0; i < count && kept < MAX_MONTH_EVENTS; i++)
+        if (found[i].when + EVENT_HALF_SPAN_DAYS >= table->month_start &&
+            found[i].when - EVENT_HALF_SPAN_DAYS < table->month_end)
+            events[kept++] = found[i];
     return kept;
 }
 
@@ -71,7 +81,7 @@ void append_phase(MonthTable *table, Instant start, Instant end, MoonPhaseKind k
 
 void lay_out_phases(MonthTable *table)
 {
-    PhaseEvent events[3];
+    PhaseEvent events[MAX_MONTH_EVENTS];
     const int count = month_events(table, events);
     const PhaseEvent &first = events[0];
     Instant first_start = first.when - EVENT_HALF_SPAN_DAYS;

@@ -8,9 +8,8 @@
 static const double BOUNDARY_TOLERANCE_DEG = 5e-7;
 static const double PHASE_TOLERANCE_DEG = 1e-5;
 static const int SEARCH_BUDGET = 100;
-// Mean motions, degrees per day, for sizing a first step.
-static const double MOON_MEAN_MOTION_DEG_PER_DAY = 13.176;
-static const double SUN_MEAN_MOTION_DEG_PER_DAY = 0.9856;
+// Every boundary search starts with a step of this length, in the direction of the boundary.
+static const double FIRST_STEP_DAYS = 4.0;
 
 static double longitude_deg(char body, Instant x)
 {
@@ -22,11 +21,10 @@ static double longitude_deg(char body, Instant x)
 
 // Instant near t at which the body's longitude is target_deg, by secant steps: the sign of the
 // remaining angle gives the direction, the ratio of remaining angle to last movement the length.
-static Instant boundary_search(char body, Instant t, double lon_t_deg, double target_deg,
-                               double first_step_days)
+static Instant boundary_search(char body, Instant t, double lon_t_deg, double target_deg)
 {
     Instant x = t;
-    double step = first_step_days;
+    double step = FIRST_STEP_DAYS;
     double lon_prev = lon_t_deg;
     double e = lon_t_deg - target_deg;
     for (int count = 0;
@@ -75,8 +73,8 @@ ZodiacSign find_sign_period(char body, Instant t, Instant *start, Instant *end)
     const double lon0 = longitude_deg(body, t);
     const double band_start = lon0 - fmod(lon0, 30.0);
     const double band_end = band_start + 30.0;
-    *start = boundary_search(body, t, lon0, band_start, 4.0);
-    *end = boundary_search(body, t, lon0, band_end, 4.0);
+    *start = boundary_search(body, t, lon0, band_start);
+    *end = boundary_search(body, t, lon0, band_end);
     return sign_of_band_middle(band_end - 15.0);
 }
 
@@ -84,8 +82,7 @@ ZodiacSign find_sign_end(char body, Instant t, Instant *end)
 {
     const double lon0 = longitude_deg(body, t);
     const double band_end = lon0 - fmod(lon0, 30.0) + 30.0;
-    const double rate = body == 's' ? SUN_MEAN_MOTION_DEG_PER_DAY : MOON_MEAN_MOTION_DEG_PER_DAY;
-    *end = boundary_search(body, t, lon0, band_end, (band_end - lon0) / rate);
+    *end = boundary_search(body, t, lon0, band_end);
     return sign_of_band_middle(band_end - 15.0);
 }
 

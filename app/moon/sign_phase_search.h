@@ -12,8 +12,8 @@ typedef int ZodiacSign;
 ZodiacSign find_sign_period(char body, Instant t, Instant *start, Instant *end);
 
 // Sign at t and the instant the body leaves it, as find_sign_period gives, without searching
-// for the entry; the first step is sized by the body's mean motion. For walking through
-// consecutive signs, where each entry is the previous sign's end.
+// for the entry. For walking through consecutive signs, where each entry is the previous
+// sign's end.
 ZodiacSign find_sign_end(char body, Instant t, Instant *end);
 
 // The last instant at or before t at which the Moon's longitude exceeds the Sun's by angle_deg

@@ -229,6 +229,7 @@ static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget, Gd
 
 struct AboutDialog {
     GtkWidget *dialog;
+    GtkWidget *logo;
     GtkWidget *title_label;
     GtkWidget *date_label;
     GtkWidget *text_view;
@@ -246,20 +247,19 @@ static AboutDialog build_about_dialog(GtkWidget *parent)
     gtk_window_set_default_size(GTK_WINDOW(about.dialog), 400, 300);
 
     GtkWidget *content = gtk_vbox_new(FALSE, 4);
-    gtk_container_set_border_width(GTK_CONTAINER(content), 4);
-    GtkWidget *outer = gtk_alignment_new(0, 0, 1, 1);
-    gtk_container_set_border_width(GTK_CONTAINER(outer), 8);
-    gtk_container_add(GTK_CONTAINER(outer), content);
-    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(about.dialog)->vbox), outer, TRUE, TRUE, 0);
 
     GtkWidget *header = gtk_hbox_new(FALSE, 12);
     gtk_box_pack_start(GTK_BOX(content), header, FALSE, FALSE, 0);
+    // Loaded by hand: an image made from a missing file would show the "broken image" icon.
     char *logo_path = pixmap_path("logo.png");
     char *logo_file = g_filename_from_utf8(logo_path, -1, NULL, NULL, NULL);
-    gtk_box_pack_start(GTK_BOX(header), gtk_image_new_from_file(logo_file ? logo_file : ""), FALSE,
-                       FALSE, 0);
+    GdkPixbuf *logo = logo_file ? gdk_pixbuf_new_from_file(logo_file, NULL) : NULL;
+    about.logo = gtk_image_new_from_pixbuf(logo);
+    if (logo)
+        g_object_unref(logo);
     g_free(logo_file);
     g_free(logo_path);
+    gtk_box_pack_start(GTK_BOX(header), about.logo, FALSE, FALSE, 0);
 
     GtkWidget *title_box = gtk_vbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(header), title_box, TRUE, TRUE, 10);
@@ -314,6 +314,9 @@ static AboutDialog build_about_dialog(GtkWidget *parent)
     about.rights_label =
         gtk_label_new(_("Copyright (C) 2009 The Gardora team. All rights reserved."));
     gtk_box_pack_start(GTK_BOX(content), about.rights_label, FALSE, FALSE, 0);
+
+    gtk_container_set_border_width(GTK_CONTAINER(content), 8);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(about.dialog)->vbox), content, TRUE, TRUE, 0);
     return about;
 }
 

@@ -18,9 +18,16 @@ struct HelpProcess {
 };
 static HelpProcess *help_process = NULL;
 
+static void on_abandoned_viewer_exit(GPid pid, gint status, gpointer data);
+
 pid_t help_viewer_pid(void)
 {
     return help_process ? help_process->pid : 0;
+}
+
+static void on_abandoned_viewer_exit(GPid pid, gint, gpointer)
+{
+    g_spawn_close_pid(pid);
 }
 
 static bool child_still_runs(pid_t pid)
@@ -66,7 +73,10 @@ void open_help(void)
                 raise_window(window);
                 return;
             }
-            // Still starting, or it shows nothing: a new viewer takes its place.
+            // Still starting, or it shows nothing: a new viewer takes its place. The old one
+            // is no longer ours to raise or close, but it is still our child: collect it when
+            // it ends so that it leaves no zombie behind.
+            g_child_watch_add(help_process->pid, on_abandoned_viewer_exit, NULL);
         }
         help_process->pid = 0;
     }

@@ -41,16 +41,19 @@ char *settings_get_string(const char *group, const char *key, const char *defaul
 }
 
 // Loads the file for a rewrite. A file that is there but does not parse is moved aside first,
-// so the user's text survives the rewrite that follows.
-static void load_for_write(GKeyFile *file)
+// so the user's text survives the rewrite that follows. After a failed load the rewrite starts
+// from nothing: the parser keeps the lines it read before the fault.
+static void load_for_write(KeyFileHolder *holder)
 {
     GError *error = NULL;
-    if (load_settings(file, &error))
+    if (load_settings(holder->file, &error))
         return;
     bool unparsable = error->domain == G_KEY_FILE_ERROR;
     g_error_free(error);
     if (unparsable)
         g_rename(SETTINGS_FILE_NAME, SETTINGS_BAD_FILE_NAME);
+    g_key_file_free(holder->file);
+    holder->file = g_key_file_new();
 }
 
 static bool store_settings(GKeyFile *file)
@@ -65,7 +68,7 @@ static bool store_settings(GKeyFile *file)
 bool settings_set_integer(const char *group, const char *key, int value)
 {
     KeyFileHolder holder;
-    load_for_write(holder.file);
+    load_for_write(&holder);
     g_key_file_set_integer(holder.file, group, key, value);
     store_settings(holder.file);
     return true;
@@ -74,7 +77,7 @@ bool settings_set_integer(const char *group, const char *key, int value)
 bool settings_set_string(const char *group, const char *key, const char *value)
 {
     KeyFileHolder holder;
-    load_for_write(holder.file);
+    load_for_write(&holder);
     g_key_file_set_string(holder.file, group, key, value);
     return store_settings(holder.file);
 }

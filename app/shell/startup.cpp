@@ -62,7 +62,8 @@ char *program_folder(const char *path)
     return NULL;
 }
 
-static char *read_program_path(const char *fallback)
+// The program file's full name in the file system's own bytes, cut at 511 characters.
+static char *read_program_file_name(const char *fallback)
 {
     char *raw = g_file_read_link("/proc/self/exe", NULL);
     if (!raw)
@@ -70,9 +71,7 @@ static char *read_program_path(const char *fallback)
     if (strlen(raw) > PROGRAM_PATH_MAX_CHARS)
         raw[PROGRAM_PATH_MAX_CHARS] = '\0';
     g_strdelimit(raw, "\\", '/');
-    char *display = g_filename_display_name(raw);
-    g_free(raw);
-    return display;
+    return raw;
 }
 
 // The command line as one text, quoted so that splitting it again gives back argv[1..].
@@ -145,7 +144,8 @@ void build_main_window(void)
 
 int gardora_run(int argc, char **argv)
 {
-    program_path = read_program_path(argc > 0 ? argv[0] : NULL);
+    char *program_file = read_program_file_name(argc > 0 ? argv[0] : NULL);
+    program_path = g_filename_display_name(program_file);
 
     char *line = command_line_text(argc, argv);
     int arg_count = 0;
@@ -155,7 +155,10 @@ int gardora_run(int argc, char **argv)
     // Held until the process ends, so that the installer and uninstaller see us running.
     instance_lock_open("MutexGardora");
 
-    char *folder = program_folder(program_path);
+    // From the file name itself, not its display form: a folder name that is not valid UTF-8
+    // would not survive the conversion.
+    char *folder = program_folder(program_file);
+    g_free(program_file);
     if (folder && chdir(folder) != 0) {
         // Relative paths then resolve in the folder we were started in.
     }

@@ -7,6 +7,9 @@
 
 void build_month_table(void)
 {
+    // While the window is being assembled the controls may not exist yet: keep the table.
+    if (!month_combo || !year_spin)
+        return;
     int month = gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) + 1;
     int year = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin));
     compute_month_table(month, year, &month_table);

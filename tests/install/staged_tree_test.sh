@@ -45,7 +45,8 @@ pids+=($!)
 found_calendar=no
 found_help=no
 for _ in $(seq 1 100); do
-  tree=$(xwininfo -root -tree 2>/dev/null || true)
+  # Window titles come out as UTF-8 only under a UTF-8 locale; CI may run with none.
+  tree=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null || true)
   grep -q '"Гардора 1.0"' <<<"$tree" && found_calendar=yes
   grep -q '"Справка Гардоры"' <<<"$tree" && found_help=yes
   [ $found_calendar = yes ] && [ $found_help = yes ] && break

@@ -128,6 +128,19 @@ TEST_F(MonthTableTest, MonthWithTwoFullMoonsMarksBoth)
     EXPECT_GT(table.phase_periods[5].end, table.month_end);
 }
 
+// January 2018 at UTC+12 ends at 12:00 UT on the 31st, 1 h 27 min before the full moon of
+// 13:27 UT: that moon's 24 hours take the month's last ten and a half hours, which are its own
+// period, not the waxing that would otherwise close the month.
+TEST_F(MonthTableTest, MarksAFullMoonJustAfterTheMonthEnd)
+{
+    const MonthTable table = build(1, 2018, "<+12>-12");
+    EXPECT_DOUBLE_EQ(table.month_end, ut(2018, 1, 31, 12));
+    EXPECT_EQ(kinds(table), (std::vector<int>{WAXING, FULL, WANING, NEW, WAXING, FULL}));
+    const PhasePeriod &last = table.phase_periods[table.phase_period_count - 1];
+    EXPECT_NEAR(last.end - 0.5, ut(2018, 1, 31, 13, 27), 2 * MINUTE);
+    EXPECT_LT(last.start, table.month_end);
+}
+
 TEST_F(MonthTableTest, LeavesTheTableAsItWasForAMonthOutsideTheCalendar)
 {
     MonthTable table = build(3, 2009, "UTC0");
@@ -182,8 +195,8 @@ TEST_F(MonthTableTest, HoldsTogetherFrom1900To2200)
 }
 
 // Against PyEphem (ephem_reference.py), in Universal Time: every new and full moon whose 24
-// hours touch the month is marked, and every sign boundary inside the month lies within a
-// minute of PyEphem's ingress.
+// hours touch the month, on either side, is marked, and every sign boundary inside the month lies
+// within a minute of PyEphem's ingress.
 TEST_F(MonthTableTest, MarksEveryEventAndIngressOfAnIndependentEphemeris)
 {
     const ReferenceData reference = load_reference_data();
@@ -194,7 +207,7 @@ TEST_F(MonthTableTest, MarksEveryEventAndIngressOfAnIndependentEphemeris)
         expect_consistent(table);
         SCOPED_TRACE(testing::Message() << month.year << "-" << month.month);
         for (const ReferencePhase &event : month.phases) {
-            if (event.instant + 0.5 < table.month_start || event.instant > table.month_end)
+            if (event.instant + 0.5 < table.month_start || event.instant - 0.5 >= table.month_end)
                 continue;
             const double centre =
                 marked_event(table, event.full ? PHASE_FULL_MOON : PHASE_NEW_MOON, event.instant);

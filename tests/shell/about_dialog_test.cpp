@@ -326,6 +326,77 @@ TEST(AboutDialog, HeaderShowsNameVersionAndReleaseDate)
     });
 }
 
+GtkWidget *first_image(GtkWidget *widget)
+{
+    if (GTK_IS_IMAGE(widget))
+        return widget;
+    GtkWidget *found = NULL;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *c = children; c && !found; c = c->next)
+            found = first_image(GTK_WIDGET(c->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+// The logo: the first picture of the content, leaving out the buttons below it.
+GtkWidget *about_logo(GtkWidget *dialog)
+{
+    GtkWidget *found = NULL;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->vbox));
+    for (GList *c = children; c && !found; c = c->next) {
+        if (c->data != GTK_DIALOG(dialog)->action_area)
+            found = first_image(GTK_WIDGET(c->data));
+    }
+    g_list_free(children);
+    return found;
+}
+
+// The logo comes from "../share/pixmaps/logo.png" beside the program; without it the logo cell
+// stays empty rather than showing the toolkit's "broken image" icon.
+TEST(AboutDialog, LogoIsShownWhenPresentAndEmptyWhenMissing)
+{
+    REQUIRE_DISPLAY();
+    char *saved_dir = g_get_current_dir();
+    std::string scratch = make_scratch_folder();
+    g_mkdir_with_parents((scratch + "/bin").c_str(), 0755);
+    struct Case {
+        std::string folder;
+        GtkImageType type;
+    } cases[] = {{GARDORA_STAGE_DIR "/bin", GTK_IMAGE_PIXBUF}, {scratch + "/bin", GTK_IMAGE_EMPTY}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(chdir(c.folder.c_str()), 0);
+        with_about_dialog([&](GtkTextView *view) {
+            GtkWidget *logo = about_logo(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+            ASSERT_NE(logo, nullptr);
+            EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(logo)), c.type) << c.folder;
+        });
+    }
+    EXPECT_EQ(chdir(saved_dir), 0);
+    g_free(saved_dir);
+    remove_folder(scratch);
+}
+
+// The dialog's content sits 8 pixels inside the dialog's main box on every side.
+TEST(AboutDialog, ContentKeepsABorderOfEightPixels)
+{
+    REQUIRE_DISPLAY();
+    with_about_dialog([&](GtkTextView *view) {
+        GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        GtkWidget *main_box = GTK_DIALOG(dialog)->vbox;
+        GtkWidget *header = gtk_widget_get_parent(about_logo(dialog));
+        int box_border = (int)gtk_container_get_border_width(GTK_CONTAINER(main_box));
+        int inside_x = main_box->allocation.x + box_border;
+        int inside_y = main_box->allocation.y + box_border;
+        EXPECT_EQ(header->allocation.x - inside_x, 8);
+        EXPECT_EQ(header->allocation.y - inside_y, 8);
+        EXPECT_EQ(inside_x + main_box->allocation.width - 2 * box_border -
+                      (header->allocation.x + header->allocation.width),
+                  8);
+    });
+}
+
 TEST(AboutDialog, RussianHeaderShowsTheReleaseDateInTheRussianShortForm)
 {
     REQUIRE_DISPLAY();

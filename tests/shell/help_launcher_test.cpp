@@ -58,6 +58,7 @@ class HelpLauncher : public ::testing::Test
         log_ = folder_ + "/starts.log";
         g_setenv("VIEWER_STAND_IN_LOG", log_.c_str(), TRUE);
         g_unsetenv("VIEWER_STAND_IN_IGNORE_CLOSE");
+        g_unsetenv("VIEWER_STAND_IN_HIDDEN");
         help_file_name = "gardora.chm";
     }
 
@@ -165,6 +166,36 @@ TEST_F(HelpLauncher, ViewerClosedByTheUserIsReplacedByANewOne)
     // Exit then closes only the second one; the first is long gone.
     close_help();
     EXPECT_FALSE(process_alive(second));
+}
+
+// A viewer that runs but shows no window yet is replaced, not raised. It is left alone from
+// then on, at exit too, yet collected once it ends, so it leaves no zombie process behind.
+TEST_F(HelpLauncher, ViewerWithoutAWindowIsReplacedAndCollectedWhenItEnds)
+{
+    g_setenv("VIEWER_STAND_IN_HIDDEN", "1", TRUE);
+    open_help();
+    pid_t hidden = help_viewer_pid();
+    ASSERT_GT(hidden, 0);
+    foreign_.push_back(hidden); // cleaned up should the test stop early
+    ASSERT_TRUE(pump_until([&] { return starts().size() == 1; }));
+    pump_events(100);
+    ASSERT_EQ(viewer_window(hidden), (Window)None);
+
+    g_unsetenv("VIEWER_STAND_IN_HIDDEN");
+    open_help();
+    pid_t shown = help_viewer_pid();
+    EXPECT_NE(shown, hidden);
+    ASSERT_TRUE(wait_for_viewer_window(shown));
+    EXPECT_EQ(starts().size(), 2u);
+
+    close_help();
+    EXPECT_FALSE(process_alive(shown));
+    EXPECT_TRUE(process_alive(hidden)) << "a viewer no longer tracked was ended at exit";
+
+    kill(hidden, SIGTERM);
+    // A zombie still answers kill(pid, 0); only a collected process is gone.
+    EXPECT_TRUE(pump_until([&] { return !process_alive(hidden); }, 3000))
+        << "the replaced viewer was never collected";
 }
 
 TEST_F(HelpLauncher, ExitAsksTheViewerToCloseAndKillsOneThatIgnoresIt)

@@ -100,6 +100,33 @@ TEST_F(SettingsFile, UnparsableFileIsKeptAsideBeforeARewrite)
     EXPECT_EQ(read("gardora.ini.bad"), broken);
 }
 
+// The parser stops at the faulty line but keeps what it read before it; none of that may leak
+// into the rewritten file, which holds only the key just written.
+TEST_F(SettingsFile, WriteAfterAFaultPartWayThroughKeepsOnlyTheNewKey)
+{
+    struct Case {
+        const char *broken;
+        bool string_write;
+    } cases[] = {
+        {"[Common]\ncur_plant_work=3\n[Mine]\ncolour=green\nnot a key line\ncur_plant_plant=7\n",
+         false},
+        {"[Common]\ncur_plant_work=3\n[Common\n", true},
+    };
+    for (const Case &c : cases) {
+        write(c.broken);
+        EXPECT_EQ(settings_get_integer("Common", "cur_plant_work", 0), 0) << c.broken;
+        if (c.string_write) {
+            EXPECT_TRUE(settings_set_string("Common", "label", "bed"));
+            EXPECT_EQ(read(), "[Common]\nlabel=bed\n") << c.broken;
+        } else {
+            settings_set_integer("Common", "cur_plant_filtr", 2);
+            EXPECT_EQ(read(), "[Common]\ncur_plant_filtr=2\n") << c.broken;
+        }
+        EXPECT_EQ(read("gardora.ini.bad"), c.broken);
+        g_unlink("gardora.ini.bad");
+    }
+}
+
 TEST_F(SettingsFile, StringsRoundTrip)
 {
     EXPECT_TRUE(settings_set_string("Common", "label", "Грядка 3"));

@@ -73,9 +73,13 @@ std::string run_capture(const std::vector<std::string> &args)
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    // X tools print UTF-8 window titles only under a UTF-8 locale; CI may run with none.
+    char **envp = g_environ_setenv(g_get_environ(), "LC_ALL", "C.UTF-8", TRUE);
     char *out = nullptr;
-    g_spawn_sync(NULL, argv.data(), NULL, (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), NULL,
-                 NULL, &out, NULL, NULL, NULL);
+    g_spawn_sync(NULL, argv.data(), envp,
+                 (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), NULL, NULL, &out,
+                 NULL, NULL, NULL);
+    g_strfreev(envp);
     std::string text = out ? out : "";
     g_free(out);
     return text;
@@ -93,46 +97,54 @@ bool copy_file(const std::string &from, const std::string &to)
 }
 
 // The installed program, started from another working folder, must still find its catalog
-// (the Russian title) and write its settings beside itself.
+// (the Russian title) and write its settings beside itself, also when its folder's name is not
+// valid UTF-8 (a Latin-1 name on a UTF-8 system).
 TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
 {
     if (!g_getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
-    char *root = g_dir_make_tmp("gardora-tree-XXXXXX", NULL);
-    std::string tree = root;
-    g_free(root);
+    char *scratch = g_dir_make_tmp("gardora-tree-XXXXXX", NULL);
+    std::string root = scratch;
+    g_free(scratch);
     std::string stage = GARDORA_STAGE_DIR;
-    g_mkdir_with_parents((tree + "/bin").c_str(), 0755);
-    g_mkdir_with_parents((tree + "/share/locale/ru/LC_MESSAGES").c_str(), 0755);
-    ASSERT_TRUE(copy_file(stage + "/bin/Gardora", tree + "/bin/Gardora"));
-    ASSERT_TRUE(copy_file(stage + "/share/locale/ru/LC_MESSAGES/gardora.mo",
-                          tree + "/share/locale/ru/LC_MESSAGES/gardora.mo"));
+    for (const char *subfolder : {"/plain", "/G\xe4rten"}) {
+        std::string tree = root + subfolder;
+        g_mkdir_with_parents((tree + "/bin").c_str(), 0755);
+        g_mkdir_with_parents((tree + "/share/locale/ru/LC_MESSAGES").c_str(), 0755);
+        ASSERT_TRUE(copy_file(stage + "/bin/Gardora", tree + "/bin/Gardora"));
+        ASSERT_TRUE(copy_file(stage + "/share/locale/ru/LC_MESSAGES/gardora.mo",
+                              tree + "/share/locale/ru/LC_MESSAGES/gardora.mo"));
 
-    std::string program = tree + "/bin/Gardora";
-    gchar *argv[] = {(gchar *)program.c_str(), NULL};
-    char **envp = g_get_environ();
-    envp = g_environ_setenv(envp, "LC_ALL", "ru_RU.UTF-8", TRUE);
-    GPid pid = 0;
-    ASSERT_TRUE(g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
-    g_strfreev(envp);
+        std::string program = tree + "/bin/Gardora";
+        gchar *argv[] = {(gchar *)program.c_str(), NULL};
+        char **envp = g_get_environ();
+        envp = g_environ_setenv(envp, "LC_ALL", "ru_RU.UTF-8", TRUE);
+        GPid pid = 0;
+        ASSERT_TRUE(
+            g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
+        g_strfreev(envp);
 
-    bool found = false;
-    for (int i = 0; i < 100 && !found; i++) {
-        g_usleep(100 * 1000);
-        found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") != std::string::npos;
+        bool found = false;
+        for (int i = 0; i < 100 && !found; i++) {
+            g_usleep(100 * 1000);
+            found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") !=
+                    std::string::npos;
+        }
+        // Give the content a moment to restore and save the choices.
+        g_usleep(300 * 1000);
+        kill(pid, SIGTERM);
+        waitpid(pid, NULL, 0);
+        g_spawn_close_pid(pid);
+
+        EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\" ("
+                           << subfolder << ")";
+        std::string ini = tree + "/bin/gardora.ini";
+        EXPECT_TRUE(g_file_test(ini.c_str(), G_FILE_TEST_EXISTS))
+            << "settings not written beside the program (" << subfolder << ")";
+        EXPECT_FALSE(g_file_test("/gardora.ini", G_FILE_TEST_EXISTS));
     }
-    // Give the content a moment to restore and save the choices.
-    g_usleep(300 * 1000);
-    kill(pid, SIGTERM);
-    waitpid(pid, NULL, 0);
-    g_spawn_close_pid(pid);
 
-    EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\"";
-    std::string ini = tree + "/bin/gardora.ini";
-    EXPECT_TRUE(g_file_test(ini.c_str(), G_FILE_TEST_EXISTS)) << "settings not written beside the program";
-    EXPECT_FALSE(g_file_test("/gardora.ini", G_FILE_TEST_EXISTS));
-
-    std::string cleanup = "rm -rf '" + tree + "'";
+    std::string cleanup = "rm -rf '" + root + "'";
     EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 

@@ -1,6 +1,7 @@
 // A stand-in for the help viewer: one plain X window of class "HH Parent" carrying its process
 // id. Each start appends "<pid> <arguments>" to the file named by VIEWER_STAND_IN_LOG. With
-// VIEWER_STAND_IN_IGNORE_CLOSE=1 it ignores WM_DELETE_WINDOW and has to be killed.
+// VIEWER_STAND_IN_IGNORE_CLOSE=1 it ignores WM_DELETE_WINDOW and has to be killed; with
+// VIEWER_STAND_IN_HIDDEN=1 it never shows its window, like a viewer that is still starting.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
     }
     const char *ignore = getenv("VIEWER_STAND_IN_IGNORE_CLOSE");
     bool ignore_close = ignore && strcmp(ignore, "1") == 0;
+    const char *hidden = getenv("VIEWER_STAND_IN_HIDDEN");
+    bool show = !(hidden && strcmp(hidden, "1") == 0);
 
     Display *display = XOpenDisplay(NULL);
     if (!display)
@@ -35,7 +38,8 @@ int main(int argc, char **argv)
                     PropModeReplace, (unsigned char *)&pid, 1);
     Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &delete_window, 1);
-    XMapWindow(display, window);
+    if (show)
+        XMapWindow(display, window);
     XFlush(display);
 
     for (;;) {
