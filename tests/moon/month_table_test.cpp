@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/moon/time_zone_fixture.h"
+
 #include <glib.h>
 #include <math.h>
 #include <time.h>
@@ -42,19 +44,9 @@ double marked_event(const MonthTable &table, MoonPhaseKind kind, Instant event)
     return NAN;
 }
 
-class MonthTableTest : public testing::Test
+class MonthTableTest : public TimeZoneTest
 {
   protected:
-    void SetUp() override { saved_tz_ = g_strdup(g_getenv("TZ")); }
-    void TearDown() override
-    {
-        if (saved_tz_)
-            g_setenv("TZ", saved_tz_, TRUE);
-        else
-            g_unsetenv("TZ");
-        tzset();
-        g_free(saved_tz_);
-    }
     static MonthTable build(int month, int year, const char *tz)
     {
         g_setenv("TZ", tz, TRUE);
@@ -63,7 +55,6 @@ class MonthTableTest : public testing::Test
         compute_month_table(month, year, &table);
         return table;
     }
-    char *saved_tz_ = nullptr;
 };
 
 const int WANING = PHASE_WANING, NEW = PHASE_NEW_MOON, WAXING = PHASE_WAXING,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/moon/time_zone_fixture.h"
+
 #include <glib.h>
 #include <time.h>
 
@@ -64,25 +66,14 @@ TEST(ZoneOffsetHours, FollowsTheZoneRule)
         EXPECT_EQ(zone_offset_hours(c.zone, c.x), c.hours) << c.what;
 }
 
-class UtcOffsetHours : public testing::Test
+class UtcOffsetHours : public TimeZoneTest
 {
   protected:
-    void SetUp() override { saved_tz_ = g_strdup(g_getenv("TZ")); }
-    void TearDown() override
-    {
-        if (saved_tz_)
-            g_setenv("TZ", saved_tz_, TRUE);
-        else
-            g_unsetenv("TZ");
-        tzset();
-        g_free(saved_tz_);
-    }
     static void use_tz(const char *tz)
     {
         g_setenv("TZ", tz, TRUE);
         tzset();
     }
-    char *saved_tz_ = nullptr;
 };
 
 TEST_F(UtcOffsetHours, TakesTheProcessZoneOnEveryCall)
