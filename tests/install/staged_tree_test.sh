@@ -44,7 +44,8 @@ pids+=($!)
 
 found_calendar=no
 found_help=no
-for _ in $(seq 1 100); do
+# Up to 30 s: a cold font cache on a busy machine can hold up the first window.
+for _ in $(seq 1 300); do
   # Window titles come out as UTF-8 only under a UTF-8 locale; CI may run with none.
   tree=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null || true)
   grep -q '"Гардора 1.0"' <<<"$tree" && found_calendar=yes

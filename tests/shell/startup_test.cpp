@@ -125,7 +125,7 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
         g_strfreev(envp);
 
         bool found = false;
-        for (int i = 0; i < 100 && !found; i++) {
+        for (int i = 0; i < 300 && !found; i++) {
             g_usleep(100 * 1000);
             found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") !=
                     std::string::npos;
