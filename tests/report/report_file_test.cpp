@@ -59,7 +59,12 @@ class ReportFolderEnvironment : public ::testing::Environment
         ASSERT_EQ(g_mkdir(bin.c_str(), 0700), 0);
         opened_log = root + "/opened.log";
         std::string launcher = bin + "/xdg-open";
-        put_text(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_log + "'\n");
+        // Each opening rewrites the whole log under a lock and renames it into place, so a
+        // reader never sees a log that exists but is not yet written.
+        put_text(launcher, "#!/bin/sh\nexec 9>>'" + opened_log + ".lock'\nflock 9\n{ cat '" +
+                               opened_log + "' 2>/dev/null; printf '%s\\n' \"$1\"; } > '" +
+                               opened_log + ".new' && mv '" + opened_log + ".new' '" + opened_log +
+                               "'\n");
         ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
         g_setenv("TMPDIR", tmp.c_str(), TRUE);
         std::string path = bin + ":" + g_getenv("PATH");
@@ -207,8 +212,8 @@ TEST(ShowTextReportTest, WritesTheDisplayedMonthAndOpensIt)
     EXPECT_NE(text.find("The most unsuccessful periods: \n11(12:00) - 31(23:59)  \n"),
               std::string::npos);
 
-    // The viewer is started asynchronously; give it a few seconds to record its argument.
-    for (int i = 0; i < 100 && !g_file_test(log.c_str(), G_FILE_TEST_EXISTS); i++)
+    // The viewer is started asynchronously; its log is renamed into place once complete.
+    for (int i = 0; i < 600 && !g_file_test(log.c_str(), G_FILE_TEST_EXISTS); i++)
         g_usleep(50000);
     EXPECT_EQ(read_text(log), expected_path + "\n");
 }

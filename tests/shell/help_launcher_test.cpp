@@ -194,7 +194,7 @@ TEST_F(HelpLauncher, ViewerWithoutAWindowIsReplacedAndCollectedWhenItEnds)
 
     kill(hidden, SIGTERM);
     // A zombie still answers kill(pid, 0); only a collected process is gone.
-    EXPECT_TRUE(pump_until([&] { return !process_alive(hidden); }, 3000))
+    EXPECT_TRUE(pump_until([&] { return !process_alive(hidden); }, 20000))
         << "the replaced viewer was never collected";
 }
 

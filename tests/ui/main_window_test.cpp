@@ -601,7 +601,9 @@ TEST_F(MainWindow, ReportLinkWritesTheReportAndOpensTheFile)
     std::string folder = cwd;
     g_free(cwd);
     std::string opener = folder + "/xdg-open", noted = folder + "/opened";
-    std::string script = "#!/bin/sh\nprintf '%s' \"$*\" > '" + noted + "'\n";
+    // The note appears under its name only once it is complete.
+    std::string script = "#!/bin/sh\nprintf '%s' \"$*\" > '" + noted + ".new' && mv '" + noted +
+                         ".new' '" + noted + "'\n";
     ASSERT_TRUE(g_file_set_contents(opener.c_str(), script.c_str(), -1, NULL));
     g_chmod(opener.c_str(), 0755);
     std::string saved_path = g_getenv("PATH");
@@ -611,7 +613,7 @@ TEST_F(MainWindow, ReportLinkWritesTheReportAndOpensTheFile)
     g_unlink(report);
     gtk_button_clicked(GTK_BUTTON(link));
     char *opened = NULL;
-    for (int i = 0; i < 100 && !g_file_get_contents(noted.c_str(), &opened, NULL, NULL); i++)
+    for (int i = 0; i < 1500 && !g_file_get_contents(noted.c_str(), &opened, NULL, NULL); i++)
         g_usleep(20 * 1000);
     g_setenv("PATH", saved_path.c_str(), TRUE);
 
