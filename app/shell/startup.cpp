@@ -16,6 +16,7 @@
 #include "platform/user_locale.h"
 
 char *program_path = NULL;
+char *program_file_name = NULL;
 bool russian_locale = false;
 const char *help_file_name = "gardora.chm";
 const char *const program_version = "1.0";
@@ -144,8 +145,8 @@ void build_main_window(void)
 
 int gardora_run(int argc, char **argv)
 {
-    char *program_file = read_program_file_name(argc > 0 ? argv[0] : NULL);
-    program_path = g_filename_display_name(program_file);
+    program_file_name = read_program_file_name(argc > 0 ? argv[0] : NULL);
+    program_path = g_filename_display_name(program_file_name);
 
     char *line = command_line_text(argc, argv);
     int arg_count = 0;
@@ -157,8 +158,7 @@ int gardora_run(int argc, char **argv)
 
     // From the file name itself, not its display form: a folder name that is not valid UTF-8
     // would not survive the conversion.
-    char *folder = program_folder(program_file);
-    g_free(program_file);
+    char *folder = program_folder(program_file_name);
     if (folder && chdir(folder) != 0) {
         // Relative paths then resolve in the folder we were started in.
     }
