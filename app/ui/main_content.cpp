@@ -35,6 +35,21 @@ static void set_current_month_clicked(GtkButton *button, gpointer data);
 static void work_combo_changed(GtkComboBox *combo, gpointer data);
 static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMotion *event,
                                                      gpointer data);
+static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCrossing *event,
+                                                    gpointer data);
+static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCrossing *event,
+                                                    gpointer)
+{
+    // The readout reads the pointer itself; the event only says that the pointer moved.
+    GdkEventMotion motion = {};
+    motion.type = GDK_MOTION_NOTIFY;
+    motion.window = event->window;
+    motion.time = event->time;
+    motion.x = event->x;
+    motion.y = event->y;
+    return update_date_readout(area, &motion);
+}
+
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data);
 
 // Step 1 of the build: the saved choices, each falling back to its default when it is out of
@@ -134,10 +149,14 @@ static GtkWidget *build_calendar_column(void)
     determine_week_start();
     calendar_area = gtk_drawing_area_new();
     gtk_widget_set_size_request(calendar_area, 100, 100);
-    gtk_widget_add_events(calendar_area, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK);
+    gtk_widget_add_events(calendar_area, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
+                                             GDK_ENTER_NOTIFY_MASK);
     g_signal_connect(calendar_area, "expose_event", G_CALLBACK(draw_calendar), NULL);
     g_signal_connect(calendar_area, "motion-notify-event",
                      G_CALLBACK(on_calendar_area_motion_notify_event), NULL);
+    // A pointer that arrives from another widget in one move may bring no motion of its own.
+    g_signal_connect(calendar_area, "enter-notify-event",
+                     G_CALLBACK(on_calendar_area_enter_notify_event), NULL);
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
     update_date_readout(calendar_area, NULL);
 

@@ -465,6 +465,28 @@ TEST_F(MainWindow, StatusBarReadsTheTimeUnderThePointer)
     EXPECT_EQ(status_text(), "Current Data/Time:  Thu 05 Mar 2009 12:00 PM");
 }
 
+// A pointer that comes from another widget in one move may bring the calendar no motion of its
+// own (here the calendar takes no motion while the pointer moves in); its arrival alone must
+// update the readout.
+TEST_F(MainWindow, StatusBarFollowsThePointerEnteringTheCalendar)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    make_column_width_even();
+    const DayCell &day5 = day_cells[4], &day20 = day_cells[19];
+    const int colw = column_width();
+    warp_pointer(calendar_area, day5.x0 + colw / 2, day5.y0 + 5);
+    ASSERT_EQ(status_text(), "Current Data/Time:  Thu 05 Mar 2009 12:00 PM");
+    warp_pointer(month_combo, 2, 2);
+
+    GdkWindow *window = gtk_widget_get_window(calendar_area);
+    const GdkEventMask events = gdk_window_get_events(window);
+    gdk_window_set_events(window, (GdkEventMask)(events & ~(GDK_POINTER_MOTION_MASK |
+                                                            GDK_POINTER_MOTION_HINT_MASK)));
+    warp_pointer(calendar_area, day20.x0 + colw / 2, day20.y0 + 5);
+    gdk_window_set_events(window, events);
+    EXPECT_EQ(status_text(), "Current Data/Time:  Fri 20 Mar 2009 12:00 PM");
+}
+
 TEST_F(MainWindow, RussianReadoutUsesTheGenitiveForm)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
