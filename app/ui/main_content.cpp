@@ -3,6 +3,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "app/moon/intl.h"
 #include "app/moon/plant_catalogue.h"
 #include "app/moon/ratings.h"
@@ -29,6 +31,8 @@ static const char *const WORK_CAPTIONS[GARDEN_WORK_COUNT] = {
 };
 
 enum { MONTH_NAME_MAX_CHARS = 59, YEAR_MIN = 1900, YEAR_MAX = 2200 };
+static const int CALENDAR_MIN_SIZE_PX = 100;
+static const int LEGEND_MIN_GAP_PX = 6;
 
 static void month_year_changed(GtkWidget *widget, gpointer data);
 static void set_current_month_clicked(GtkButton *button, gpointer data);
@@ -37,19 +41,9 @@ static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMo
                                                      gpointer data);
 static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCrossing *event,
                                                     gpointer data);
-static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCrossing *event,
-                                                    gpointer)
-{
-    // The readout reads the pointer itself; the event only says that the pointer moved.
-    GdkEventMotion motion = {};
-    motion.type = GDK_MOTION_NOTIFY;
-    motion.window = event->window;
-    motion.time = event->time;
-    motion.x = event->x;
-    motion.y = event->y;
-    return update_date_readout(area, &motion);
-}
-
+static void on_calendar_area_size_request(GtkWidget *area, GtkRequisition *requisition,
+                                          gpointer data);
+static void on_legend_row_style_set(GtkWidget *row, GtkStyle *previous, gpointer data);
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data);
 
 // Step 1 of the build: the saved choices, each falling back to its default when it is out of
@@ -148,7 +142,9 @@ static GtkWidget *build_calendar_column(void)
 
     determine_week_start();
     calendar_area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(calendar_area, 100, 100);
+    // Never smaller than its font needs, so that the window's minimum size keeps it readable.
+    g_signal_connect(calendar_area, "size-request", G_CALLBACK(on_calendar_area_size_request),
+                     NULL);
     gtk_widget_add_events(calendar_area, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
                                              GDK_ENTER_NOTIFY_MASK);
     g_signal_connect(calendar_area, "expose_event", G_CALLBACK(draw_calendar), NULL);
@@ -168,6 +164,7 @@ static GtkWidget *build_calendar_column(void)
                        0);
     gtk_box_pack_end(GTK_BOX(legend_row), markup_label(legend_format, _("favourable")), FALSE,
                      FALSE, 0);
+    g_signal_connect(legend_row, "style-set", G_CALLBACK(on_legend_row_style_set), NULL);
     gtk_box_pack_start(GTK_BOX(inner), legend_row, FALSE, FALSE, 0);
     legend_area = gtk_drawing_area_new();
     gtk_widget_set_size_request(legend_area, 100, 20);
@@ -281,6 +278,37 @@ static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMo
                                                      gpointer)
 {
     return update_date_readout(area, event);
+}
+
+static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCrossing *event,
+                                                    gpointer)
+{
+    // The readout reads the pointer itself; the event only says that the pointer moved.
+    GdkEventMotion motion = {};
+    motion.type = GDK_MOTION_NOTIFY;
+    motion.window = event->window;
+    motion.time = event->time;
+    motion.x = event->x;
+    motion.y = event->y;
+    return update_date_readout(area, &motion);
+}
+
+static void on_calendar_area_size_request(GtkWidget *area, GtkRequisition *requisition, gpointer)
+{
+    int width_px = 0, height_px = 0;
+    calendar_minimum_size(area, &width_px, &height_px);
+    requisition->width = std::max(CALENDAR_MIN_SIZE_PX, width_px);
+    requisition->height = std::max(CALENDAR_MIN_SIZE_PX, height_px);
+}
+
+// The legend's words keep a gap of about one letter "M" between them at any font size.
+static void on_legend_row_style_set(GtkWidget *row, GtkStyle *, gpointer)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(row, "M");
+    int gap_px = 0;
+    pango_layout_get_pixel_size(layout, &gap_px, NULL);
+    g_object_unref(layout);
+    gtk_box_set_spacing(GTK_BOX(row), std::max(LEGEND_MIN_GAP_PX, gap_px));
 }
 
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data)

@@ -148,7 +148,92 @@ bool header_has_red(int x, int w, int grid_top)
 
 class MainWindow : public MainWindowTest
 {
+  protected:
+    void expect_readable_at_minimum_size(const char *what);
 };
+
+// Sets the desktop font for the scope.
+class ScopedDesktopFont
+{
+  public:
+    explicit ScopedDesktopFont(const char *font)
+    {
+        g_object_get(gtk_settings_get_default(), "gtk-font-name", &saved_, NULL);
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", font, NULL);
+    }
+    ~ScopedDesktopFont()
+    {
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", saved_, NULL);
+        g_free(saved_);
+    }
+    ScopedDesktopFont(const ScopedDesktopFont &) = delete;
+    ScopedDesktopFont &operator=(const ScopedDesktopFont &) = delete;
+
+  private:
+    char *saved_ = nullptr;
+};
+
+// Shrinks the window to its minimum size and checks that every day number fits its cell, the
+// weekday names fit the header band, and the legend's words keep apart.
+void MainWindow::expect_readable_at_minimum_size(const char *what)
+{
+    gtk_window_resize(GTK_WINDOW(main_window), 1, 1);
+    pump();
+    memset(day_cells, 0, sizeof day_cells);
+    gdk_window_invalidate_rect(gtk_widget_get_window(calendar_area), NULL, FALSE);
+    pump();
+    ASSERT_NE(day_cells[0].x1, 0) << what << ": not redrawn";
+
+    PangoLayout *layout = gtk_widget_create_pango_layout(calendar_area, "31");
+    int number_w = 0, number_h = 0, name_h = 0;
+    pango_layout_get_pixel_size(layout, &number_w, &number_h);
+    pango_layout_set_text(layout, "Sunday", -1);
+    pango_layout_get_pixel_size(layout, NULL, &name_h);
+    g_object_unref(layout);
+    for (int d = 1; d <= month_table.days_in_month; d++) {
+        const DayCell &cell = day_cells[d - 1];
+        EXPECT_GE(cell.y1 - cell.y0, number_h) << what << ": day " << d << " is cut";
+        EXPECT_GE(cell.x1 - cell.x0, number_w) << what << ": day " << d << " is cut";
+    }
+    EXPECT_GE(day_cells[0].y0 - 2, name_h) << what << ": weekday names run into the grid";
+
+    GtkWidget *legend_row = NULL;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(legend_area)));
+    for (GList *c = children; c; c = c->next) {
+        if (GTK_IS_HBOX(c->data))
+            legend_row = GTK_WIDGET(c->data);
+    }
+    g_list_free(children);
+    ASSERT_NE(legend_row, nullptr);
+    GList *words = gtk_container_get_children(GTK_CONTAINER(legend_row));
+    std::vector<GtkAllocation> boxes;
+    for (GList *w = words; w; w = w->next) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(GTK_WIDGET(w->data), &a);
+        boxes.push_back(a);
+    }
+    g_list_free(words);
+    ASSERT_EQ(boxes.size(), 3u);
+    std::sort(boxes.begin(), boxes.end(),
+              [](const GtkAllocation &a, const GtkAllocation &b) { return a.x < b.x; });
+    for (size_t i = 1; i < boxes.size(); i++)
+        EXPECT_GE(boxes[i].x - (boxes[i - 1].x + boxes[i - 1].width), 4)
+            << what << ": legend words " << i - 1 << " and " << i << " run together";
+}
+
+TEST_F(MainWindow, CalendarIsReadableAtTheMinimumSizeWithTheUsualFont)
+{
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    expect_readable_at_minimum_size("usual font");
+}
+
+TEST_F(MainWindow, CalendarIsReadableAtTheMinimumSizeWithALargeDesktopFont)
+{
+    ScopedDesktopFont font("Sans 16");
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    expect_readable_at_minimum_size("16-point font");
+    save_screenshot("gardora-minimum-16pt.png");
+}
 
 TEST_F(MainWindow, FirstStartShowsTheCurrentMonthAllPlantsAndTheFirstPlant)
 {
