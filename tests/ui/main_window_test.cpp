@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <math.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
@@ -219,6 +221,83 @@ void MainWindow::expect_readable_at_minimum_size(const char *what)
     for (size_t i = 1; i < boxes.size(); i++)
         EXPECT_GE(boxes[i].x - (boxes[i - 1].x + boxes[i - 1].width), 4)
             << what << ": legend words " << i - 1 << " and " << i << " run together";
+}
+
+// Relative luminance of a colour, 0 black to 1 white, as contrast measures use it.
+double luminance(const guchar *p)
+{
+    auto linear = [](guchar c) {
+        double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+
+// Contrast ratio (1 to 21) between a text row's background, its most common colour, and the
+// pixel that differs from it most.
+double row_contrast(GtkTreeView *view, int row)
+{
+    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle cell;
+    gtk_tree_view_get_background_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+    gtk_tree_path_free(path);
+    GdkPixbuf *band = gdk_pixbuf_get_from_drawable(NULL, gtk_tree_view_get_bin_window(view), NULL,
+                                                   cell.x, cell.y, 0, 0, cell.width, cell.height);
+    if (!band)
+        return 0.0;
+    const int stride = gdk_pixbuf_get_rowstride(band), channels = gdk_pixbuf_get_n_channels(band);
+    const guchar *pixels = gdk_pixbuf_get_pixels(band);
+    std::map<guint32, int> counts;
+    for (int y = 0; y < cell.height; y++) {
+        for (int x = 0; x < cell.width; x++) {
+            const guchar *p = pixels + y * stride + x * channels;
+            counts[(guint32)p[0] << 16 | p[1] << 8 | p[2]]++;
+        }
+    }
+    guint32 background = 0;
+    int most = 0;
+    for (const auto &entry : counts) {
+        if (entry.second > most) {
+            most = entry.second;
+            background = entry.first;
+        }
+    }
+    const guchar bg[3] = {(guchar)(background >> 16), (guchar)(background >> 8), (guchar)background};
+    const double bg_l = luminance(bg);
+    double best = 1.0;
+    for (const auto &entry : counts) {
+        const guchar fg[3] = {(guchar)(entry.first >> 16), (guchar)(entry.first >> 8),
+                              (guchar)entry.first};
+        const double fg_l = luminance(fg);
+        best = std::max(best, (std::max(fg_l, bg_l) + 0.05) / (std::min(fg_l, bg_l) + 0.05));
+    }
+    g_object_unref(band);
+    return best;
+}
+
+// Works without plants grey the list, but its selected row must stay legible; a row that is
+// not selected keeps the greyed look.
+TEST_F(MainWindow, SelectedPlantStaysLegibleInTheGreyedList)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, 0, 0).c_str());
+    ASSERT_FALSE(gtk_widget_is_sensitive(plant_view));
+    const int selected = selected_row();
+    ASSERT_GE(selected, 0);
+    GtkTreeView *view = GTK_TREE_VIEW(plant_view);
+    GtkTreePath *path = gtk_tree_path_new_from_indices(selected, -1);
+    gtk_tree_view_scroll_to_cell(view, path, NULL, TRUE, 0.5, 0.0);
+    gtk_tree_path_free(path);
+    pump();
+    const int other = selected > 0 ? selected - 1 : selected + 1;
+    EXPECT_GE(row_contrast(view, selected), 3.0) << "selected row";
+    EXPECT_GE(row_contrast(view, other), 1.5) << "unselected row";
+
+    // Back to a plant work: the usual selection colours return.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), 0);
+    pump();
+    // (The theme's own unfocused selection, white on mid grey, is a little under 3.)
+    EXPECT_GE(row_contrast(view, selected), 2.5) << "selected row, list sensitive";
+    save_screenshot("gardora-greyed-list.png");
 }
 
 TEST_F(MainWindow, CalendarIsReadableAtTheMinimumSizeWithTheUsualFont)
