@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 
 #include "app/shell/app_state.h"
-#include "app/shell/startup.h"
+#include "app/shell/program_paths.h"
 #include "platform/x11_windows.h"
 
 const char *const HELP_VIEWER_CLASS = "HH Parent";

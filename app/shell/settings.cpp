@@ -79,7 +79,7 @@ static LoadResult load_settings(const char *path, GKeyFile *file)
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? LoadResult::ABSENT
-                                                                      : LoadResult::UNREADABLE;
+                                                                     : LoadResult::UNREADABLE;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -136,7 +136,8 @@ static char *resolve_links(const char *path)
 static bool keep_bad_copy(const char *path)
 {
     for (int n = 0; n < MAX_BAD_COPIES; n++) {
-        char *name = n == 0 ? g_strdup_printf("%s.bad", path) : g_strdup_printf("%s.bad.%d", path, n);
+        char *name =
+            n == 0 ? g_strdup_printf("%s.bad", path) : g_strdup_printf("%s.bad.%d", path, n);
         GCharHolder holder(name);
         if (renameat2(AT_FDCWD, path, AT_FDCWD, name, RENAME_NOREPLACE) == 0)
             return true;
@@ -241,5 +242,6 @@ bool settings_set_integer(const char *group, const char *key, int value)
 
 bool settings_set_string(const char *group, const char *key, const char *value)
 {
-    return rewrite_settings([&](GKeyFile *file) { g_key_file_set_string(file, group, key, value); });
+    return rewrite_settings(
+        [&](GKeyFile *file) { g_key_file_set_string(file, group, key, value); });
 }

@@ -11,6 +11,7 @@
 #include "app/shell/app_state.h"
 #include "app/shell/help_launcher.h"
 #include "app/shell/menus.h"
+#include "app/shell/program_paths.h"
 #include "app/ui/main_content.h"
 #include "platform/instance_lock.h"
 #include "platform/user_locale.h"
@@ -49,18 +50,6 @@ char **build_argument_vector(const char *program_path, const char *command_line,
     argv[0] = g_strdup(program_path);
     *argc = count;
     return argv;
-}
-
-char *program_folder(const char *path)
-{
-    if (!path)
-        return NULL;
-    long length = (long)strlen(path);
-    for (long i = length - 3; i >= 1; i--) {
-        if (path[i] == '/' || path[i] == '\\')
-            return g_strndup(path, (gsize)i);
-    }
-    return NULL;
 }
 
 // The program file's full name in the file system's own bytes, cut at 511 characters.

@@ -11,7 +11,8 @@
 
 #include "platform/instance_lock.h"
 
-namespace {
+namespace
+{
 
 // Each test uses its own lock name so that parallel test runs do not meet.
 std::string unique_name(const char *tag)
@@ -175,12 +176,14 @@ TEST(InstanceLock, NamePlantedInTheSharedFolderMovesTheLockToAPrivateFolder)
                  ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
              }
          }},
-        {"a link to a folder", [](const std::string &name, const std::string &root) {
+        {"a link to a folder",
+         [](const std::string &name, const std::string &root) {
              std::string elsewhere = root + "/elsewhere";
              ASSERT_EQ(g_mkdir(elsewhere.c_str(), 0700), 0);
              ASSERT_EQ(symlink(elsewhere.c_str(), name.c_str()), 0);
          }},
-        {"a file", [](const std::string &name, const std::string &) {
+        {"a file",
+         [](const std::string &name, const std::string &) {
              ASSERT_TRUE(g_file_set_contents(name.c_str(), "", 0, NULL));
          }},
     };

@@ -86,8 +86,8 @@ class FakeDesktopOpener
         // The whole log is rewritten under a lock and renamed into place, so a reader sees
         // every line complete or not at all.
         std::string script = "#!/bin/sh\nexec 9>>'" + log_ + ".lock'\nflock 9\n{ cat '" + log_ +
-                             "' 2>/dev/null; printf '%s\\n' \"$@\"; } > '" + log_ + ".new' && mv '" +
-                             log_ + ".new' '" + log_ + "'\n";
+                             "' 2>/dev/null; printf '%s\\n' \"$@\"; } > '" + log_ +
+                             ".new' && mv '" + log_ + ".new' '" + log_ + "'\n";
         std::string program = folder_ + "/xdg-open";
         g_file_set_contents(program.c_str(), script.c_str(), -1, NULL);
         g_chmod(program.c_str(), 0755);

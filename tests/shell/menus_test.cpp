@@ -6,6 +6,7 @@
 #include "app/shell/app_state.h"
 #include "app/shell/help_launcher.h"
 #include "app/shell/menus.h"
+#include "app/shell/pictures.h"
 #include "tests/shell/gui_support.h"
 
 namespace

@@ -13,10 +13,12 @@
 
 #include "app/shell/settings.h"
 
-namespace {
+namespace
+{
 
 // Every test runs in a fresh folder, as the program runs in its own.
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public ::testing::Test
+{
   protected:
     void SetUp() override
     {

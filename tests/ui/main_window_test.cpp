@@ -262,7 +262,8 @@ double row_contrast(GtkTreeView *view, int row)
             background = entry.first;
         }
     }
-    const guchar bg[3] = {(guchar)(background >> 16), (guchar)(background >> 8), (guchar)background};
+    const guchar bg[3] = {(guchar)(background >> 16), (guchar)(background >> 8),
+                          (guchar)background};
     const double bg_l = luminance(bg);
     double best = 1.0;
     for (const auto &entry : counts) {
@@ -644,8 +645,8 @@ TEST_F(MainWindow, StatusBarFollowsThePointerEnteringTheCalendar)
 
     GdkWindow *window = gtk_widget_get_window(calendar_area);
     const GdkEventMask events = gdk_window_get_events(window);
-    gdk_window_set_events(window, (GdkEventMask)(events & ~(GDK_POINTER_MOTION_MASK |
-                                                            GDK_POINTER_MOTION_HINT_MASK)));
+    gdk_window_set_events(
+        window, (GdkEventMask)(events & ~(GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK)));
     warp_pointer(calendar_area, day20.x0 + colw / 2, day20.y0 + 5);
     gdk_window_set_events(window, events);
     EXPECT_EQ(status_text(), "Current Data/Time:  Fri 20 Mar 2009 12:00 PM");
