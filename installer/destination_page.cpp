@@ -23,7 +23,8 @@ std::string default_destination_folder()
                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                              &folder))
         folder = "/";
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
+    // A backslash is a file-name character here, not a separator.
+    if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder + "Gardora";
 }

@@ -328,7 +328,7 @@ void finish_page_on_activated(Wizard *wizard)
 void finish_page_on_finish_request(Wizard *wizard)
 {
     std::string program = wizard_destination(wizard);
-    if (program.empty() || (program.back() != '/' && program.back() != '\\'))
+    if (program.empty() || program.back() != '/')
         program += '/';
     program += "bin/Gardora";
     if (!wizard_launch_wanted(wizard))

@@ -26,7 +26,8 @@ void finish_page_on_activated(Wizard *wizard);
 // The Finish button: starts the calendar when "Launch Gardora Now" is checked.
 void finish_page_on_finish_request(Wizard *wizard);
 
-// Installing page, for the install work.
+// Installing page, for the install work. Like every function here they run on the main thread
+// only; a worker carries its calls over (g_main_context_invoke).
 void installing_page_set_status(Wizard *wizard, const char *english);
 void installing_page_set_progress(Wizard *wizard, int position);
 void installing_page_stop_timer(Wizard *wizard);
