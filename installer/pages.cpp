@@ -213,8 +213,10 @@ void pages_set_texts(Wizard *wizard)
         gtk_button_set_label(GTK_BUTTON(d.by_default_1008), text_lookup("By default"));
     if (d.browse_1021)
         gtk_button_set_label(GTK_BUTTON(d.browse_1021), text_lookup("Browse..."));
+    // For the folder the field holds, which is the default one until the user edits it, so
+    // that a language change never shows another disk's figure.
     if (d.page)
-        destination_refresh_free_space(wizard, NULL);
+        destination_refresh_free_space(wizard, wizard_destination(wizard).c_str());
 
     StartMenuPage &s = wizard->start_menu;
     set_static_text(s.instruction_1016,

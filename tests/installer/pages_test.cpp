@@ -41,6 +41,13 @@ TEST_F(WizardTest, FreeSpaceLineAtTheUnitBoundariesInBothLanguages)
                   russian ? "Необходимо для установки программы: 10 Мб."
                           : "Requirements to install program: 10 Mb.");
     }
+    // A language change refreshes the line for the folder in the field.
+    fake_free_bytes = 10485760;
+    set_destination(wizard_, "/elsewhere");
+    fake_free_bytes = 0;
+    gtk_combo_box_set_active(language, 0);
+    EXPECT_EQ(label(wizard_->destination.free_space_1012),
+              "Free space on a disk  /mnt/elsewhere 0.00 Kb.");
     // A folder that cannot be queried leaves both lines as they were.
     std::string before = label(wizard_->destination.free_space_1012);
     set_destination(wizard_, "failing folder");

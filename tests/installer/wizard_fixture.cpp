@@ -13,7 +13,7 @@ bool fake_free_space(const char *path, guint64 *free_bytes, std::string *mount_p
     if (g_str_has_prefix(path, "fail"))
         return false;
     *free_bytes = fake_free_bytes;
-    *mount_point = "/mnt/garden";
+    *mount_point = g_str_has_prefix(path, "/elsewhere") ? "/mnt/elsewhere" : "/mnt/garden";
     return true;
 }
 

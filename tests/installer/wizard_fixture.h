@@ -12,7 +12,8 @@
 #include "installer/wizard.h"
 #include "tests/shell/gui_support.h"
 
-// The figure the injected free-space query reports; a path "fail..." cannot be queried.
+// The figure the injected free-space query reports, on "/mnt/elsewhere" for paths under
+// "/elsewhere" and "/mnt/garden" for the others; a path "fail..." cannot be queried.
 extern guint64 fake_free_bytes;
 bool fake_free_space(const char *path, guint64 *free_bytes, std::string *mount_point);
 
