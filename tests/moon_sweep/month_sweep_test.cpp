@@ -14,13 +14,6 @@
 namespace
 {
 
-// The sanitizer build runs the engine some ten times slower: it walks every third year there.
-#if defined(__SANITIZE_ADDRESS__)
-const int YEAR_STEP = 3;
-#else
-const int YEAR_STEP = 1;
-#endif
-
 // The Moon needs 1.9 to 2.6 days for a sign; a period of more than 3 days is a missed boundary.
 const double LONGEST_SIGN_DAYS = 3.0;
 // Shortest and longest synodic months from 1900 to 2200 are 29.27 and 29.83 days.
@@ -50,7 +43,7 @@ TEST_F(MonthSweepTest, SignPeriodsGoRoundTheZodiacInEveryMonth)
     for (const char *zone : ZONES) {
         g_setenv("TZ", zone, TRUE);
         tzset();
-        for (int year = 1900; year <= 2200; year += YEAR_STEP) {
+        for (int year = 1900; year <= 2200; year++) {
             for (int month = 1; month <= 12; month++) {
                 MonthTable table = {};
                 compute_month_table(month, year, &table);
