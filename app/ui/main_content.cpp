@@ -198,7 +198,7 @@ GtkWidget *build_main_content(void)
 
     rate_garden_work();
     update_caption();
-    connect_month_keys(table);
+    connect_month_keys(table, calendar_area);
     return table;
 }
 

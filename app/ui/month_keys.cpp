@@ -9,11 +9,18 @@ static void on_content_hierarchy_changed(GtkWidget *content, GtkWidget *previous
                                          gpointer data);
 static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *event,
                                                gpointer data);
+static gboolean on_calendar_button_press_event(GtkWidget *calendar, GdkEventButton *event,
+                                               gpointer data);
 
-void connect_month_keys(GtkWidget *content)
+void connect_month_keys(GtkWidget *content, GtkWidget *calendar)
 {
-    g_signal_connect(content, "hierarchy-changed", G_CALLBACK(on_content_hierarchy_changed), NULL);
-    on_content_hierarchy_changed(content, NULL, NULL);
+    gtk_widget_set_can_focus(calendar, TRUE);
+    gtk_widget_add_events(calendar, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(calendar, "button-press-event", G_CALLBACK(on_calendar_button_press_event),
+                     NULL);
+    g_signal_connect(content, "hierarchy-changed", G_CALLBACK(on_content_hierarchy_changed),
+                     calendar);
+    on_content_hierarchy_changed(content, NULL, calendar);
 }
 
 bool month_after_key(guint key, int month_index, int year, int *new_month_index, int *new_year)
@@ -46,7 +53,10 @@ bool month_after_key(guint key, int month_index, int year, int *new_month_index,
     return true;
 }
 
-static void on_content_hierarchy_changed(GtkWidget *content, GtkWidget *previous_toplevel, gpointer)
+// data: the calendar, which takes the focus first; otherwise the window would give it to its
+// first control, the month box.
+static void on_content_hierarchy_changed(GtkWidget *content, GtkWidget *previous_toplevel,
+                                         gpointer data)
 {
     if (previous_toplevel)
         g_signal_handlers_disconnect_by_func(previous_toplevel,
@@ -56,10 +66,19 @@ static void on_content_hierarchy_changed(GtkWidget *content, GtkWidget *previous
         return;
     g_signal_handlers_disconnect_by_func(toplevel, (gpointer)on_main_window_key_press_event, NULL);
     g_signal_connect(toplevel, "key-press-event", G_CALLBACK(on_main_window_key_press_event), NULL);
+    GtkWidget *calendar = GTK_WIDGET(data);
+    if (gtk_widget_is_ancestor(calendar, toplevel) && !gtk_window_get_focus(GTK_WINDOW(toplevel)))
+        gtk_window_set_focus(GTK_WINDOW(toplevel), calendar);
 }
 
-// Runs before the focused widget sees the key, but leaves the keys to text fields and the plant
-// list, which move their cursor with them.
+static gboolean on_calendar_button_press_event(GtkWidget *calendar, GdkEventButton *, gpointer)
+{
+    gtk_widget_grab_focus(calendar);
+    return FALSE;
+}
+
+// Runs before the focused control sees the key, but leaves the keys to text fields and the
+// plant list, which move their cursor with them.
 static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *event, gpointer)
 {
     const guint modifiers = gtk_accelerator_get_default_mod_mask();

@@ -4,8 +4,9 @@
 
 #include <gtk/gtk.h>
 
-// Handles the keys in the window that content ends up in.
-void connect_month_keys(GtkWidget *content);
+// Handles the keys in the window that content ends up in. The calendar takes the focus at
+// first and when clicked, so the keys work until another control is chosen.
+void connect_month_keys(GtkWidget *content, GtkWidget *calendar);
 
 // The month shown after key (a GDK key value) from month_index (0 = January) of year; false
 // when key is no month key. Home yields the current month.

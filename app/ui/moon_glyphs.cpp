@@ -37,7 +37,7 @@ static void set_colour(cairo_t *cr, const Rgb &c)
 }
 
 DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h, int number_w,
-                                 int number_h, int sign_count)
+                                 int number_h, int sign_count, bool with_marks)
 {
     DayGlyphLayout g = {};
     g.sign_count = std::clamp(sign_count, 1, 2);
@@ -48,12 +48,14 @@ DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h,
     const double band_h = number_top - edge - NUMBER_GAP_PX;
     g.mark_top = cell_y + edge;
     g.mark_size = std::min(band_h, MAX_MARK_PX);
-    if (g.mark_size < MIN_MARK_PX)
+    if (g.mark_size < MIN_MARK_PX || !with_marks)
         g.mark_size = 0.0;
 
-    // Beside the number: the disc left of it, the sign (two stacked) right of it.
+    // Beside the number: the disc left of it, the sign (two stacked) right of it, all below
+    // the marks.
     const double side_w = (cell_w - number_w) / 2.0 - edge - NUMBER_GAP_PX;
-    const double inner_h = cell_h - 2.0 * edge;
+    const double side_top = g.mark_size > 0.0 ? edge + g.mark_size + NUMBER_GAP_PX : edge;
+    const double inner_h = cell_h - edge - side_top;
     const double side_disc = std::min({side_w, inner_h, MAX_GLYPH_PX});
     const double side_sign = std::min(
         {side_w, inner_h / (g.sign_count + (g.sign_count - 1) * ARROW_SHARE), MAX_GLYPH_PX});
@@ -77,9 +79,10 @@ DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h,
     const double bottom = cell_y + cell_h - edge;
     if (beside) {
         g.disc_cx = cell_x + edge + disc / 2.0;
-        g.disc_cy = cell_y + cell_h / 2.0;
+        const double middle = cell_y + side_top + inner_h / 2.0;
+        g.disc_cy = middle;
         const double stack_h = g.sign_count * sign + (g.sign_count - 1) * arrow;
-        const double top = cell_y + (cell_h - stack_h) / 2.0;
+        const double top = middle - stack_h / 2.0;
         g.sign_x[0] = g.sign_x[1] = right - sign;
         g.sign_y[0] = top;
         g.sign_y[1] = top + sign + arrow;
@@ -367,7 +370,7 @@ void draw_day_glyphs(GdkDrawable *window, PangoLayout *layout, int day, int cell
     DayStretch signs[MAX_DAY_STRETCHES];
     const int sign_count = day_sign_stretches(&month_table, day, signs);
     DayGlyphLayout g = layout_day_glyphs(cell_x, cell_y, cell_w, cell_h, number_w, number_h,
-                                         std::min(sign_count, 2));
+                                         std::min(sign_count, 2), show_rating_marks);
     if (sign_count == 0)
         g.has_moon = false;
     day_glyphs[day - 1] = g;

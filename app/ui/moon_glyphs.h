@@ -27,9 +27,10 @@ struct DayGlyphLayout {
 enum { GLYPH_EDGE_PX = 4, MIN_GLYPH_PX = 8 };
 
 // Lays out a cell of cell_w by cell_h pixels at (cell_x, cell_y) whose day number, centred in
-// it, measures number_w by number_h pixels at most.
+// it, measures number_w by number_h pixels at most; with_marks keeps the band above the
+// number for the rating marks.
 DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h, int number_w,
-                                 int number_h, int sign_count);
+                                 int number_h, int sign_count, bool with_marks);
 
 // Layouts of the last drawing, day d at index d - 1 (as day_cells).
 extern DayGlyphLayout day_glyphs[MAX_MONTH_DAYS];
