@@ -239,7 +239,9 @@ static void month_year_changed(GtkWidget *, gpointer)
 
 void show_month(int month_index, int year)
 {
-    year = CLAMP(year, (int)YEAR_MIN, (int)YEAR_MAX);
+    // The year box holds no year beyond its bounds; nor does a step across them go anywhere.
+    if (year < YEAR_MIN || year > YEAR_MAX)
+        return;
     bool month_differs = gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) != month_index;
     bool year_differs = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)) != year;
     if (!month_differs && !year_differs)

@@ -41,6 +41,8 @@ DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h,
 {
     DayGlyphLayout g = {};
     g.sign_count = std::clamp(sign_count, 1, 2);
+    // Sized for two signs on every day, so that all days of a month look alike.
+    const int sized_signs = 2;
     const double edge = GLYPH_EDGE_PX;
     const double number_top = (cell_h - number_h) / 2; // as the number is centred
     const double number_bottom = number_top + number_h;
@@ -57,13 +59,13 @@ DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h,
     const double side_top = g.mark_size > 0.0 ? edge + g.mark_size + NUMBER_GAP_PX : edge;
     const double inner_h = cell_h - edge - side_top;
     const double side_disc = std::min({side_w, inner_h, MAX_GLYPH_PX});
-    const double side_sign = std::min(
-        {side_w, inner_h / (g.sign_count + (g.sign_count - 1) * ARROW_SHARE), MAX_GLYPH_PX});
+    const double side_sign =
+        std::min({side_w, inner_h / (sized_signs + (sized_signs - 1) * ARROW_SHARE), MAX_GLYPH_PX});
     // Below the number: disc at the left, the sign (two with an arrow) at the right.
     const double below_h = cell_h - edge - number_bottom - NUMBER_GAP_PX;
     const double row_w = cell_w - 2.0 * edge - 2.0 * NUMBER_GAP_PX;
     const double below_size = std::min(
-        {below_h, row_w / (1 + g.sign_count + (g.sign_count - 1) * ARROW_SHARE), MAX_GLYPH_PX});
+        {below_h, row_w / (1 + sized_signs + (sized_signs - 1) * ARROW_SHARE), MAX_GLYPH_PX});
 
     const bool beside = std::min(side_disc, side_sign) >= below_size;
     const double disc = beside ? side_disc : below_size;

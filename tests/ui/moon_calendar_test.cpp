@@ -196,17 +196,31 @@ class MoonCalendar : public MainWindowTest
 {
   protected:
     ScopedUtc utc_;
+
+    // Larger cells, with the whole window on the screen, where its pixels can be read.
+    void enlarge_window()
+    {
+        gtk_window_move(GTK_WINDOW(main_window), 0, 0);
+        gtk_window_resize(GTK_WINDOW(main_window), 1000, 900);
+        for (int i = 0; i < 100 && day_cells[0].y1 - day_cells[0].y0 < 90; i++)
+            pump();
+        ASSERT_GE(day_cells[0].y1 - day_cells[0].y0, 90);
+    }
 };
 
 // The day's Moon as the published phase catalogue has it, and the sign as the month table
 // has it, in every cell; in a month with two full moons, both.
 TEST_F(MoonCalendar, DiscsAndSignsAppearInTheRightCells)
 {
+    // At the window's first size, and larger.
     struct Case {
         int year, month;
-    } cases[] = {{2009, 3}, {2023, 8}};
+        bool large;
+    } cases[] = {{2009, 3, false}, {2023, 8, true}};
     for (const Case &c : cases) {
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(c.year, c.month, 10)).c_str());
+        if (c.large)
+            enlarge_window();
         ASSERT_EQ(month_table.month, c.month);
         int full_days = 0, new_days = 0;
         for (int d = 1; d <= month_table.days_in_month; d++) {
@@ -427,6 +441,13 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
         if (c.marks) {
             EXPECT_LE(g.mark_top + g.mark_size, number.y0);
         }
+        // Flat cells take the glyphs beside the number, narrow tall ones below it.
+        if (c.w == 49 && c.h == 37) {
+            EXPECT_TRUE(g.arrow_down);
+        }
+        if (c.w == 40 && c.h == 120) {
+            EXPECT_FALSE(g.arrow_down);
+        }
     }
 }
 
@@ -477,6 +498,15 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
         EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), s.year);
     }
     EXPECT_EQ(status_text(), "Current Data/Time:  Fri 01 Jan 2010 12:00 AM");
+    // Past the last year the box holds, Page Down stays.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), 11);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2200);
+    press(GDK_Page_Down);
+    EXPECT_EQ(month_table.month, 12);
+    EXPECT_EQ(month_table.year, 2200);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), 0);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2010);
+    pump();
     EXPECT_EQ(settings_file(), ini) << "a month change saves nothing";
 
     // The plant list keeps its own use of the keys.
@@ -612,7 +642,8 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     warp_pointer(calendar_area, cell.x0 + 5, cell.y0 + 5);
     warp_pointer(calendar_area, (cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2);
     std::string shown;
-    for (int i = 0; i < 400 && shown.empty(); i++) {
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (shown.empty() && g_get_monotonic_time() < deadline) {
         pump();
         shown = visible_tooltip_text();
     }
