@@ -96,9 +96,9 @@ static char *long_date(int year, int month, int day)
     date.tm_isdst = -1;
     mktime(&date);
     char buffer[DATE_MAX_CHARS + 1];
-    // TRANSLATORS: a strftime pattern for the long date in a day's tooltip.
-    // xgettext:no-c-format
-    if (strftime(buffer, sizeof buffer, _("%A, %B %-d, %Y"), &date) == 0)
+    // Weekday, day, month and year in the order most languages read; in Russian the month
+    // name comes in the genitive, as the day before it requires.
+    if (strftime(buffer, sizeof buffer, "%A, %-d %B %Y", &date) == 0)
         buffer[0] = '\0';
     char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
     return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);

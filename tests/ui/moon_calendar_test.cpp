@@ -560,7 +560,7 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
     struct Case {
         const char *locale, *expected;
     } cases[] = {
-        {"en_US.UTF-8", "Wednesday, March 11, 2009\n"
+        {"en_US.UTF-8", "Wednesday, 11 March 2009\n"
                         "Moon in Virgo until @, then in Libra\n"
                         "Phase: full moon until #, then waning moon\n"
                         "Full moon at $\n"
