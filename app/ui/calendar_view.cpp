@@ -8,6 +8,7 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
+#include "app/ui/moon_glyphs.h"
 
 int week_start = 0;
 DayCell day_cells[MAX_MONTH_DAYS] = {};
@@ -163,6 +164,7 @@ gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
         draw_text(window, gc, layout, number, &BLACK, c * colw, colw, y, rowH);
+        draw_day_glyphs(window, layout, d, c * colw, y, colw, rowH);
         c++;
     }
 
