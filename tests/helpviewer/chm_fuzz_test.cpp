@@ -9,9 +9,11 @@
 
 #include <chm_lib.h>
 #include <glib.h>
+#include <functional>
 #include <glib/gstdio.h>
 #include <random>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "helpviewer/chm_file.h"
 
@@ -19,7 +21,7 @@ namespace
 {
 
 const std::string STAGE_BIN = GARDORA_STAGE_DIR "/bin";
-const long FUZZ_DEFAULT_MUTANTS = 1500;
+const long FUZZ_DEFAULT_MUTANTS = 5000;
 
 const char *const CONTROL_DATA = "::DataSpace/Storage/MSCompressed/ControlData";
 const char *const RESET_TABLE = "::DataSpace/Storage/MSCompressed/Transform/"
@@ -234,6 +236,113 @@ bool write_file(const std::string &path, const std::string &data)
         return false;
     bool written = fwrite(data.data(), 1, data.size(), out) == data.size();
     return fclose(out) == 0 && written;
+}
+
+// A copy of a shipped help file with some of its bytes changed, in a folder of its own.
+class Fixture
+{
+  public:
+    Fixture()
+    {
+        folder_ = g_dir_make_tmp("hh-damaged-XXXXXX", NULL);
+        path_ = std::string(folder_) + "/damaged.chm";
+    }
+    ~Fixture()
+    {
+        g_unlink(path_.c_str());
+        g_rmdir(folder_);
+        g_free(folder_);
+    }
+    const std::string &path() const { return path_; }
+    std::string folder() const { return folder_; }
+
+  private:
+    char *folder_;
+    std::string path_;
+};
+
+TEST(HelpFileCheck, DamagedStructureIsRefusedAndHarmlessDamageIsNot)
+{
+    std::string original = STAGE_BIN + "/Gardora.chm";
+    std::string pristine = read_whole(original);
+    Layout layout = find_layout(original, pristine);
+    ASSERT_NE(layout.control_data, 0u);
+    ASSERT_NE(layout.reset_table, 0u);
+    size_t index_name = pristine.find("/index.htm", layout.directory_chunks);
+    ASSERT_NE(index_name, std::string::npos);
+    struct Case {
+        const char *what;
+        std::function<void(std::string *)> damage;
+        bool opens;
+    } cases[] = {
+        {"pristine", [](std::string *) {}, true},
+        {"timestamp changed", [](std::string *f) { put32(f, 0x10, 0x12345678); }, true},
+        {"control data version 0", [&](std::string *f) { put32(f, layout.control_data + 8, 0); },
+         false},
+        {"control data version 1", [&](std::string *f) { put32(f, layout.control_data + 8, 1); },
+         false},
+        {"control data version 32768",
+         [&](std::string *f) { put32(f, layout.control_data + 8, 32768); }, false},
+        {"control data version 2^31",
+         [&](std::string *f) { put32(f, layout.control_data + 8, 0x80000000u); }, false},
+        {"window size 0", [&](std::string *f) { put32(f, layout.control_data + 0x10, 0); }, false},
+        {"window size 2097152",
+         [&](std::string *f) { put32(f, layout.control_data + 0x10, 2097152); }, false},
+        {"window size not a power of two",
+         [&](std::string *f) { put32(f, layout.control_data + 0x10, 3); }, false},
+        {"windows per reset 0", [&](std::string *f) { put32(f, layout.control_data + 0x14, 0); },
+         false},
+        {"reset table entry 2147483647",
+         [&](std::string *f) { put32(f, layout.reset_table + 0x30, 2147483647); }, false},
+        {"reset table block length 0",
+         [&](std::string *f) { put64(f, layout.reset_table + 0x20, 0); }, false},
+        {"reset table offset past a truncated end",
+         [&](std::string *f) {
+             put32(f, layout.reset_table + 0xc, 0x7ff);
+             f->resize(layout.reset_table + layout.reset_table_length + 16);
+         },
+         false},
+        {"directory entry of 1 GB",
+         [&](std::string *f) {
+             // /index.htm: section 1, then its offset and length; the length becomes 2^30.
+             size_t at = index_name + strlen("/index.htm");
+             at += encint_length(*f, at);
+             at += encint_length(*f, at);
+             f->replace(at, encint_length(*f, at), std::string("\x84\x80\x80\x00", 4));
+         },
+         false},
+        {"directory entry of 4 GB",
+         [&](std::string *f) {
+             size_t at = index_name + strlen("/index.htm");
+             at += encint_length(*f, at);
+             at += encint_length(*f, at);
+             f->replace(at, encint_length(*f, at), "\x8f\xff\xff\xff\x7f");
+         },
+         false},
+        {"directory chunk count 2^31",
+         [&](std::string *f) { put32(f, get32(*f, 0x48) + 0x2c, 1u << 31); }, false},
+        {"truncated in the directory", [](std::string *f) { f->resize(0x200); }, false},
+    };
+    for (const Case &c : cases) {
+        Fixture fixture;
+        std::string file = pristine;
+        c.damage(&file);
+        ASSERT_TRUE(write_file(fixture.path(), file));
+        EXPECT_EQ(open_and_read(fixture.path()), c.opens) << c.what;
+    }
+}
+
+TEST(HelpFileCheck, OnlyRegularFilesAreOpened)
+{
+    Fixture fixture;
+    std::string fifo = fixture.folder() + "/pipe.chm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    HelpFile help;
+    // Refused at once: opening a FIFO for reading would otherwise wait for a writer forever.
+    EXPECT_FALSE(help_file_open(&help, fifo));
+    EXPECT_FALSE(help_file_open(&help, fixture.folder()));
+    EXPECT_FALSE(help_file_open(&help, "/dev/zero"));
+    g_unlink(fifo.c_str());
 }
 
 long setting(const char *name, long fallback)

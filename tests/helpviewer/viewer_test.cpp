@@ -61,6 +61,9 @@ TEST(HelpText, OlderRussianFilesInWindows1251BecomeUtf8)
 {
     EXPECT_EQ(to_utf8("\xc3\xe0\xf0\xe4\xee\xf0\xe0"), "Гардора");
     EXPECT_EQ(to_utf8("Гардора"), "Гардора");
+    // 0x98 is undefined in Windows-1251 and cannot be UTF-8 alone.
+    EXPECT_EQ(to_utf8("\x98"), "\xef\xbf\xbd");
+    EXPECT_EQ(to_utf8("a\x98\xe3"), "a\xef\xbf\xbd\xd0\xb3");
     EXPECT_EQ(decode_entities("a &lt;b&gt; &amp;&#1043;&#x434; &unknown; &"),
               "a <b> &Гд &unknown; &");
 }
@@ -117,6 +120,11 @@ TEST(HelpPage, HtmlBecomesStyledText)
          "\xe2\x80\xa2 One|\xe2\x80\xa2 Two|1. A|2. B"},
         {"<p>a<br>b <!-- hidden <b>x</b> --> c &amp; d</p>", "a\nb c & d", "bold", ""},
         {"<h2>Key</h2><p>x</p><h3>Sub</h3>", "Key\n\nx\n\nSub", "h3", "Sub"},
+        // A byte that is neither UTF-8 nor Windows-1251 shows as a replacement character.
+        {"<p>a\x98<b>b</b></p>",
+         "a\xef\xbf\xbd"
+         "b",
+         "bold", "b"},
     };
     for (const Case &c : cases) {
         GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
