@@ -8,6 +8,10 @@
 #include "helpviewer/chm_file.h"
 
 static const int MAX_LIST_DEPTH = 4;
+// A text buffer line costs time in proportion to its length for every tag change in it and
+// every time it is laid out: a paragraph with more styled runs than this goes on in a new line
+// at its next blank, so that no page takes quadratic time. Help pages stay far below it.
+static const int MAX_RUNS_PER_LINE = 50;
 
 static void create_style_tags(GtkTextBuffer *buffer)
 {
@@ -261,7 +265,7 @@ class Renderer
             if (pending_blank_ && !at_line_start_) {
                 // The blank belongs to the text before it: "use <b>red</b>" bolds "red" only.
                 if (folded.empty())
-                    append(" ");
+                    append(line_runs_ >= MAX_RUNS_PER_LINE ? "\n" : " ");
                 else
                     folded += ' ';
             }
@@ -283,6 +287,8 @@ class Renderer
     // Text without styles.
     void append(const std::string &utf8)
     {
+        if (utf8.find('\n') != std::string::npos)
+            line_runs_ = 0;
         text_ += utf8;
         length_ += (int)g_utf8_strlen(utf8.c_str(), (gssize)utf8.size());
     }
@@ -299,21 +305,26 @@ class Renderer
             style |= ITALIC;
         style |= (unsigned)MIN(lists_.size(), (size_t)MAX_LIST_DEPTH) << LIST_SHIFT;
         if (style) {
-            if (!spans_.empty() && spans_.back().end == start && spans_.back().style == style)
+            if (!spans_.empty() && spans_.back().end == start && spans_.back().style == style) {
                 spans_.back().end = length_;
-            else
+            } else {
                 spans_.push_back({start, length_, style});
+                line_runs_++;
+            }
         }
         if (!href_.empty()) {
-            if (!links_.empty() && links_.back().end == start && links_.back().href == href_)
+            if (!links_.empty() && links_.back().end == start && links_.back().href == href_) {
                 links_.back().end = length_;
-            else
+            } else {
                 links_.push_back({start, length_, href_});
+                line_runs_++;
+            }
         }
     }
 
     std::string text_;
-    int length_ = 0; // of text_, in characters
+    int length_ = 0;    // of text_, in characters
+    int line_runs_ = 0; // styled runs since the last line end
     std::vector<StyleSpan> spans_;
     LinkSpans links_;
     int skip_depth_ = 0, heading1_ = 0, heading2_ = 0, heading3_ = 0, bold_ = 0, italic_ = 0;
