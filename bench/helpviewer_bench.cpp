@@ -26,8 +26,7 @@ std::string page_of_links(int count)
 {
     std::string html = "<html><body><h1>Links</h1><p>";
     for (int i = 0; i < count; i++)
-        html += "<a href=\"page" + std::to_string(i) + ".htm\">link " + std::to_string(i) +
-                "</a> ";
+        html += "<a href=\"page" + std::to_string(i) + ".htm\">link " + std::to_string(i) + "</a> ";
     return html + "</p></body></html>";
 }
 
@@ -88,16 +87,15 @@ std::string compile_large_contents(const char *folder, int count)
     std::string folder_path = folder;
     g_file_set_contents((folder_path + "/toc.hhc").c_str(), toc.c_str(), -1, NULL);
     g_file_set_contents((folder_path + "/index.htm").c_str(),
-                        "<html><body><h1>Start</h1><p>The start page.</p></body></html>", -1,
-                        NULL);
+                        "<html><body><h1>Start</h1><p>The start page.</p></body></html>", -1, NULL);
     g_file_set_contents((folder_path + "/large.hhp").c_str(),
                         "[OPTIONS]\nCompiled file=large.chm\nContents file=toc.hhc\n"
                         "Default topic=index.htm\nTitle=Large\n\n[FILES]\nindex.htm\n",
                         -1, NULL);
     const char *argv[] = {"chmcmd", "--no-html-scan", "--verbosity", "0", "large.hhp", NULL};
     gint status = -1;
-    g_spawn_sync(folder, (char **)argv, NULL, G_SPAWN_SEARCH_PATH, NULL, NULL, NULL, NULL,
-                 &status, NULL);
+    g_spawn_sync(folder, (char **)argv, NULL, G_SPAWN_SEARCH_PATH, NULL, NULL, NULL, NULL, &status,
+                 NULL);
     return folder_path + "/large.chm";
 }
 
