@@ -7,6 +7,7 @@
 #include "app/moon/plant_catalogue.h"
 #include "app/moon/ratings.h"
 #include "app/shell/settings.h"
+#include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/date_formats.h"
 #include "app/ui/engine_calls.h"
@@ -139,6 +140,7 @@ static GtkWidget *build_calendar_column(void)
     g_signal_connect(calendar_area, "motion-notify-event",
                      G_CALLBACK(on_calendar_area_motion_notify_event), NULL);
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
+    attach_calendar_menu(calendar_area);
     update_date_readout(calendar_area, NULL);
 
     GtkWidget *legend_row = gtk_hbox_new(FALSE, 1);
