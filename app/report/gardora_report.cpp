@@ -61,10 +61,9 @@ int usage_error(const char *message)
 
 int option_error(const ReportOption &option)
 {
-    char *message =
-        option.unit ? g_strdup_printf("--%s needs %s, a whole number from %d to %d", option.name,
-                                      option.unit, option.min, option.max)
-                    : g_strdup_printf("--%s needs a file name", option.name);
+    char *message = option.unit ? g_strdup_printf("--%s needs %s, a whole number from %d to %d",
+                                                  option.name, option.unit, option.min, option.max)
+                                : g_strdup_printf("--%s needs a file name", option.name);
     usage_error(message);
     g_free(message);
     return EXIT_USAGE;

@@ -147,9 +147,9 @@ void add_stretch_event(icalcomponent *calendar, const Stretch &stretch,
     bool most = stretch.rating_class == RATING_MOST_FAVOURABLE;
     char *uid = subject->plant >= 0
                     ? g_strdup_printf("%04d%02d%02dT%02d%02dZ-%s-work%d-plant%d@gardora",
-                                      start.year, start.month, start.day, start.hour,
-                                      start.minute, most ? "most-favourable" : "favourable",
-                                      subject->work, subject->plant)
+                                      start.year, start.month, start.day, start.hour, start.minute,
+                                      most ? "most-favourable" : "favourable", subject->work,
+                                      subject->plant)
                     : g_strdup_printf("%04d%02d%02dT%02d%02dZ-%s-work%d@gardora", start.year,
                                       start.month, start.day, start.hour, start.minute,
                                       most ? "most-favourable" : "favourable", subject->work);

@@ -13,8 +13,8 @@ namespace
 {
 
 const char *const PHASE_KEYS[] = {"waning", "new_moon", "waxing", "full_moon"}; // kind + 1
-const char *const SIGN_KEYS[12] = {"aries",   "taurus",      "gemini",    "cancer",
-                                   "leo",     "virgo",       "libra",     "scorpio",
+const char *const SIGN_KEYS[12] = {"aries",       "taurus",    "gemini",   "cancer",
+                                   "leo",         "virgo",     "libra",    "scorpio",
                                    "sagittarius", "capricorn", "aquarius", "pisces"};
 const char *const CLASS_KEYS[RATING_CLASS_COUNT] = {"most_favourable", "favourable", "neutral",
                                                     "unsuccessful", "most_unsuccessful"};
@@ -54,8 +54,9 @@ void append_span(GString *out, Instant start, Instant end)
 void append_month(GString *out, const ExportMonth &month)
 {
     const MonthTable &table = month.table;
-    g_string_append_printf(out, "    {\n      \"year\": %d,\n      \"month\": %d,\n"
-                                "      \"days\": %d,\n      ",
+    g_string_append_printf(out,
+                           "    {\n      \"year\": %d,\n      \"month\": %d,\n"
+                           "      \"days\": %d,\n      ",
                            table.year, table.month, table.days_in_month);
     append_span(out, table.month_start, table.month_end);
     g_string_append(out, ",\n      \"phase_periods\": [");

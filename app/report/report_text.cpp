@@ -104,8 +104,8 @@ int collect_rating_runs(const RatedPeriod *periods, int count, RatingRun *out)
         int cls = rating_class(periods[i].rating);
         if (cls < 0)
             continue;
-        if (runs > 0 && out[runs - 1].rating_class == cls && out[runs - 1].end == periods[i].start &&
-            rating_class(periods[i - 1].rating) == cls) {
+        if (runs > 0 && out[runs - 1].rating_class == cls &&
+            out[runs - 1].end == periods[i].start && rating_class(periods[i - 1].rating) == cls) {
             out[runs - 1].end = periods[i].end;
             continue;
         }

@@ -96,9 +96,11 @@ void copy_shown_report(void)
     g_free(text);
 }
 
-// One line naming the file and the reason, in a modal message dialog.
-static void show_export_error(GtkWindow *parent, const char *path, const GError *error)
+bool export_shown_month_or_tell(GtkWindow *parent, const char *path)
 {
+    GError *error = NULL;
+    if (export_shown_month(path, &error))
+        return true;
     char *shown = g_filename_display_name(path);
     GtkWidget *dialog =
         gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
@@ -106,6 +108,8 @@ static void show_export_error(GtkWindow *parent, const char *path, const GError 
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     g_free(shown);
+    g_error_free(error);
+    return false;
 }
 
 static gboolean on_calendar_area_button_press_event(GtkWidget *, GdkEventButton *event,
@@ -125,30 +129,27 @@ static gboolean on_calendar_area_popup_menu(GtkWidget *, gpointer menu)
 
 static void on_export_item_activate(GtkMenuItem *item, gpointer)
 {
-    GtkWindow *parent = toplevel_of(gtk_menu_get_attach_widget(
-        GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item)))));
+    GtkWindow *parent =
+        toplevel_of(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item)))));
     GtkWidget *dialog = build_export_dialog(parent);
     char *path = NULL;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
         path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
     gtk_widget_destroy(dialog);
-    GError *error = NULL;
-    if (path && !export_shown_month(path, &error)) {
-        show_export_error(parent, path, error);
-        g_error_free(error);
-    }
+    if (path)
+        export_shown_month_or_tell(parent, path);
     g_free(path);
 }
 
 static void on_print_item_activate(GtkMenuItem *item, gpointer)
 {
-    GtkWindow *parent = toplevel_of(gtk_menu_get_attach_widget(
-        GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item)))));
+    GtkWindow *parent =
+        toplevel_of(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item)))));
     GError *error = NULL;
     if (print_shown_month(parent, NULL, &error) == GTK_PRINT_OPERATION_RESULT_ERROR && error) {
-        GtkWidget *dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                                   GTK_BUTTONS_CLOSE, _("Could not print: %s"),
-                                                   error->message);
+        GtkWidget *dialog =
+            gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+                                   _("Could not print: %s"), error->message);
         gtk_dialog_run(GTK_DIALOG(dialog));
         gtk_widget_destroy(dialog);
     }

@@ -24,6 +24,10 @@ char *shown_report_text(void);
 // not at all; false with error set when that fails.
 bool export_shown_month(const char *path, GError **error);
 
+// Exports as export_shown_month does; a failure is told in a modal message dialog over parent
+// that names the file and the reason. Returns whether the file was written.
+bool export_shown_month_or_tell(GtkWindow *parent, const char *path);
+
 // The save dialog of "Export to calendar file…", proposing gardora-<year>-<month>.ics.
 GtkWidget *build_export_dialog(GtkWindow *parent);
 

@@ -56,7 +56,8 @@ static void show_centred(cairo_t *cr, PangoLayout *layout, const char *text, dou
     pango_layout_set_text(layout, text, -1);
     int tw = 0, th = 0;
     pango_layout_get_size(layout, &tw, &th);
-    cairo_move_to(cr, x + (w - (double)tw / PANGO_SCALE) / 2, y + (h - (double)th / PANGO_SCALE) / 2);
+    cairo_move_to(cr, x + (w - (double)tw / PANGO_SCALE) / 2,
+                  y + (h - (double)th / PANGO_SCALE) / 2);
     pango_cairo_show_layout(cr, layout);
 }
 
