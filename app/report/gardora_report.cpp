@@ -200,9 +200,10 @@ int main(int argc, char **argv)
     ExportSubject subject = export_subject(work, plant, articles_plant);
     ExportMonth *months = compute_export_months(month, year, month_count, &subject, articles_plant);
     char *text = NULL;
+    GError *error = NULL;
     switch (format) {
     case FORMAT_ICS:
-        text = build_ics_text(months, month_count, &subject, time(NULL));
+        text = build_ics_text(months, month_count, &subject, time(NULL), &error);
         break;
     case FORMAT_JSON:
         text = build_json_text(months, month_count, &subject);
@@ -214,8 +215,11 @@ int main(int argc, char **argv)
     free_export_months(months, month_count);
 
     int result = 0;
-    if (output) {
-        GError *error = NULL;
+    if (!text) {
+        fprintf(stderr, "gardora-report: %s\n", error->message);
+        g_error_free(error);
+        result = 1;
+    } else if (output) {
         if (!write_export_file(output, text, &error)) {
             char *message = g_strdup_printf("cannot write '%s': %s", output, error->message);
             result = usage_error(message);

@@ -65,8 +65,8 @@ bool export_shown_month(const char *path, GError **error)
     // The month as shown: the engine's current table and ratings, nothing recomputed.
     ExportMonth shown = {month_table, rated_periods, rated_period_count};
     ExportSubject subject = export_subject(current_work, current_plant, articles_plant);
-    char *text = build_ics_text(&shown, 1, &subject, time(NULL));
-    bool written = write_export_file(path, text, error);
+    char *text = build_ics_text(&shown, 1, &subject, time(NULL), error);
+    bool written = text && write_export_file(path, text, error);
     g_free(text);
     return written;
 }

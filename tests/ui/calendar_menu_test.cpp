@@ -78,10 +78,18 @@ gboolean watch_dialogs(gpointer data)
             watch->done = watch->check(window);
     }
     g_list_free(windows);
-    if (watch->done || ++watch->rounds > 600) {
+    if (!watch->done && ++watch->rounds > 600) {
+        ADD_FAILURE() << "the expected dialog did not come or was not ready";
+        GList *open = gtk_window_list_toplevels();
+        for (GList *w = open; w; w = w->next) {
+            if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, watch->type) && GTK_IS_DIALOG(w->data))
+                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(open);
         watch->done = true;
-        return FALSE;
     }
+    if (watch->done)
+        return FALSE;
     return TRUE;
 }
 
@@ -207,30 +215,47 @@ TEST_F(CalendarMenuTest, PrintingMakesOnePdfPageWithCaptionCalendarAndReport)
     g_unlink(pdf.c_str());
 }
 
+GtkWidget *find_descendant(GtkWidget *widget, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type) && gtk_widget_get_visible(widget))
+        return widget;
+    GtkWidget *found = NULL;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *c = children; c && !found; c = c->next)
+            found = find_descendant(GTK_WIDGET(c->data), type);
+        g_list_free(children);
+    }
+    return found;
+}
+
 TEST_F(CalendarMenuTest, ExportDialogProposesTheMonthsFileAndWritesIt)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(1, 7, local_time_of(2009, 3, 10)).c_str());
     const std::string here = folder();
     std::string proposed;
-    DialogWatch watch = {
-        GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget *dialog) {
-            char *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-            if (!name)
-                return false;
-            char *base = g_path_get_basename(name);
-            proposed = base;
-            g_free(base);
-            g_free(name);
-            std::string target = here + "/" + proposed;
-            gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), target.c_str());
-            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), proposed.c_str());
-            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-            return true;
-        }};
+    int seen = 0;
+    // First the proposed name is read from the name field and the folder moved to the test's;
+    // once the dialog names a file there, it is accepted.
+    DialogWatch watch = {GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget *dialog) {
+                             GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+                             if (seen++ == 0) {
+                                 GtkWidget *entry = find_descendant(dialog, GTK_TYPE_ENTRY);
+                                 if (entry)
+                                     proposed = gtk_entry_get_text(GTK_ENTRY(entry));
+                                 gtk_file_chooser_set_current_folder(chooser, here.c_str());
+                                 gtk_file_chooser_set_current_name(chooser, proposed.c_str());
+                                 return false;
+                             }
+                             char *name = gtk_file_chooser_get_filename(chooser);
+                             bool ready = name && here + "/" + proposed == name;
+                             g_free(name);
+                             if (ready)
+                                 gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                             return ready;
+                         }};
     g_timeout_add(50, watch_dialogs, &watch);
     gtk_menu_item_activate(GTK_MENU_ITEM(menu_item(0)));
-    while (!watch.done)
-        gtk_main_iteration_do(FALSE);
     pump();
     EXPECT_EQ(proposed, "gardora-2009-03.ics");
     std::string file = here + "/gardora-2009-03.ics";
