@@ -12,6 +12,7 @@
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/main_content.h"
+#include "app/ui/moon_glyphs.h"
 
 static void on_print_operation_draw_page(GtkPrintOperation *operation, GtkPrintContext *context,
                                          gint page, gpointer data);
@@ -74,7 +75,7 @@ static char *weekday_abbreviation(int weekday)
 }
 
 // The calendar as the window draws it: weekday header, day cells painted by the rated periods
-// (a day split where a period ends inside it), outlines and day numbers.
+// (a day split where a period ends inside it), outlines, day numbers and the Moon glyphs.
 static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W,
                             double H)
 {
@@ -101,6 +102,9 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
         g_free(name);
     }
 
+    // The day numbers' room, in points as the page's layout measures, for the Moon glyphs.
+    int number_w = 0, number_h = 0;
+    measure_day_number(layout, &number_w, &number_h);
     const double rowH = (H - hdrH) / rows;
     const double top = y0 + hdrH;
     cairo_set_line_width(cr, 0.6);
@@ -129,6 +133,12 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
         show_centred(cr, layout, number, cx, cy, colw, rowH);
+        // The window's glyphs, laid out in whole points from the cell's corner. Today's frame
+        // stays off: the page is kept after today has passed.
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        draw_day_moon(cr, d, 0, 0, (int)colw, (int)rowH, number_w, number_h, show_rating_marks);
+        cairo_restore(cr);
         c++;
     }
     cairo_rectangle(cr, x0, y0, W, H);
