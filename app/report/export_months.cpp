@@ -2,8 +2,11 @@
 
 #include <glib.h>
 #include <math.h>
+#include <stdlib.h>
 
 #include <algorithm>
+
+#include "app/moon/time_scales.h"
 
 namespace
 {
@@ -55,6 +58,22 @@ void free_export_months(ExportMonth *months, int count)
 gint64 instant_to_unix_seconds(Instant t)
 {
     return J2000_UNIX_SECONDS + (gint64)llround(t * SECONDS_PER_DAY);
+}
+
+char *local_time_with_offset(Instant t, const char *clock_format, const char *offset_format)
+{
+    int offset_min = (int)lround(utc_offset_hours(t) * 60.0);
+    GDateTime *utc = g_date_time_new_from_unix_utc(instant_to_unix_seconds(t));
+    GDateTime *local = g_date_time_add_minutes(utc, offset_min);
+    char *clock = g_date_time_format(local, clock_format);
+    char *offset = g_strdup_printf(offset_format, offset_min < 0 ? '-' : '+', abs(offset_min) / 60,
+                                   abs(offset_min) % 60);
+    char *text = g_strconcat(clock, offset, NULL);
+    g_free(offset);
+    g_free(clock);
+    g_date_time_unref(local);
+    g_date_time_unref(utc);
+    return text;
 }
 
 Instant export_month_limit(const ExportMonth *months, int count, int index)

@@ -33,6 +33,11 @@ void free_export_months(ExportMonth *months, int count);
 // Universal Time of an instant as seconds since 1970, to the nearest second.
 gint64 instant_to_unix_seconds(Instant t);
 
+// Local time of an instant to the minute or second, as clock_format (g_date_time_format) gives
+// it, followed by its offset from UT through offset_format, which takes the sign character
+// and the offset's hours and minutes ("%c%02d:%02d" gives "+02:00"). Newly allocated.
+char *local_time_with_offset(Instant t, const char *clock_format, const char *offset_format);
+
 // The instant up to which month index of months counts: the next month's start when it
 // follows (so that a change of summer time does not count an hour twice), else its own end.
 Instant export_month_limit(const ExportMonth *months, int count, int index);

@@ -16,6 +16,7 @@
 #include "app/report/ical_export.h"
 #include "app/report/json_export.h"
 #include "app/report/report_text.h"
+#include "platform/program_catalog.h"
 
 namespace
 {
@@ -138,22 +139,6 @@ int parse_options(int argc, char **argv, ReportOption *options, int option_count
     return 0;
 }
 
-// The catalogs live in ../share/locale beside the program's own folder, as for the calendar.
-void bind_catalogs(const char *argv0)
-{
-    char *program = g_file_read_link("/proc/self/exe", NULL);
-    if (!program)
-        program = g_strdup(argv0);
-    char *folder = g_path_get_dirname(program);
-    char *locale_dir = g_build_filename(folder, "..", "share", "locale", NULL);
-    bindtextdomain("gardora", locale_dir);
-    bind_textdomain_codeset("gardora", "UTF-8");
-    textdomain("gardora");
-    g_free(locale_dir);
-    g_free(folder);
-    g_free(program);
-}
-
 // Text reports of consecutive months, an empty line between two of them.
 char *build_text_reports(const ExportMonth *months, int count, const ExportSubject *subject)
 {
@@ -192,7 +177,7 @@ int main(int argc, char **argv)
     const char *output = options[5].text;
 
     setlocale(LC_ALL, "");
-    bind_catalogs(argv[0]);
+    bind_program_catalog(argv[0]);
 
     articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
     build_plant_catalogue(articles_plant);

@@ -167,16 +167,7 @@ icaltimetype local_date(const IcalLibrary *lib, Instant t)
 // "2009-03-11 04:38 (UTC+02:00)": local time to the minute with its offset from UT.
 char *local_time_text(Instant t)
 {
-    int offset_min = (int)lround(utc_offset_hours(t) * 60.0);
-    GDateTime *utc = g_date_time_new_from_unix_utc(instant_to_unix_seconds(t));
-    GDateTime *local = g_date_time_add_minutes(utc, offset_min);
-    char *clock = g_date_time_format(local, "%Y-%m-%d %H:%M");
-    char *text = g_strdup_printf("%s (UTC%c%02d:%02d)", clock, offset_min < 0 ? '-' : '+',
-                                 abs(offset_min) / 60, abs(offset_min) % 60);
-    g_free(clock);
-    g_date_time_unref(local);
-    g_date_time_unref(utc);
-    return text;
+    return local_time_with_offset(t, "%Y-%m-%d %H:%M", " (UTC%c%02d:%02d)");
 }
 
 // "Plant/replant, tomatoes" or "Weeding".

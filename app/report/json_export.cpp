@@ -105,16 +105,7 @@ void append_month(GString *out, const ExportMonth &month)
 
 char *iso_local_time(Instant t)
 {
-    int offset_min = (int)lround(utc_offset_hours(t) * 60.0);
-    GDateTime *utc = g_date_time_new_from_unix_utc(instant_to_unix_seconds(t));
-    GDateTime *local = g_date_time_add_minutes(utc, offset_min);
-    char *clock = g_date_time_format(local, "%Y-%m-%dT%H:%M:%S");
-    char *text = g_strdup_printf("%s%c%02d:%02d", clock, offset_min < 0 ? '-' : '+',
-                                 abs(offset_min) / 60, abs(offset_min) % 60);
-    g_free(clock);
-    g_date_time_unref(local);
-    g_date_time_unref(utc);
-    return text;
+    return local_time_with_offset(t, "%Y-%m-%dT%H:%M:%S", "%c%02d:%02d");
 }
 
 char *build_json_text(const ExportMonth *months, int month_count, const ExportSubject *subject)
