@@ -22,7 +22,6 @@ static const double REPORT_MAX_PT = 9.0, REPORT_MIN_PT = 5.0;
 static const double GAP_PT = 8.0, LEGEND_BAR_PT = 12.0;
 // Share of the page's height that the calendar grid takes.
 static const double CALENDAR_SHARE = 0.42;
-static const size_t WEEKDAY_NAME_MAX_CHARS = 29;
 
 static void set_colour(cairo_t *cr, const GdkColor &colour)
 {
@@ -60,18 +59,6 @@ static void show_centred(cairo_t *cr, PangoLayout *layout, const char *text, dou
     cairo_move_to(cr, x + (w - (double)tw / PANGO_SCALE) / 2,
                   y + (h - (double)th / PANGO_SCALE) / 2);
     pango_cairo_show_layout(cr, layout);
-}
-
-static char *weekday_abbreviation(int weekday)
-{
-    struct tm tm_value;
-    memset(&tm_value, 0, sizeof tm_value);
-    tm_value.tm_wday = weekday;
-    char buffer[WEEKDAY_NAME_MAX_CHARS + 1];
-    if (strftime(buffer, sizeof buffer, "%a", &tm_value) == 0)
-        buffer[0] = '\0';
-    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
-    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
 }
 
 // The calendar as the window draws it: weekday header, day cells painted by the rated periods
