@@ -1,0 +1,26 @@
+// The install log "uninstall.txt": one path a line, folders before their contents. A line that
+// begins with "/" is absolute; any other line is relative to the folder that holds the log, with
+// "/" between its components.
+#pragma once
+
+#include <string>
+
+// Appends text and a line end to the log at log_path, only when that file exists; nothing is
+// created and nothing is reported otherwise.
+void install_log_append(const std::string &log_path, const std::string &text);
+
+// Reads the whole regular file at path into text, CR LF arriving as LF. False when it cannot be
+// opened or read, or is not a regular file.
+bool install_log_read(const std::string &path, std::string *text);
+
+// Most passes the removal runs over one log.
+constexpr int INSTALL_LOG_MAX_PASSES = 7;
+
+// The removal passes over log text with base_folder (ending in "/") for its relative lines.
+// Each pass removes every existing path of every complete line in order (a last line without a
+// line end is ignored): a folder only when empty, anything else as a file, a symbolic link as
+// the link itself. Missing paths are skipped. A pass that failed to remove something is followed
+// by another, up to INSTALL_LOG_MAX_PASSES. Relative lines never leave base_folder: one with a
+// ".." component is refused, and one that would pass through a symbolic link names nothing.
+// Returns the number of passes run.
+int install_log_remove_paths(const std::string &log_text, const std::string &base_folder);
