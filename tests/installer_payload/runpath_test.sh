@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # The programs of the staged payload tree carry RUNPATH $ORIGIN/../lib and find libnova and
 # chmlib in the tree's lib/, not in the system; the headless report program runs from there.
+# The installer itself needs neither: it carries them in its payload.
 set -euo pipefail
 tree=$(cd "$1/installer/payload/tree" && pwd)
 status=0
+installer=$1/bin/CRVInstaller2
+if [ -x "$installer" ] && readelf -d "$installer" | grep NEEDED | grep -Eq 'libnova|libchm'; then
+  echo "CRVInstaller2 needs libnova or chmlib itself"
+  status=1
+fi
 for program in bin/Gardora bin/hh bin/gardora-report; do
   runpath=$(readelf -d "$tree/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   if [ "$runpath" != '$ORIGIN/../lib' ]; then
