@@ -12,7 +12,8 @@ stage=$out/tree
 fresh=$out/tree.new
 
 rm -rf "$fresh"
-cmake --install "$build" --prefix "$fresh" --strip >/dev/null
+# The tree goes exactly where it is asked for, whatever DESTDIR the build runs with.
+DESTDIR= cmake --install "$build" --prefix "$fresh" --strip >/dev/null
 
 if [ -d "$stage" ] && [ -f "$out/data.7z" ] && [ -f "$out/uninstall.txt" ] &&
   diff -r "$stage" "$fresh" >/dev/null 2>&1; then

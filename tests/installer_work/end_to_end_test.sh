@@ -87,10 +87,18 @@ done
 kill -0 "$installer_pid" 2>/dev/null && fail "the wizard did not end on Finish"
 installer_pid=
 
-calendar=$(wait_window "Gardora 1.0" 60) || fail "the calendar did not start"
-calendar_pid=$(xdotool getwindowpid "$calendar")
-[ "$(readlink "/proc/$calendar_pid/exe")" = "${folder}bin/Gardora" ] ||
-  fail "the calendar runs from $(readlink "/proc/$calendar_pid/exe")"
+# The calendar window whose process runs the installed program.
+for _ in $(seq 1 600); do
+  for window in $(xdotool search --name '^Gardora 1\.0$' 2>/dev/null || true); do
+    pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
+    if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" || true)" = "${folder}bin/Gardora" ]; then
+      calendar_pid=$pid
+    fi
+  done
+  [ -n "$calendar_pid" ] && break
+  sleep 0.1
+done
+[ -n "$calendar_pid" ] || fail "no calendar window from ${folder}bin/Gardora"
 
 expected_log=$scratch/expected.txt
 {
