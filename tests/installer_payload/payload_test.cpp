@@ -2,12 +2,14 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "installer/install_work.h"
 #include "installer/payload_resources.h"
 
 namespace
@@ -145,6 +147,34 @@ TEST_F(Payload, HoldsTheProgramsTheirLibrariesAndTheDataFiles)
 #ifdef GARDORA_HAS_UNINSTALL
     EXPECT_TRUE(list.count("uninstall"));
 #endif
+}
+
+TEST_F(Payload, AWholeInstallationRolledBackLeavesNothingBehind)
+{
+    // The removal passes take one folder level each: the tree must not be deeper than they reach.
+    char *made = g_dir_make_tmp("payload-install-XXXXXX", nullptr);
+    std::string root = made;
+    g_free(made);
+    g_setenv("HOME", (root + "/home").c_str(), TRUE);
+    g_setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), TRUE);
+    g_setenv("GARDORA_REGISTRY_DIR", (root + "/registry").c_str(), TRUE);
+    InstallChoices choices;
+    choices.folder_text = root + "/Gardora";
+    InstallWorkPtr work = install_work_new(payload_, InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices, false), INSTALL_WORK_INSTALLED);
+    struct stat info;
+    EXPECT_EQ(stat((root + "/Gardora/bin/Gardora").c_str(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IXUSR);
+
+    install_work_roll_back(work.get());
+    EXPECT_NE(lstat((root + "/Gardora").c_str(), &info), 0);
+    EXPECT_NE(lstat((root + "/home/Desktop/Gardora.desktop").c_str(), &info), 0);
+    EXPECT_NE(lstat((root + "/home/.local/share/applications/Gardora").c_str(), &info), 0);
+    for (const char *path :
+         {"/home/Desktop", "/home/.local/share/applications", "/home/.local/share", "/home/.local",
+          "/home", "/registry/HKEY_LOCAL_MACHINE.ini", "/registry", ""})
+        g_remove((root + path).c_str());
 }
 
 } // namespace
