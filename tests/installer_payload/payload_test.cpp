@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
@@ -14,6 +15,11 @@
 
 namespace
 {
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
 
 const std::string PAYLOAD_DIR = GARDORA_STAGE_DIR "/installer/payload/";
 
@@ -171,10 +177,7 @@ TEST_F(Payload, AWholeInstallationRolledBackLeavesNothingBehind)
     EXPECT_NE(lstat((root + "/Gardora").c_str(), &info), 0);
     EXPECT_NE(lstat((root + "/home/Desktop/Gardora.desktop").c_str(), &info), 0);
     EXPECT_NE(lstat((root + "/home/.local/share/applications/Gardora").c_str(), &info), 0);
-    for (const char *path :
-         {"/home/Desktop", "/home/.local/share/applications", "/home/.local/share", "/home/.local",
-          "/home", "/registry/HKEY_LOCAL_MACHINE.ini", "/registry", ""})
-        g_remove((root + path).c_str());
+    nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace
