@@ -46,12 +46,10 @@ bool exists(const std::string &path)
 std::string format_with_version(const std::string &format)
 {
     // The looked-up text is a format with one "%s" for the version; nothing else is expanded.
-    std::string out;
     size_t at = format.find("%s");
     if (at == std::string::npos)
         return format;
-    out = format.substr(0, at) + VERSION_TEXT + format.substr(at + 2);
-    return out;
+    return format.substr(0, at) + VERSION_TEXT + format.substr(at + 2);
 }
 
 } // namespace
