@@ -23,7 +23,8 @@ std::string default_destination_folder()
                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                              &folder))
         folder = "/";
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
+    // A backslash is a file-name character here, not a separator.
+    if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder + "Gardora";
 }
@@ -138,8 +139,7 @@ void destination_page_build(Wizard *wizard)
         g_free(line);
     }
     g_signal_connect(p.folder_1024, "changed", G_CALLBACK(on_folder_1024_changed), wizard);
-    g_signal_connect(p.by_default_1008, "clicked", G_CALLBACK(on_by_default_1008_clicked),
-                     wizard);
+    g_signal_connect(p.by_default_1008, "clicked", G_CALLBACK(on_by_default_1008_clicked), wizard);
     g_signal_connect(p.browse_1021, "clicked", G_CALLBACK(on_browse_1021_clicked), wizard);
 }
 
@@ -160,8 +160,8 @@ static void on_browse_1021_clicked(GtkButton *, Wizard *wizard)
     DestinationPage &p = wizard->destination;
     GtkWidget *browser = gtk_file_chooser_dialog_new(
         text_lookup("Select directory for installing"), GTK_WINDOW(wizard->frame),
-        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
-        GTK_STOCK_OK, GTK_RESPONSE_ACCEPT, NULL);
+        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK,
+        GTK_RESPONSE_ACCEPT, NULL);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(browser), TRUE);
     p.folder_browser = browser;
     if (gtk_dialog_run(GTK_DIALOG(browser)) == GTK_RESPONSE_ACCEPT) {

@@ -6,8 +6,14 @@
 
 #include <math.h>
 
-inline int dialog_units_to_px_x(int units) { return (int)lround(units * 1.5); }
-inline int dialog_units_to_px_y(int units) { return (int)lround(units * 1.625); }
+inline int dialog_units_to_px_x(int units)
+{
+    return (int)lround(units * 1.5);
+}
+inline int dialog_units_to_px_y(int units)
+{
+    return (int)lround(units * 1.625);
+}
 
 // Puts widget on fixed at the template rectangle x,y w×h; a height of -1 keeps the widget's own.
 inline void place_at_units(GtkWidget *fixed, GtkWidget *widget, int x, int y, int w, int h)

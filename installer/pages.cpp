@@ -6,8 +6,7 @@
 
 static gboolean on_welcome_page_expose_event(GtkWidget *page, GdkEventExpose *event,
                                              Wizard *wizard);
-static gboolean on_finish_page_expose_event(GtkWidget *page, GdkEventExpose *event,
-                                            Wizard *wizard);
+static gboolean on_finish_page_expose_event(GtkWidget *page, GdkEventExpose *event, Wizard *wizard);
 static gboolean on_installing_progress_timer(gpointer data);
 
 GtkWidget *new_page_fixed()
@@ -90,8 +89,8 @@ static void paint_heading(GtkWidget *page, const HeadingArt &art, const std::str
 {
     GdkWindow *window = page->window;
     if (art.side_picture)
-        gdk_draw_pixbuf(window, NULL, art.side_picture, 0, 0, 0, 0, -1, -1, GDK_RGB_DITHER_NONE,
-                        0, 0);
+        gdk_draw_pixbuf(window, NULL, art.side_picture, 0, 0, 0, 0, -1, -1, GDK_RGB_DITHER_NONE, 0,
+                        0);
     PangoLayout *layout = gtk_widget_create_pango_layout(page, heading.c_str());
     pango_layout_set_font_description(layout, art.heading_font);
     pango_layout_set_width(layout, (page->allocation.width - 135) * PANGO_SCALE);
@@ -102,8 +101,8 @@ static void paint_heading(GtkWidget *page, const HeadingArt &art, const std::str
 
 std::string welcome_heading()
 {
-    char *heading = g_strdup_printf("%s %s", text_lookup("Welcome to the setup wizard\n for Gardora"),
-                                    PRODUCT_VERSION);
+    char *heading = g_strdup_printf(
+        "%s %s", text_lookup("Welcome to the setup wizard\n for Gardora"), PRODUCT_VERSION);
     std::string shown = display_text(heading);
     g_free(heading);
     return shown;
@@ -214,8 +213,10 @@ void pages_set_texts(Wizard *wizard)
         gtk_button_set_label(GTK_BUTTON(d.by_default_1008), text_lookup("By default"));
     if (d.browse_1021)
         gtk_button_set_label(GTK_BUTTON(d.browse_1021), text_lookup("Browse..."));
+    // For the folder the field holds, which is the default one until the user edits it, so
+    // that a language change never shows another disk's figure.
     if (d.page)
-        destination_refresh_free_space(wizard, NULL);
+        destination_refresh_free_space(wizard, wizard_destination(wizard).c_str());
 
     StartMenuPage &s = wizard->start_menu;
     set_static_text(s.instruction_1016,
@@ -239,11 +240,11 @@ void pages_set_texts(Wizard *wizard)
     set_static_text(wizard->finish.how_to_finish_1010, "Click Finish to complete Setup.");
 }
 
-std::string ready_summary(const std::string &destination, bool start_menu_folder,
-                          bool all_users, const std::string &folder_name, bool desktop_icon)
+std::string ready_summary(const std::string &destination, bool start_menu_folder, bool all_users,
+                          const std::string &folder_name, bool desktop_icon)
 {
-    std::string summary = std::string(text_lookup("Destination Directory")) + ":\r\n" +
-                          destination + "\r\n";
+    std::string summary =
+        std::string(text_lookup("Destination Directory")) + ":\r\n" + destination + "\r\n";
     if (start_menu_folder) {
         summary += std::string("\r\n") + text_lookup("Start Menu Folder") + " (" +
                    text_lookup(all_users ? "For all users" : "For current user") +
@@ -260,8 +261,7 @@ void ready_page_on_activated(Wizard *wizard)
 {
     ReadyPage &p = wizard->ready;
     p.summary = ready_summary(wizard_destination(wizard), wizard_start_menu_folder_wanted(wizard),
-                              wizard_for_all_users(wizard),
-                              wizard_start_menu_folder_name(wizard),
+                              wizard_for_all_users(wizard), wizard_start_menu_folder_name(wizard),
                               wizard_desktop_icon_wanted(wizard));
     set_view_text(p.summary_1012, p.summary.c_str());
 }
@@ -330,7 +330,7 @@ void finish_page_on_activated(Wizard *wizard)
 void finish_page_on_finish_request(Wizard *wizard)
 {
     std::string program = wizard_destination(wizard);
-    if (program.empty() || (program.back() != '/' && program.back() != '\\'))
+    if (program.empty() || program.back() != '/')
         program += '/';
     program += "bin/Gardora";
     if (!wizard_launch_wanted(wizard))
@@ -369,7 +369,10 @@ bool wizard_start_menu_folder_wanted(const Wizard *wizard)
     return is_checked(wizard->start_menu.create_folder_1023);
 }
 
-bool wizard_for_all_users(const Wizard *wizard) { return is_checked(wizard->start_menu.all_users_1015); }
+bool wizard_for_all_users(const Wizard *wizard)
+{
+    return is_checked(wizard->start_menu.all_users_1015);
+}
 
 std::string wizard_start_menu_folder_name(const Wizard *wizard)
 {
@@ -383,6 +386,12 @@ bool wizard_desktop_icon_wanted(const Wizard *wizard)
     return is_checked(wizard->start_menu.desktop_icon_1009);
 }
 
-bool wizard_launch_wanted(const Wizard *wizard) { return is_checked(wizard->finish.launch_1020); }
+bool wizard_launch_wanted(const Wizard *wizard)
+{
+    return is_checked(wizard->finish.launch_1020);
+}
 
-bool wizard_russian_active() { return texts_russian_active(); }
+bool wizard_russian_active()
+{
+    return texts_russian_active();
+}

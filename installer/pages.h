@@ -26,7 +26,8 @@ void finish_page_on_activated(Wizard *wizard);
 // The Finish button: starts the calendar when "Launch Gardora Now" is checked.
 void finish_page_on_finish_request(Wizard *wizard);
 
-// Installing page, for the install work.
+// Installing page, for the install work. Like every function here they run on the main thread
+// only; a worker carries its calls over (g_main_context_invoke).
 void installing_page_set_status(Wizard *wizard, const char *english);
 void installing_page_set_progress(Wizard *wizard, int position);
 void installing_page_stop_timer(Wizard *wizard);
@@ -44,8 +45,8 @@ std::string requirement_line();
 std::string default_destination_folder();
 
 // The Ready page's summary, CR LF line ends.
-std::string ready_summary(const std::string &destination, bool start_menu_folder,
-                          bool all_users, const std::string &folder_name, bool desktop_icon);
+std::string ready_summary(const std::string &destination, bool start_menu_folder, bool all_users,
+                          const std::string &folder_name, bool desktop_icon);
 
 // The painted headings of the Welcome page and of the Finish page for an install result.
 std::string welcome_heading();
@@ -57,10 +58,10 @@ GtkWidget *new_static_text(GtkWidget *page, int x, int y, int w, int h);
 void set_static_text(GtkWidget *label, const char *english);
 
 // The choices, as the install work reads them.
-std::string wizard_destination(const Wizard *wizard);          // Destination 1024, verbatim
-bool wizard_start_menu_folder_wanted(const Wizard *wizard);    // 1023
-bool wizard_for_all_users(const Wizard *wizard);               // 1015
+std::string wizard_destination(const Wizard *wizard);            // Destination 1024, verbatim
+bool wizard_start_menu_folder_wanted(const Wizard *wizard);      // 1023
+bool wizard_for_all_users(const Wizard *wizard);                 // 1015
 std::string wizard_start_menu_folder_name(const Wizard *wizard); // 1025, verbatim
-bool wizard_desktop_icon_wanted(const Wizard *wizard);         // 1009
-bool wizard_launch_wanted(const Wizard *wizard);               // Finish 1020
-bool wizard_russian_active();                                  // the Russian table is active
+bool wizard_desktop_icon_wanted(const Wizard *wizard);           // 1009
+bool wizard_launch_wanted(const Wizard *wizard);                 // Finish 1020
+bool wizard_russian_active();                                    // the Russian table is active

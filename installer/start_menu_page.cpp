@@ -95,10 +95,9 @@ void start_menu_page_build(Wizard *wizard)
     gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(p.folders), 0, GTK_SORT_ASCENDING);
     p.folder_list_1025 = gtk_tree_view_new_with_model(GTK_TREE_MODEL(p.folders));
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(p.folder_list_1025), FALSE);
-    gtk_tree_view_append_column(
-        GTK_TREE_VIEW(p.folder_list_1025),
-        gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 0,
-                                                 NULL));
+    gtk_tree_view_append_column(GTK_TREE_VIEW(p.folder_list_1025),
+                                gtk_tree_view_column_new_with_attributes(
+                                    "", gtk_cell_renderer_text_new(), "text", 0, NULL));
     GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);
@@ -110,8 +109,8 @@ void start_menu_page_build(Wizard *wizard)
     place_at_units(p.page, p.scope_box, 194, 27, 125, 57);
     p.current_user_1014 = gtk_radio_button_new_with_label(NULL, "");
     place_at_units(p.page, p.current_user_1014, 199, 36, 119, 20);
-    p.all_users_1015 = gtk_radio_button_new_with_label_from_widget(
-        GTK_RADIO_BUTTON(p.current_user_1014), "");
+    p.all_users_1015 =
+        gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(p.current_user_1014), "");
     place_at_units(p.page, p.all_users_1015, 199, 62, 119, 20);
     for (GtkWidget *radio : {p.current_user_1014, p.all_users_1015}) {
         GtkWidget *label = gtk_bin_get_child(GTK_BIN(radio));
@@ -127,8 +126,7 @@ void start_menu_page_build(Wizard *wizard)
 
     add_folders(p.folders, shell_folder(RegistryRoot::current_user, "Programs"), false);
     add_folders(p.folders, shell_folder(RegistryRoot::local_machine, "Common Programs"), true);
-    GtkTreeSelection *selection =
-        gtk_tree_view_get_selection(GTK_TREE_VIEW(p.folder_list_1025));
+    GtkTreeSelection *selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(p.folder_list_1025));
     gtk_tree_selection_unselect_all(selection);
     gtk_entry_set_text(GTK_ENTRY(p.folder_name_1025), "Gardora");
 

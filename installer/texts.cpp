@@ -170,9 +170,15 @@ void texts_activate_russian(bool active)
     text_table_count = active ? (int)(sizeof RUSSIAN_TABLE / sizeof RUSSIAN_TABLE[0]) - 1 : 0;
 }
 
-bool texts_russian_active() { return active_text_table != nullptr; }
+bool texts_russian_active()
+{
+    return active_text_table != nullptr;
+}
 
-int texts_active_count() { return text_table_count; }
+int texts_active_count()
+{
+    return text_table_count;
+}
 
 std::string display_text(const char *text)
 {

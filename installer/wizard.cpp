@@ -165,8 +165,9 @@ static void build_frame(Wizard *wizard)
     // The templates are laid out for an 8-point face; the default 10 points would not fit.
     static bool style_parsed = false;
     if (!style_parsed) {
-        gtk_rc_parse_string("style \"crv_installer\" { font_name = \"Sans 8\" }\n"
-                            "widget \"CRVInstaller2*\" style \"crv_installer\"\n");
+        gtk_rc_parse_string(
+            "style \"crv_installer\" { font_name = \"DejaVu Sans Condensed, Sans 8\" }\n"
+            "widget \"CRVInstaller2*\" style \"crv_installer\"\n");
         style_parsed = true;
     }
     GtkWidget *frame = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -391,11 +392,20 @@ void wizard_cancel_command(Wizard *wizard)
     }
 }
 
-static void on_back_1005_clicked(GtkButton *, Wizard *wizard) { wizard_navigate(wizard, -10); }
+static void on_back_1005_clicked(GtkButton *, Wizard *wizard)
+{
+    wizard_navigate(wizard, -10);
+}
 
-static void on_next_1001_clicked(GtkButton *, Wizard *wizard) { wizard_next_command(wizard); }
+static void on_next_1001_clicked(GtkButton *, Wizard *wizard)
+{
+    wizard_next_command(wizard);
+}
 
-static void on_cancel_2_clicked(GtkButton *, Wizard *wizard) { wizard_cancel_command(wizard); }
+static void on_cancel_2_clicked(GtkButton *, Wizard *wizard)
+{
+    wizard_cancel_command(wizard);
+}
 
 static gboolean on_frame_delete_event(GtkWidget *, GdkEvent *, Wizard *wizard)
 {

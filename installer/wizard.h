@@ -135,9 +135,9 @@ struct Wizard {
     int install_result;      // 0 installed, 1 interrupted, negative a failure code
     int destination_existed; // 0 when the install work made the installation folder
     InstallWorkHooks install_work;
-    guint move_on_source;    // the stand-in install work's pending move to the Finish page
-    GtkWidget *message_box;  // the message box now open, else null
-    bool ended;              // Cancel confirmed or Finish pressed
+    guint move_on_source;   // the stand-in install work's pending move to the Finish page
+    GtkWidget *message_box; // the message box now open, else null
+    bool ended;             // Cancel confirmed or Finish pressed
 };
 
 // Builds the frame and its seven pages, chooses the language from the locale, shows the
