@@ -50,8 +50,12 @@ bool parse_number(const char **p, int max, int *value)
     return true;
 }
 
-// [+-]hh[:mm[:ss]] in seconds; hours up to 167 as the extended TZif rules allow.
-bool parse_clock(const char **p, int *seconds)
+const int MAX_OFFSET_HOURS = 24;
+const int MAX_TRANSITION_HOURS = 167;
+
+// [+-]hh[:mm[:ss]] in seconds; hours up to 167 as the extended TZif rules allow, and counted as
+// at most max_hours (the C library takes an offset of more than 24 hours as 24).
+bool parse_clock(const char **p, int max_hours, int *seconds)
 {
     const char *s = *p;
     int sign = 1;
@@ -60,6 +64,8 @@ bool parse_clock(const char **p, int *seconds)
     int h = 0, m = 0, sec = 0;
     if (!parse_number(&s, 167, &h))
         return false;
+    if (h > max_hours)
+        h = max_hours;
     if (*s == ':') {
         s++;
         if (!parse_number(&s, 59, &m))
@@ -96,7 +102,7 @@ bool parse_transition(const char **p, ZoneTransitionDate *date)
     }
     if (*s == '/') {
         s++;
-        if (!parse_clock(&s, &clock_s))
+        if (!parse_clock(&s, MAX_TRANSITION_HOURS, &clock_s))
             return false;
     }
     if (date->week != 0) {
@@ -134,7 +140,7 @@ bool time_zone_rule_parse(const char *text, TimeZoneRule *rule)
     *rule = TimeZoneRule{};
     const char *s = text;
     int standard_s = 0;
-    if (!skip_zone_name(&s) || !parse_clock(&s, &standard_s))
+    if (!skip_zone_name(&s) || !parse_clock(&s, MAX_OFFSET_HOURS, &standard_s))
         return false;
     rule->bias_min = standard_s / 60; // POSIX offsets count west of Greenwich, as Bias does
     if (*s == '\0')
@@ -142,7 +148,7 @@ bool time_zone_rule_parse(const char *text, TimeZoneRule *rule)
     if (!skip_zone_name(&s))
         return false;
     int daylight_s = standard_s - 3600;
-    if (*s != ',' && *s != '\0' && !parse_clock(&s, &daylight_s))
+    if (*s != ',' && *s != '\0' && !parse_clock(&s, MAX_OFFSET_HOURS, &daylight_s))
         return false;
     rule->daylight_bias_min = (daylight_s - standard_s) / 60;
     if (*s == '\0') {
