@@ -229,14 +229,9 @@ TEST(ShowTextReportTest, PlantOutsideTheCatalogueLeavesOutThePlantLine)
     month_table.year = 2011;
     current_work = WORK_PLANT;
     current_plant = 64;
-    const std::string &log = ReportFolderEnvironment::opened_log;
-    g_unlink(log.c_str());
     show_text_report(NULL, "", NULL);
     g_array_free(articles_plant, TRUE);
     articles_plant = NULL;
-    // The stand-in viewer writes into the test's folder: let it finish before the folder goes.
-    for (int i = 0; i < 200 && read_text(log) != expected_path + "\n"; i++)
-        g_usleep(50000);
 
     std::string text = read_text(expected_path);
     EXPECT_NE(text.find("\nGarden work: Plant/replant\nThe Most Favourable periods:  --- \n"),
