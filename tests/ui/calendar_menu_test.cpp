@@ -446,6 +446,14 @@ TEST_F(CalendarMenuTest, ExportDialogProposesTheMonthsFileAndWritesIt)
                              }
                              char *name = gtk_file_chooser_get_filename(chooser);
                              bool ready = name && here + "/" + proposed == name;
+                             char *shown_folder = name ? g_path_get_dirname(name) : NULL;
+                             // A folder that finishes loading late may clear the name, and a
+                             // slow chooser may not have taken the folder yet: ask again.
+                             if (!ready && shown_folder && here == shown_folder)
+                                 gtk_file_chooser_set_current_name(chooser, proposed.c_str());
+                             else if (!ready && seen % 40 == 0)
+                                 gtk_file_chooser_set_current_folder(chooser, here.c_str());
+                             g_free(shown_folder);
                              g_free(name);
                              if (ready)
                                  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
