@@ -1,0 +1,175 @@
+// The Destination page: the installation folder, its free space and the fixed requirement.
+#include "installer/pages.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include "installer/dialog_units.h"
+#include "installer/texts.h"
+#include "platform/registry.h"
+
+static void on_folder_1024_changed(GtkEditable *entry, Wizard *wizard);
+static void on_by_default_1008_clicked(GtkButton *button, Wizard *wizard);
+static void on_browse_1021_clicked(GtkButton *button, Wizard *wizard);
+
+const guint64 MEBIBYTES_10 = 10485760ull;
+const guint64 GIBIBYTES_10 = 10737418240ull;
+const int REQUIRED_MEBIBYTES = 10;
+
+std::string default_destination_folder()
+{
+    std::string folder;
+    if (!registry_read_value(RegistryRoot::local_machine,
+                             "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                             &folder))
+        folder = "/";
+    // A backslash is a file-name character here, not a separator.
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + "Gardora";
+}
+
+// The mount point of the file system that holds the existing folder: the last folder upward
+// on the same device.
+static std::string mount_point_of(const std::string &folder)
+{
+    char *resolved = realpath(folder.c_str(), NULL);
+    std::string path = resolved ? resolved : folder;
+    free(resolved);
+    struct stat here;
+    if (stat(path.c_str(), &here) != 0)
+        return path;
+    while (path != "/") {
+        char *parent = g_path_get_dirname(path.c_str());
+        struct stat above;
+        bool same_device = stat(parent, &above) == 0 && above.st_dev == here.st_dev;
+        if (!same_device) {
+            g_free(parent);
+            break;
+        }
+        path = parent;
+        g_free(parent);
+    }
+    return path;
+}
+
+bool disk_free_space(const char *path, guint64 *free_bytes, std::string *mount_point)
+{
+    if (!path || !g_path_is_absolute(path))
+        return false;
+    std::string folder = path;
+    while (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+        char *parent = g_path_get_dirname(folder.c_str());
+        folder = parent;
+        g_free(parent);
+    }
+    struct statvfs disk;
+    if (statvfs(folder.c_str(), &disk) != 0)
+        return false;
+    *free_bytes = (guint64)disk.f_bfree * (guint64)disk.f_frsize;
+    *mount_point = mount_point_of(folder);
+    return true;
+}
+
+std::string free_space_line(const std::string &mount_point, guint64 free_bytes)
+{
+    const char *unit = "Gb";
+    double value = free_bytes / 1073741824.0;
+    if (free_bytes < MEBIBYTES_10) {
+        unit = "Kb";
+        value = free_bytes / 1024.0;
+    } else if (free_bytes < GIBIBYTES_10) {
+        unit = "Mb";
+        value = free_bytes / 1048576.0;
+    }
+    // The mount point stands where a drive letter and colon would.
+    char *line = g_strdup_printf("%s %s %.2f %s.", text_lookup("Free space on a disk "),
+                                 mount_point.c_str(), value, text_lookup(unit));
+    std::string result = line;
+    g_free(line);
+    return result;
+}
+
+std::string requirement_line()
+{
+    char *line = g_strdup_printf("%s %d %s.", text_lookup("Requirements to install program:"),
+                                 REQUIRED_MEBIBYTES, text_lookup("Mb"));
+    std::string result = line;
+    g_free(line);
+    return result;
+}
+
+bool destination_refresh_free_space(Wizard *wizard, const char *path)
+{
+    DestinationPage &p = wizard->destination;
+    if (!path)
+        path = p.default_folder.empty() ? NULL : p.default_folder.c_str();
+    if (!path)
+        return false;
+    guint64 free_bytes = 0;
+    std::string mount_point;
+    if (!p.free_space_query(path, &free_bytes, &mount_point))
+        return false;
+    gtk_label_set_text(GTK_LABEL(p.free_space_1012),
+                       free_space_line(mount_point, free_bytes).c_str());
+    gtk_label_set_text(GTK_LABEL(p.requirement_1013), requirement_line().c_str());
+    return true;
+}
+
+void destination_page_build(Wizard *wizard)
+{
+    DestinationPage &p = wizard->destination;
+    p.page = new_page_fixed();
+    p.intro_1022 = new_static_text(p.page, 0, 1, 305, 8);
+    p.folder_1024 = gtk_entry_new();
+    place_at_units(p.page, p.folder_1024, 0, 13, 258, 14);
+    p.browse_1021 = gtk_button_new_with_label("");
+    place_at_units(p.page, p.browse_1021, 264, 13, 56, 14);
+    p.by_default_1008 = gtk_button_new_with_label("");
+    place_at_units(p.page, p.by_default_1008, 264, 32, 56, 14);
+    p.hints_1010 = new_static_text(p.page, 0, 34, 258, 66);
+    p.free_space_1012 = new_static_text(p.page, 2, 111, 311, 8);
+    p.requirement_1013 = new_static_text(p.page, 2, 126, 316, 8);
+
+    p.default_folder = default_destination_folder();
+    gtk_entry_set_text(GTK_ENTRY(p.folder_1024), p.default_folder.c_str());
+    if (!destination_refresh_free_space(wizard, NULL)) {
+        char *line = g_strdup_printf("0 %s.", text_lookup("Kb"));
+        gtk_label_set_text(GTK_LABEL(p.free_space_1012), line);
+        g_free(line);
+    }
+    g_signal_connect(p.folder_1024, "changed", G_CALLBACK(on_folder_1024_changed), wizard);
+    g_signal_connect(p.by_default_1008, "clicked", G_CALLBACK(on_by_default_1008_clicked), wizard);
+    g_signal_connect(p.browse_1021, "clicked", G_CALLBACK(on_browse_1021_clicked), wizard);
+}
+
+static void on_folder_1024_changed(GtkEditable *entry, Wizard *wizard)
+{
+    std::string path = gtk_entry_get_text(GTK_ENTRY(entry));
+    destination_refresh_free_space(wizard, path.c_str());
+}
+
+static void on_by_default_1008_clicked(GtkButton *, Wizard *wizard)
+{
+    gtk_entry_set_text(GTK_ENTRY(wizard->destination.folder_1024),
+                       wizard->destination.default_folder.c_str());
+}
+
+static void on_browse_1021_clicked(GtkButton *, Wizard *wizard)
+{
+    DestinationPage &p = wizard->destination;
+    GtkWidget *browser = gtk_file_chooser_dialog_new(
+        text_lookup("Select directory for installing"), GTK_WINDOW(wizard->frame),
+        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK,
+        GTK_RESPONSE_ACCEPT, NULL);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(browser), TRUE);
+    p.folder_browser = browser;
+    if (gtk_dialog_run(GTK_DIALOG(browser)) == GTK_RESPONSE_ACCEPT) {
+        char *folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(browser));
+        if (folder)
+            gtk_entry_set_text(GTK_ENTRY(p.folder_1024), folder);
+        g_free(folder);
+    }
+    p.folder_browser = NULL;
+    gtk_widget_destroy(browser);
+}

@@ -1,0 +1,215 @@
+#include "installer/texts.h"
+
+#include <string.h>
+
+const char PRODUCT_VERSION[] = "1.0";
+
+const char LICENCE_TEXT[] =
+    "GARDORA 1.0 - FREEWARE LICENCE AGREEMENT\r\n"
+    "\r\n"
+    "Gardora is a moon calendar for gardeners. It is freeware: you may use it free of "
+    "charge, for private and for commercial purposes, on as many computers as you like.\r\n"
+    "\r\n"
+    "1. You may copy Gardora and give it to others, provided that you pass it on unchanged, "
+    "with this agreement, and ask no fee for it beyond the cost of the medium.\r\n"
+    "\r\n"
+    "2. You may not sell Gardora, rent it out, or pass it off as your own work. You may not "
+    "change, decompile or disassemble the program, except as far as the law of your country "
+    "expressly allows it.\r\n"
+    "\r\n"
+    "3. The moon calendar and the garden-work ratings are traditional advice, not a "
+    "scientific forecast. The dates and positions the program computes are approximations.\r\n"
+    "\r\n"
+    "4. Gardora is provided \"as is\", without warranty of any kind, express or implied, "
+    "including but not limited to fitness for a particular purpose. In no event shall the "
+    "author be liable for any damage, lost harvest, lost data or other loss arising from the "
+    "use of the program or from the inability to use it.\r\n"
+    "\r\n"
+    "5. By installing Gardora you accept this agreement. If you do not accept it, click "
+    "Cancel and do not install the program.\r\n";
+
+static const char LICENCE_TEXT_RU[] =
+    "GARDORA 1.0 - ЛИЦЕНЗИОННОЕ СОГЛАШЕНИЕ НА БЕСПЛАТНУЮ ПРОГРАММУ\r\n"
+    "\r\n"
+    "Gardora - лунный календарь для садоводов. Программа бесплатна: Вы можете пользоваться "
+    "ею без оплаты, в частных и в коммерческих целях, на любом числе компьютеров.\r\n"
+    "\r\n"
+    "1. Вы можете копировать Gardora и передавать её другим при условии, что передаёте её без "
+    "изменений, вместе с этим соглашением, и не берёте за неё плату сверх стоимости носителя.\r\n"
+    "\r\n"
+    "2. Вы не можете продавать Gardora, сдавать её в аренду или выдавать за свою работу. Вы не "
+    "можете изменять, декомпилировать или дизассемблировать программу, кроме случаев, прямо "
+    "разрешённых законом Вашей страны.\r\n"
+    "\r\n"
+    "3. Лунный календарь и оценки садовых работ - это традиционные советы, а не научный "
+    "прогноз. Даты и положения, которые вычисляет программа, приблизительны.\r\n"
+    "\r\n"
+    "4. Gardora предоставляется \"как есть\", без каких-либо гарантий, явных или "
+    "подразумеваемых, включая пригодность для определённой цели. Автор ни при каких "
+    "обстоятельствах не отвечает за ущерб, потерю урожая, потерю данных или иные потери, "
+    "возникшие от использования программы или от невозможности её использовать.\r\n"
+    "\r\n"
+    "5. Устанавливая Gardora, Вы принимаете это соглашение. Если Вы его не принимаете, "
+    "нажмите \"Отмена\" и не устанавливайте программу.\r\n";
+
+// Pairs of English key and Russian text, in table order, ended by a null pointer.
+// clang-format off
+static const char *const RUSSIAN_TABLE[] = {
+    LICENCE_TEXT, LICENCE_TEXT_RU,
+    "Welcome", "Добро пожаловать",
+    "Warning", "Предупреждение",
+    "<&Back", "<&Назад",
+    "&Next>", "Да&лее>",
+    "C&ancel", "Отмена",
+    "I &Agree", "Согласен",
+    "&Install", "&Установить",
+    "Finish", "Завершить",
+    "Setup is not complete.\n\rYou really want to exit Setup?",
+    "Установка не завершена.\n\rВы действительно хотите прервать установку программы?",
+    "Setup has detected that Gardora is currently running.\n\rPlease close all instances of it "
+    "now, then click OK to continue, or Cancel to exit.",
+    "Обнаружена запущенная программа Gardora,\n\rзакройте Gardora и нажмите OK",
+    "Gardora Setup", "Установка Gardora",
+    "License Agreement", "Лицензионное соглашение",
+    "Select Destination Directory", "Выбор каталога для установки",
+    "Select Start Menu Folder and icons", "Создание группы и иконок",
+    "Ready to install", "Начало копирования файлов на жесткий диск",
+    "Installing", "Установка",
+    "Install complete", "Завершение установки",
+    "Language", "Язык",
+    "Welcome to the setup wizard\n for Gardora", "Вас приветствует программа\n установки Gardora",
+    "This wizard will guide you through the installation of Gardora.",
+    "Мастер установки поможет Вам установить программу на Ваш компьютер.",
+    "Click Next to continue, or Cancel to exit Setup.",
+    "Нажмите \"Далее\" для начала установки, или \"Выход\", если Вы хотите выйти из программы "
+    "установки.",
+    "Please read the following License Agreement. Use the scroll bar to view the rest of this "
+    "agreement.",
+    "Пожалуйста прочитайте Лицензионное соглашение. Чтобы увидеть весь текст используйте полосу "
+    "прокрутки.",
+    "If you accept the terms of the agreement, click I Agree to continue. You must accept the "
+    "agreement to install Gardora.",
+    "Если Вы согласны с условиями лицензионного соглашения, нажмите \"Согласен\". Для "
+    "продолжения установки необходимо принять условия соглашения.",
+    "Setup will install Gardora in the following folder:",
+    "Программа будет установлена в следующий каталог:",
+    "To install in a different folder, click Browse and select another folder.\n\rTo restore an "
+    "initial folder, click By default.\n\rClick Next to continue.",
+    "Если Вы хотите выбрать другой каталог, нажмите кнопку \"Обзор\".\n\rДля восстановления имени "
+    "каталога нажмите на кнопку \"По умолчанию\".\n\rДля продолжения установки нажмите \"Далее\"",
+    "By default", "По умолчанию",
+    "Browse...", "Обзор...",
+    "Free space on a disk ", "Свободное место на диске ",
+    "Requirements to install program:", "Необходимо для установки программы:",
+    "Kb", "Кб",
+    "Mb", "Мб",
+    "Gb", "Гб",
+    "Select directory for installing", "Выберите каталог для установки",
+    "Select the Start Menu folder in which you would like a Setup to create the program's "
+    "shortcuts,\n\rthen click Next.",
+    "Определите имя папки. Если Вы хотите разместить программу в уже существующей папке, "
+    "выберите ее в списке.",
+    "Create the Start Menu folder", "Создать папку в стартовом меню",
+    "For current user", "Для текущего пользователя",
+    "For all users", "Для всех пользоватей",
+    "Create a desktop icon", "Создать ярлык на рабочем столе",
+    "All necessary information is collected and Setup is now ready to begin installing Gardora "
+    "on your computer.",
+    "Вся информация, необходимая для установки программы на Ваш компьютер, получена.",
+    "Click Install to continue with the installation, or click Back if you want to review or "
+    "change any setting.\n\rIf you want to exit Setup then click Cancel.",
+    "Для начала установки нажмите кнопку \"Установить\".\n\n\rЕсли Вы хотите изменить какую-нибудь "
+    "введеную ранее информацию, нажмите кнопку \"Назад\".\n\r Если Вы не хотите устанавливать "
+    "программу, нажмите кнопку \"Выход\".",
+    "Destination Directory", "Папка для установки программы",
+    "Start Menu Folder", "Папка в стартовом меню",
+    "Additional tasks", "Дополнительно",
+    "Currently installing Gardora", "Идёт установка Gardora",
+    "Copying new files...", "Копирование файлов...",
+    "Unpacking files...", "Распаковка файлов...",
+    "Removing temporality files...", "Удаление временных файлов...",
+    "Creating shortcuts...", "Создание ярлыков...",
+    "Gardora serves for calculation of favorable days for many garden activities",
+    "Гардора служит для расчёта благоприятных дней для многих садовых работ.",
+    "Gardora %s Help", "Помощь для Gardora %s",
+    "Gardora %s Home page", "Домашняя страница Gardora %s",
+    "Launch Gardora Now", "Запустить Gardora прямо сейчас",
+    "Install complete.", "Копирование файлов\r\nзавершено.",
+    "Gardora was successfully installed.", "Gardora успешно установлена на Ваш компьютер.",
+    "Click Finish to complete Setup.", "Нажмите \"Завершить\" для завершения программы установки",
+    "Install interrupt.", "Установка прервана.",
+    "The wizard was interrupted before Gardora could be completely installed.",
+    "Программа Gardora не была установлена на Ваш компьютер.",
+    "To install Gardora at a later time, please run the installation again.",
+    "Вы можете установить программу позже.",
+    "Install is not complete.", "Установка программы\r\nне была завершена.",
+    "Gardora was not completely installed.",
+    "Программа Gardora установлена не полностью. Произошла внутренняя ошибка.",
+    "Click Finish to exit Setup.", "Нажмите \"Завершить\" для выхода из программы установки.",
+    nullptr,
+};
+// clang-format on
+
+static const char *const *active_text_table = nullptr;
+static int text_table_count = 0;
+
+const char *text_lookup(const char *english)
+{
+    if (!active_text_table || !english)
+        return english;
+    for (int i = 0; i + 1 < text_table_count; i += 2) {
+        if (strcmp(active_text_table[i], english) == 0)
+            return active_text_table[i + 1];
+    }
+    return english;
+}
+
+void texts_activate_russian(bool active)
+{
+    active_text_table = active ? RUSSIAN_TABLE : nullptr;
+    text_table_count = active ? (int)(sizeof RUSSIAN_TABLE / sizeof RUSSIAN_TABLE[0]) - 1 : 0;
+}
+
+bool texts_russian_active()
+{
+    return active_text_table != nullptr;
+}
+
+int texts_active_count()
+{
+    return text_table_count;
+}
+
+std::string display_text(const char *text)
+{
+    std::string shown;
+    for (const char *c = text; *c; ++c) {
+        if ((c[0] == '\n' && c[1] == '\r') || (c[0] == '\r' && c[1] == '\n')) {
+            shown += '\n';
+            ++c;
+        } else if (*c == '\r') {
+            shown += '\n';
+        } else {
+            shown += *c;
+        }
+    }
+    return shown;
+}
+
+std::string mnemonic_text(const char *text)
+{
+    std::string caption;
+    for (const char *c = text; *c; ++c) {
+        if (*c == '&' && c[1] == '&') {
+            caption += '&';
+            ++c;
+        } else if (*c == '&') {
+            caption += '_';
+        } else if (*c == '_') {
+            caption += "__";
+        } else {
+            caption += *c;
+        }
+    }
+    return caption;
+}

@@ -1,0 +1,264 @@
+#include "tests/installer/wizard_fixture.h"
+
+#include <sys/stat.h>
+
+#include "platform/registry.h"
+
+namespace
+{
+
+void set_destination(Wizard *wizard, const std::string &text)
+{
+    gtk_entry_set_text(GTK_ENTRY(wizard->destination.folder_1024), text.c_str());
+}
+
+TEST_F(WizardTest, FreeSpaceLineAtTheUnitBoundariesInBothLanguages)
+{
+    struct Case {
+        guint64 bytes;
+        const char *english, *russian;
+    } cases[] = {
+        {0, "0.00 Kb.", "0,00 Кб."},
+        {10485759, "10240.00 Kb.", "10240,00 Кб."},
+        {10485760, "10.00 Mb.", "10,00 Мб."},
+        {10737418239ull, "10240.00 Mb.", "10240,00 Мб."},
+        {10737418240ull, "10.00 Gb.", "10,00 Гб."},
+        {1649267441664ull, "1536.00 Gb.", "1536,00 Гб."},
+    };
+    start();
+    GtkComboBox *language = GTK_COMBO_BOX(wizard_->welcome.language_list_1003);
+    for (int russian : {0, 1}) {
+        gtk_combo_box_set_active(language, russian);
+        for (const Case &c : cases) {
+            fake_free_bytes = c.bytes;
+            set_destination(wizard_, "/data/apps/" + std::to_string(c.bytes));
+            std::string expected =
+                russian ? std::string("Свободное место на диске  /mnt/garden ") + c.russian
+                        : std::string("Free space on a disk  /mnt/garden ") + c.english;
+            EXPECT_EQ(label(wizard_->destination.free_space_1012), expected);
+        }
+        EXPECT_EQ(label(wizard_->destination.requirement_1013),
+                  russian ? "Необходимо для установки программы: 10 Мб."
+                          : "Requirements to install program: 10 Mb.");
+    }
+    // A language change refreshes the line for the folder in the field.
+    fake_free_bytes = 10485760;
+    set_destination(wizard_, "/elsewhere");
+    fake_free_bytes = 0;
+    gtk_combo_box_set_active(language, 0);
+    EXPECT_EQ(label(wizard_->destination.free_space_1012),
+              "Free space on a disk  /mnt/elsewhere 0.00 Kb.");
+    // A folder that cannot be queried leaves both lines as they were.
+    std::string before = label(wizard_->destination.free_space_1012);
+    set_destination(wizard_, "failing folder");
+    EXPECT_EQ(label(wizard_->destination.free_space_1012), before);
+}
+
+TEST(DiskFreeSpace, MeasuresTheNearestExistingFolderOnItsFileSystem)
+{
+    char *made = g_dir_make_tmp("free-space-XXXXXX", NULL);
+    ASSERT_NE(made, nullptr);
+    std::string folder = made;
+    g_free(made);
+    guint64 bytes = 0;
+    std::string mount_point;
+    ASSERT_TRUE(disk_free_space((folder + "/not/yet/made").c_str(), &bytes, &mount_point));
+    EXPECT_GT(bytes, 0u);
+    // stat(1) names the mount point on its own.
+    char *out = NULL;
+    std::string command = "stat --format=%m " + folder;
+    ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), &out, NULL, NULL, NULL));
+    std::string expected = out;
+    g_free(out);
+    expected.erase(expected.find_last_not_of("\n") + 1);
+    EXPECT_EQ(mount_point, expected);
+    EXPECT_FALSE(disk_free_space("relative/folder", &bytes, &mount_point));
+    EXPECT_FALSE(disk_free_space("", &bytes, &mount_point));
+    g_rmdir(folder.c_str());
+}
+
+TEST_F(WizardTest, DestinationStartsAtTheProgramFilesFolder)
+{
+    struct Case {
+        const char *program_files, *expected;
+    } cases[] = {{"/srv/programs", "/srv/programs/Gardora"},
+                 {"/srv/programs/", "/srv/programs/Gardora"},
+                 {"", "/Gardora"}};
+    for (const Case &c : cases) {
+        registry_write_value(RegistryRoot::local_machine,
+                             "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                             c.program_files);
+        EXPECT_EQ(default_destination_folder(), c.expected);
+    }
+    registry_write_value(RegistryRoot::local_machine,
+                         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                         "/srv/programs");
+    start();
+    EXPECT_EQ(wizard_destination(wizard_), "/srv/programs/Gardora");
+    EXPECT_EQ(label(wizard_->destination.free_space_1012),
+              "Free space on a disk  /mnt/garden 117.74 Mb.");
+    set_destination(wizard_, "/home/user/My Apps");
+    EXPECT_EQ(wizard_destination(wizard_), "/home/user/My Apps");
+    gtk_button_clicked(GTK_BUTTON(wizard_->destination.by_default_1008));
+    EXPECT_EQ(wizard_destination(wizard_), "/srv/programs/Gardora");
+}
+
+struct BrowserAnswer {
+    Wizard *wizard;
+    std::string folder;
+    int response;
+    bool asked_for_folder;
+    std::string title;
+};
+
+gboolean answer_folder_browser(gpointer data)
+{
+    BrowserAnswer *answer = (BrowserAnswer *)data;
+    GtkWidget *browser = answer->wizard->destination.folder_browser;
+    if (!browser || !GTK_WIDGET_MAPPED(browser))
+        return G_SOURCE_CONTINUE;
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(browser);
+    if (!answer->asked_for_folder) {
+        answer->title = gtk_window_get_title(GTK_WINDOW(browser));
+        gtk_file_chooser_set_current_folder(chooser, answer->folder.c_str());
+        answer->asked_for_folder = true;
+    }
+    // The chooser moves to a folder asynchronously.
+    char *current = gtk_file_chooser_get_filename(chooser);
+    bool there = current && answer->folder == current;
+    g_free(current);
+    if (!there)
+        return G_SOURCE_CONTINUE;
+    gtk_dialog_response(GTK_DIALOG(browser), answer->response);
+    return G_SOURCE_REMOVE;
+}
+
+TEST_F(WizardTest, BrowseReplacesTheFolderOnlyWhenOneIsChosen)
+{
+    start("ru_RU.UTF-8");
+    std::string chosen = scratch_ + "/chosen";
+    g_mkdir_with_parents(chosen.c_str(), 0700);
+    for (int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+        BrowserAnswer answer = {wizard_, chosen, response, false, ""};
+        g_timeout_add(20, answer_folder_browser, &answer);
+        gtk_button_clicked(GTK_BUTTON(wizard_->destination.browse_1021));
+        EXPECT_EQ(answer.title, "Выберите каталог для установки");
+        EXPECT_EQ(wizard_->destination.folder_browser, nullptr);
+        // Nothing is appended to the chosen folder.
+        EXPECT_EQ(wizard_destination(wizard_),
+                  response == GTK_RESPONSE_ACCEPT ? chosen : "/srv/programs/Gardora");
+    }
+}
+
+TEST_F(WizardTest, StartMenuFolderListJoinsBothFoldersWithoutDuplicates)
+{
+    for (const char *folder :
+         {"/home/data/applications/Games", "/home/data/applications/Office Tools",
+          "/home/data/applications/gardening", "/common/GAMES", "/common/Office",
+          "/common/Accessories"})
+        g_mkdir_with_parents((scratch_ + folder).c_str(), 0700);
+    g_file_set_contents((scratch_ + "/common/not-a-folder.desktop").c_str(), "", -1, NULL);
+    start();
+    StartMenuPage &p = wizard_->start_menu;
+    std::vector<std::string> names;
+    GtkTreeModel *model = GTK_TREE_MODEL(p.folders);
+    GtkTreeIter iter;
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+         more = gtk_tree_model_iter_next(model, &iter)) {
+        char *name = NULL;
+        gtk_tree_model_get(model, &iter, 0, &name, -1);
+        names.push_back(name);
+        g_free(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Accessories", "Games", "gardening", "Office",
+                                               "Office Tools"}));
+    EXPECT_EQ(wizard_start_menu_folder_name(wizard_), "Gardora");
+    GtkTreeSelection *selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(p.folder_list_1025));
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 0);
+
+    // Picking a folder of the list puts its name into the edit field.
+    GtkTreePath *path = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_path_free(path);
+    EXPECT_EQ(wizard_start_menu_folder_name(wizard_), "Games");
+}
+
+TEST_F(WizardTest, StartMenuChecksAndTheReadySummary)
+{
+    start();
+    StartMenuPage &p = wizard_->start_menu;
+    EXPECT_TRUE(wizard_start_menu_folder_wanted(wizard_));
+    EXPECT_TRUE(wizard_desktop_icon_wanted(wizard_));
+    EXPECT_FALSE(wizard_for_all_users(wizard_));
+    go_to(PAGE_READY);
+    const std::string defaults = "Destination Directory:\r\n/srv/programs/Gardora\r\n"
+                                 "\r\nStart Menu Folder (For current user): Gardora\r\n"
+                                 "\r\nAdditional tasks: Create a desktop icon.\r\n";
+    EXPECT_EQ(wizard_->ready.summary, defaults);
+    EXPECT_EQ(view_text(wizard_->ready.summary_1012),
+              "Destination Directory:\n/srv/programs/Gardora\n\nStart Menu Folder (For current "
+              "user): Gardora\n\nAdditional tasks: Create a desktop icon.\n");
+
+    // Unchecking the folder greys the list and both scopes, and drops the summary's line.
+    back();
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.create_folder_1023), FALSE);
+    for (GtkWidget *w :
+         {p.current_user_1014, p.all_users_1015, p.folder_name_1025, p.folder_list_1025})
+        EXPECT_FALSE(GTK_WIDGET_SENSITIVE(w));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.all_users_1015), TRUE);
+    EXPECT_TRUE(wizard_for_all_users(wizard_)) << "read even while greyed";
+    next();
+    EXPECT_EQ(wizard_->ready.summary, "Destination Directory:\r\n/srv/programs/Gardora\r\n"
+                                      "\r\nAdditional tasks: Create a desktop icon.\r\n");
+
+    // Built afresh on each visit: all users, another folder, no desktop icon, in Russian.
+    back();
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.create_folder_1023), TRUE);
+    for (GtkWidget *w : {p.current_user_1014, p.all_users_1015, p.folder_name_1025})
+        EXPECT_TRUE(GTK_WIDGET_SENSITIVE(w));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.desktop_icon_1009), FALSE);
+    gtk_entry_set_text(GTK_ENTRY(p.folder_name_1025), "Tools/100% Garden");
+    texts_activate_russian(true);
+    next();
+    EXPECT_EQ(wizard_->ready.summary,
+              "Папка для установки программы:\r\n/srv/programs/Gardora\r\n"
+              "\r\nПапка в стартовом меню (Для всех пользоватей): Tools/100% Garden\r\n");
+}
+
+TEST_F(WizardTest, FinishStartsTheInstalledCalendarWhenAsked)
+{
+    std::string folder = scratch_ + "/it's \"installed\" $HOME";
+    g_mkdir_with_parents((folder + "/bin").c_str(), 0700);
+    std::string started = scratch_ + "/started";
+    std::string script = "#!/bin/sh\necho \"$0 $#\" > '" + started + ".tmp' && mv '" + started +
+                         ".tmp' '" + started + "'\n";
+    std::string program = folder + "/bin/Gardora";
+    ASSERT_TRUE(g_file_set_contents(program.c_str(), script.c_str(), -1, NULL));
+    g_chmod(program.c_str(), 0755);
+
+    for (bool wanted : {false, true}) {
+        start();
+        set_destination(wizard_, folder);
+        wizard_->install_result = INSTALL_RESULT_INTERRUPTED;
+        wizard_->page_code = PAGE_INSTALLING;
+        wizard_navigate(wizard_, 10);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wizard_->finish.launch_1020), wanted);
+        cancel();
+        EXPECT_TRUE(wizard_->ended);
+        if (wanted) {
+            ASSERT_TRUE(pump_until([&] { return g_file_test(started.c_str(), G_FILE_TEST_EXISTS); },
+                                   20000));
+            char *text = NULL;
+            g_file_get_contents(started.c_str(), &text, NULL, NULL);
+            EXPECT_EQ(std::string(text), program + " 0\n");
+            g_free(text);
+        } else {
+            pump_events(300);
+            EXPECT_FALSE(g_file_test(started.c_str(), G_FILE_TEST_EXISTS));
+        }
+        wizard_free(wizard_);
+        wizard_ = nullptr;
+    }
+}
+
+} // namespace
