@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <glib.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,3 +46,40 @@ static void BM_MonthRebuild(benchmark::State &state)
     state.SetLabel("target: median <= 15 ms");
 }
 BENCHMARK(BM_MonthRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+static double thread_cpu_ms()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec * 1e-6;
+}
+
+// The first GARDORA_BENCH_MONTHS months (600 unless set) of the sequence above, each once, in
+// processor time: the engine's half of bench/pyephem_compare.sh, which times PyEphem on the
+// same months.
+static void BM_MonthSequence(benchmark::State &state)
+{
+    if (!articles_plant) {
+        articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
+        build_plant_catalogue(articles_plant);
+    }
+    const char *months_text = getenv("GARDORA_BENCH_MONTHS");
+    const int months = months_text && atoi(months_text) > 0 ? atoi(months_text) : 600;
+    std::vector<double> rebuild_ms;
+    for (auto _ : state) {
+        rebuild_ms.clear();
+        for (int index = 0; index < months; index++) {
+            int month, year;
+            next_month(index, &month, &year);
+            const double started = thread_cpu_ms();
+            compute_month_table(month, year, &month_table);
+            rate_month(&month_table, WORK_PLANT, index % PLANT_CATALOGUE_SIZE);
+            rebuild_ms.push_back(thread_cpu_ms() - started);
+            benchmark::DoNotOptimize(rated_period_count);
+        }
+    }
+    std::sort(rebuild_ms.begin(), rebuild_ms.end());
+    state.counters["median_ms"] = rebuild_ms[rebuild_ms.size() / 2];
+    state.counters["months"] = months;
+}
+BENCHMARK(BM_MonthSequence)->Unit(benchmark::kMillisecond)->Iterations(1);

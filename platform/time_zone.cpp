@@ -1,9 +1,13 @@
 #include "platform/time_zone.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -50,8 +54,12 @@ bool parse_number(const char **p, int max, int *value)
     return true;
 }
 
-// [+-]hh[:mm[:ss]] in seconds; hours up to 167 as the extended TZif rules allow.
-bool parse_clock(const char **p, int *seconds)
+const int MAX_OFFSET_HOURS = 24;
+const int MAX_TRANSITION_HOURS = 167;
+
+// [+-]hh[:mm[:ss]] in seconds; hours up to 167 as the extended TZif rules allow, and counted as
+// at most max_hours (the C library takes an offset of more than 24 hours as 24).
+bool parse_clock(const char **p, int max_hours, int *seconds)
 {
     const char *s = *p;
     int sign = 1;
@@ -60,6 +68,8 @@ bool parse_clock(const char **p, int *seconds)
     int h = 0, m = 0, sec = 0;
     if (!parse_number(&s, 167, &h))
         return false;
+    if (h > max_hours)
+        h = max_hours;
     if (*s == ':') {
         s++;
         if (!parse_number(&s, 59, &m))
@@ -96,7 +106,7 @@ bool parse_transition(const char **p, ZoneTransitionDate *date)
     }
     if (*s == '/') {
         s++;
-        if (!parse_clock(&s, &clock_s))
+        if (!parse_clock(&s, MAX_TRANSITION_HOURS, &clock_s))
             return false;
     }
     if (date->week != 0) {
@@ -107,14 +117,50 @@ bool parse_transition(const char **p, ZoneTransitionDate *date)
     return true;
 }
 
+// Zone files are a few kilobytes; anything far larger is not one.
+const off_t MAX_ZONE_FILE_BYTES = 1024 * 1024;
+
+// The whole of path when it is a regular file of a zone file's size; a device, FIFO or folder
+// is opened without waiting and never read.
+GCharPtr read_small_regular_file(const char *path, gsize *length)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MAX_ZONE_FILE_BYTES) {
+        close(fd);
+        return nullptr;
+    }
+    GString *text = g_string_sized_new((gsize)st.st_size + 1);
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || text->len + (gsize)n > (gsize)MAX_ZONE_FILE_BYTES) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        g_string_append_len(text, buffer, n);
+    }
+    close(fd);
+    *length = text->len;
+    char *contents = g_string_free(text, !ok);
+    return GCharPtr(contents);
+}
+
 // The rule is the last line of a TZif file of version 2 or later: "\n<rule>\n" at its end.
 GCharPtr read_zone_file_footer(const char *path)
 {
-    gchar *contents = NULL;
     gsize length = 0;
-    if (!g_file_get_contents(path, &contents, &length, NULL))
+    GCharPtr holder = read_small_regular_file(path, &length);
+    if (!holder)
         return nullptr;
-    GCharPtr holder(contents);
+    const char *contents = holder.get();
     if (length < 6 || memcmp(contents, "TZif", 4) != 0 || contents[4] < '2' ||
         contents[length - 1] != '\n')
         return nullptr;
@@ -134,7 +180,7 @@ bool time_zone_rule_parse(const char *text, TimeZoneRule *rule)
     *rule = TimeZoneRule{};
     const char *s = text;
     int standard_s = 0;
-    if (!skip_zone_name(&s) || !parse_clock(&s, &standard_s))
+    if (!skip_zone_name(&s) || !parse_clock(&s, MAX_OFFSET_HOURS, &standard_s))
         return false;
     rule->bias_min = standard_s / 60; // POSIX offsets count west of Greenwich, as Bias does
     if (*s == '\0')
@@ -142,7 +188,7 @@ bool time_zone_rule_parse(const char *text, TimeZoneRule *rule)
     if (!skip_zone_name(&s))
         return false;
     int daylight_s = standard_s - 3600;
-    if (*s != ',' && *s != '\0' && !parse_clock(&s, &daylight_s))
+    if (*s != ',' && *s != '\0' && !parse_clock(&s, MAX_OFFSET_HOURS, &daylight_s))
         return false;
     rule->daylight_bias_min = (daylight_s - standard_s) / 60;
     if (*s == '\0') {

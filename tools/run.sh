@@ -11,10 +11,11 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 shot="$top/build/gardora-window.png"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# The display answers before the calendar starts; when Xvfb cannot start, its error is shown.
+bash "$top/tools/with_xvfb.sh" 1024x768x24 bash -c '
   "$1" &
   pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     id=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | awk "/\"Gardora 1.0\"|\"Гардора 1.0\"/ {print \$1; exit}")
     [ -n "$id" ] && break
     sleep 0.1

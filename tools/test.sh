@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Gardora twice (plain, and with address and undefined-behaviour
-# sanitizers) and runs every test; tests that need a display run under Xvfb.
+# sanitizers) and runs every test; tests that need a display run under
+# a private Xvfb that answers before the first test starts.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/deps.sh"
@@ -9,12 +10,12 @@ bash "$top/tools/build.sh" "$top/build"
 # Every text the sources mark for translation must be translated in the shipped catalogs.
 bash "$top/tools/check_catalog.sh"
 # One test at a time: the GUI tests share the display and move its pointer.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+bash "$top/tools/with_xvfb.sh" 1280x1024x24 \
   ctest --test-dir "$top/build" --output-on-failure
 
 bash "$top/tools/build.sh" "$top/build-asan" -DGARDORA_SANITIZE=ON -DGARDORA_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug
 # GTK and fontconfig keep caches for the life of the process; leaks there are not ours to fix.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash "$top/tools/with_xvfb.sh" 1280x1024x24 \
   ctest --test-dir "$top/build-asan" --output-on-failure

@@ -6,15 +6,12 @@
 #include <libnova/lunar.h>
 #include <libnova/solar.h>
 
+#include "app/moon/ephemeris_table.h"
+
 static const double J2000_JD = 2451545.0;
 static const double DEG_PER_RAD = 57.29577951308232;
 static const double RAD_PER_DEG = 1.0 / DEG_PER_RAD;
 static const double DEG_PER_ARCSEC = 1.0 / 3600.0;
-
-// libnova's precision argument for the ELP 2000-82B series: terms below it are skipped. At this
-// level the longitude stays within 0.4" of the full series from 1900 to 2200, and an evaluation
-// takes about 0.09 ms instead of 1.8 ms.
-static const double MOON_SERIES_PRECISION = 3e-8;
 
 // ΔT = TT - UT in seconds for decimal year y: the polynomials of Espenak and Meeus (NASA
 // eclipse web site, 2006), except 2005 to 2025, where the yearly values observed by the IERS
@@ -162,7 +159,13 @@ void body_position(BodyPosition *position)
     const double jd_ut = position->instant + J2000_JD;
     const double jde = jd_ut + delta_t_seconds(position->instant) * (1.0 / 86400.0);
     double lon_deg, lat_deg;
-    if (position->body == BODY_SUN) {
+    // The built-in fits of the series cost a fraction of a microsecond where a truncated series
+    // costs about 0.09 ms; outside their years the series themselves are summed.
+    if (table_ecliptic_j2000(position->body, jde, &lon_deg, &lat_deg)) {
+        lon_deg = fmod(lon_deg, 360.0);
+        if (lon_deg < 0.0)
+            lon_deg += 360.0;
+    } else if (position->body == BODY_SUN) {
         // The Earth's heliocentric position turned through 180 degrees (VSOP87, J2000 frame).
         struct ln_helio_posn sun;
         ln_get_solar_geom_coords(jde, &sun);

@@ -1,5 +1,6 @@
 // Geocentric ecliptic positions of the Sun and the Moon, referred to the mean ecliptic and
-// equinox of date, from libnova's VSOP87 and ELP 2000-82B series.
+// equinox of date, from libnova's VSOP87 and ELP 2000-82B series (through Chebyshev fits of them
+// made at build time, for 1899 to 2201).
 #pragma once
 
 #include "app/moon/time_scales.h"

@@ -19,6 +19,16 @@ static double longitude_deg(char body, Instant x)
     return lon < 0.0 ? lon + 360.0 : lon;
 }
 
+// The difference of two angles reduced into (-180°, 180°].
+static double short_way_deg(double deg)
+{
+    if (deg > 180.0)
+        return deg - 360.0;
+    if (deg <= -180.0)
+        return deg + 360.0;
+    return deg;
+}
+
 // Instant near t at which the body's longitude is target_deg, by secant steps: the sign of the
 // remaining angle gives the direction, the ratio of remaining angle to last movement the length.
 static Instant boundary_search(char body, Instant t, double lon_t_deg, double target_deg)
@@ -35,18 +45,11 @@ static Instant boundary_search(char body, Instant t, double lon_t_deg, double ta
         else
             x += step;
         const double lon = longitude_deg(body, x);
-        double e_next = lon - target_deg;
-        // The 0°/360° seam is one boundary for Pisces and Aries.
-        if (e_next > 300.0)
-            e_next -= 360.0;
-        if (e_next < -300.0)
-            e_next += 360.0;
-        // The movement is unwrapped across the seam so that the next step keeps its scale.
-        double d = lon - lon_prev;
-        if (d > 180.0)
-            d -= 360.0;
-        if (d < -180.0)
-            d += 360.0;
+        // Both differences go the short way round the circle: the 0°/360° seam is one
+        // boundary for Pisces and Aries, and a step that carries a fast Moon more than 60°
+        // across the seam still reads as the movement it was.
+        const double e_next = short_way_deg(lon - target_deg);
+        const double d = short_way_deg(lon - lon_prev);
         if (fabs(d) < 1e-10)
             break;
         step = fabs(e_next * step / d);

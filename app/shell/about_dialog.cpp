@@ -5,7 +5,8 @@
 
 #include "app/moon/intl.h"
 #include "app/shell/app_state.h"
-#include "app/shell/menus.h"
+#include "app/shell/pictures.h"
+#include "app/shell/shell_open.h"
 #include "app/shell/web_addresses.h"
 #include "app/ui/date_formats.h"
 
@@ -105,12 +106,8 @@ static void fill_about_text(GtkTextBuffer *buffer)
     about_insert_link(buffer, &position, GTK_PROJECT_ADDRESS, ABOUT_GTK_PROJECT, centre);
 
     char *gtk_picture = pixmap_path("gtk.png");
-    char *file_name = g_filename_from_utf8(gtk_picture, -1, NULL, NULL, NULL);
+    GdkPixbuf *picture = load_picture(gtk_picture, 0, 0);
     g_free(gtk_picture);
-    GdkPixbuf *picture = NULL;
-    if (file_name && gdk_pixbuf_get_file_info(file_name, NULL, NULL))
-        picture = gdk_pixbuf_new_from_file(file_name, NULL);
-    g_free(file_name);
     if (picture) {
         gtk_text_buffer_insert_with_tags(buffer, &position, " ", -1, centre, NULL);
         gtk_text_buffer_insert_pixbuf(buffer, &position, picture);
@@ -227,14 +224,70 @@ static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget, Gd
     return FALSE;
 }
 
+// The widgets of an open about dialog that its runner needs.
 struct AboutDialog {
     GtkWidget *dialog;
-    GtkWidget *logo;
-    GtkWidget *title_label;
-    GtkWidget *date_label;
     GtkWidget *text_view;
-    GtkWidget *rights_label;
 };
+
+// The logo, then the title and version over the release date.
+static GtkWidget *build_about_header(void)
+{
+    GtkWidget *header = gtk_hbox_new(FALSE, 12);
+    // An image made from a missing file would show the "broken image" icon: load it ourselves.
+    char *logo_path = pixmap_path("logo.png");
+    GdkPixbuf *logo_picture = load_picture(logo_path, 0, 0);
+    g_free(logo_path);
+    GtkWidget *logo = gtk_image_new_from_pixbuf(logo_picture);
+    if (logo_picture)
+        g_object_unref(logo_picture);
+    gtk_box_pack_start(GTK_BOX(header), logo, FALSE, FALSE, 0);
+
+    GtkWidget *title_box = gtk_vbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(header), title_box, TRUE, TRUE, 10);
+    GtkWidget *title_label = gtk_label_new(NULL);
+    char *title = g_markup_printf_escaped(
+        "<span foreground=\"#00a\" weight=\"bold\" size=\"x-large\">%s </span>"
+        "<span foreground=\"#00a\" weight=\"bold\" size=\"large\">v.%s</span>",
+        _("Gardora"), program_version);
+    gtk_label_set_markup(GTK_LABEL(title_label), title);
+    g_free(title);
+    gtk_misc_set_alignment(GTK_MISC(title_label), 0.5, 1.0);
+    gtk_box_pack_start(GTK_BOX(title_box), title_label, TRUE, TRUE, 0);
+
+    GtkWidget *date_label = gtk_label_new(NULL);
+    char *date = format_date_short(RELEASE_DATE);
+    char *date_markup = g_markup_printf_escaped("(%s)", date ? date : "");
+    gtk_label_set_markup(GTK_LABEL(date_label), date_markup);
+    g_free(date_markup);
+    g_free(date);
+    gtk_misc_set_alignment(GTK_MISC(date_label), 0.5, 0.0);
+    gtk_box_pack_start(GTK_BOX(title_box), date_label, TRUE, TRUE, 0);
+    return header;
+}
+
+// The hypertext view with its link handlers, filled with the about text.
+static GtkWidget *build_about_text_view(void)
+{
+    if (!hand_cursor)
+        hand_cursor = gdk_cursor_new(GDK_HAND2);
+    if (!text_cursor)
+        text_cursor = gdk_cursor_new(GDK_XTERM);
+    GtkWidget *text_view = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text_view), GTK_WRAP_WORD);
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(text_view), FALSE);
+    gtk_widget_set_size_request(text_view, -1, 90);
+    gtk_widget_add_events(text_view, GDK_POINTER_MOTION_MASK | GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(text_view, "key-press-event", G_CALLBACK(on_about_text_view_key_press_event),
+                     NULL);
+    g_signal_connect(text_view, "event-after", G_CALLBACK(on_about_text_view_event_after), NULL);
+    g_signal_connect(text_view, "motion-notify-event",
+                     G_CALLBACK(on_about_text_view_motion_notify_event), NULL);
+    g_signal_connect(text_view, "visibility-notify-event",
+                     G_CALLBACK(on_about_text_view_visibility_notify_event), NULL);
+    about_open_page(ABOUT_TEXT, gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view)));
+    return text_view;
+}
 
 static AboutDialog build_about_dialog(GtkWidget *parent)
 {
@@ -247,40 +300,7 @@ static AboutDialog build_about_dialog(GtkWidget *parent)
     gtk_window_set_default_size(GTK_WINDOW(about.dialog), 400, 300);
 
     GtkWidget *content = gtk_vbox_new(FALSE, 4);
-
-    GtkWidget *header = gtk_hbox_new(FALSE, 12);
-    gtk_box_pack_start(GTK_BOX(content), header, FALSE, FALSE, 0);
-    // Loaded by hand: an image made from a missing file would show the "broken image" icon.
-    char *logo_path = pixmap_path("logo.png");
-    char *logo_file = g_filename_from_utf8(logo_path, -1, NULL, NULL, NULL);
-    GdkPixbuf *logo = logo_file ? gdk_pixbuf_new_from_file(logo_file, NULL) : NULL;
-    about.logo = gtk_image_new_from_pixbuf(logo);
-    if (logo)
-        g_object_unref(logo);
-    g_free(logo_file);
-    g_free(logo_path);
-    gtk_box_pack_start(GTK_BOX(header), about.logo, FALSE, FALSE, 0);
-
-    GtkWidget *title_box = gtk_vbox_new(FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(header), title_box, TRUE, TRUE, 10);
-    about.title_label = gtk_label_new(NULL);
-    char *title = g_markup_printf_escaped(
-        "<span foreground=\"#00a\" weight=\"bold\" size=\"x-large\">%s </span>"
-        "<span foreground=\"#00a\" weight=\"bold\" size=\"large\">v.%s</span>",
-        _("Gardora"), program_version);
-    gtk_label_set_markup(GTK_LABEL(about.title_label), title);
-    g_free(title);
-    gtk_misc_set_alignment(GTK_MISC(about.title_label), 0.5, 1.0);
-    gtk_box_pack_start(GTK_BOX(title_box), about.title_label, TRUE, TRUE, 0);
-
-    about.date_label = gtk_label_new(NULL);
-    char *date = format_date_short(RELEASE_DATE);
-    char *date_markup = g_markup_printf_escaped("(%s)", date ? date : "");
-    gtk_label_set_markup(GTK_LABEL(about.date_label), date_markup);
-    g_free(date_markup);
-    g_free(date);
-    gtk_misc_set_alignment(GTK_MISC(about.date_label), 0.5, 0.0);
-    gtk_box_pack_start(GTK_BOX(title_box), about.date_label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(content), build_about_header(), FALSE, FALSE, 0);
 
     GtkWidget *text_box = gtk_vbox_new(FALSE, 2);
     gtk_box_pack_start(GTK_BOX(content), text_box, TRUE, TRUE, 0);
@@ -289,31 +309,13 @@ static AboutDialog build_about_dialog(GtkWidget *parent)
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_ETCHED_IN);
     gtk_box_pack_start(GTK_BOX(text_box), scrolled, TRUE, TRUE, 0);
-
-    if (!hand_cursor)
-        hand_cursor = gdk_cursor_new(GDK_HAND2);
-    if (!text_cursor)
-        text_cursor = gdk_cursor_new(GDK_XTERM);
-    about.text_view = gtk_text_view_new();
+    about.text_view = build_about_text_view();
     about_text_view = about.text_view;
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(about.text_view), GTK_WRAP_WORD);
-    gtk_text_view_set_editable(GTK_TEXT_VIEW(about.text_view), FALSE);
-    gtk_widget_set_size_request(about.text_view, -1, 90);
-    gtk_widget_add_events(about.text_view, GDK_POINTER_MOTION_MASK | GDK_VISIBILITY_NOTIFY_MASK);
-    g_signal_connect(about.text_view, "key-press-event",
-                     G_CALLBACK(on_about_text_view_key_press_event), NULL);
-    g_signal_connect(about.text_view, "event-after", G_CALLBACK(on_about_text_view_event_after),
-                     NULL);
-    g_signal_connect(about.text_view, "motion-notify-event",
-                     G_CALLBACK(on_about_text_view_motion_notify_event), NULL);
-    g_signal_connect(about.text_view, "visibility-notify-event",
-                     G_CALLBACK(on_about_text_view_visibility_notify_event), NULL);
     gtk_container_add(GTK_CONTAINER(scrolled), about.text_view);
-    about_open_page(ABOUT_TEXT, gtk_text_view_get_buffer(GTK_TEXT_VIEW(about.text_view)));
 
-    about.rights_label =
+    GtkWidget *rights_label =
         gtk_label_new(_("Copyright (C) 2009 The Gardora team. All rights reserved."));
-    gtk_box_pack_start(GTK_BOX(content), about.rights_label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(content), rights_label, FALSE, FALSE, 0);
 
     gtk_container_set_border_width(GTK_CONTAINER(content), 8);
     gtk_box_pack_start(GTK_BOX(GTK_DIALOG(about.dialog)->vbox), content, TRUE, TRUE, 0);

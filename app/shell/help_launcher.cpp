@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 
 #include "app/shell/app_state.h"
-#include "app/shell/startup.h"
+#include "app/shell/program_paths.h"
 #include "platform/x11_windows.h"
 
 const char *const HELP_VIEWER_CLASS = "HH Parent";
@@ -36,10 +36,11 @@ static bool child_still_runs(pid_t pid)
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-// "hh" beside the program, else the one on PATH.
+// "hh" beside the program, else the one on PATH. The folder comes from the file system's own
+// name: the display form of a name that is not valid UTF-8 names no folder.
 static char *viewer_program(void)
 {
-    char *folder = program_folder(program_path);
+    char *folder = program_folder(program_file_name);
     char *beside = folder ? g_build_filename(folder, "hh", NULL) : NULL;
     g_free(folder);
     if (beside && g_file_test(beside, G_FILE_TEST_IS_EXECUTABLE))

@@ -6,26 +6,11 @@
 #include "app/shell/about_dialog.h"
 #include "app/shell/app_state.h"
 #include "app/shell/help_launcher.h"
+#include "app/shell/pictures.h"
+#include "app/shell/shell_open.h"
 #include "app/shell/web_addresses.h"
-#include "platform/launcher.h"
 
 static const char *const SIX_BLANKS = "      ";
-
-char *pixmap_path(const char *file_name)
-{
-    return g_strdup_printf("%s%s", "../share/pixmaps/", file_name);
-}
-
-char *regional_page_address(const char *page_path)
-{
-    const char *site = russian_locale ? GARDORA_SITE_RUSSIAN : GARDORA_SITE_INTERNATIONAL;
-    return g_strdup_printf("%s%s", site, page_path);
-}
-
-void open_with_shell(const char *target)
-{
-    launch_default_application(target);
-}
 
 GType mygtk_pixtex_get_type(void)
 {
@@ -43,17 +28,8 @@ GtkWidget *pixtex_new(const char *picture_path, const char *text, int width, int
     MygtkPixtex *pixtex = MYGTK_PIXTEX(g_object_new(mygtk_pixtex_get_type(), NULL));
     gtk_table_resize(GTK_TABLE(pixtex), 2, 1);
 
-    char *file_name = g_filename_from_utf8(picture_path, -1, NULL, NULL, NULL);
-    GdkPixbuf *picture = file_name ? gdk_pixbuf_new_from_file(file_name, NULL) : NULL;
-    g_free(file_name);
-    if (picture && (width != 0 || height != 0)) {
-        GdkPixbuf *scaled = gdk_pixbuf_scale_simple(picture, width, height, GDK_INTERP_HYPER);
-        pixtex->image = gtk_image_new_from_pixbuf(scaled);
-        if (scaled)
-            g_object_unref(scaled);
-    } else {
-        pixtex->image = gtk_image_new_from_pixbuf(picture);
-    }
+    GdkPixbuf *picture = load_picture(picture_path, width, height);
+    pixtex->image = gtk_image_new_from_pixbuf(picture);
     if (picture)
         g_object_unref(picture);
 

@@ -1,5 +1,4 @@
-// The main window's menu bar and its actions, and the small services the shell shares:
-// picture paths, the picture-and-text widget and opening things with the desktop.
+// The main window's menu bar and its actions, and the picture-and-text widget of its rows.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,15 +13,6 @@ GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *
 
 // "online", "soft", "help" or "about"; any other action does nothing.
 void on_menu_action(GtkMenuItem *item, gpointer action);
-
-// "../share/pixmaps/" + file_name, relative to the program's folder. Newly allocated (g_free).
-char *pixmap_path(const char *file_name);
-
-// The site chosen by russian_locale followed by page_path. Newly allocated (g_free).
-char *regional_page_address(const char *page_path);
-
-// Hands target (a web address, a "mailto:" address or a file) to the desktop. Result ignored.
-void open_with_shell(const char *target);
 
 // A table of a picture (left cell) and a text (right cell), type "Mygtk_pixtex".
 struct MygtkPixtex {

@@ -11,11 +11,13 @@
 #include "app/shell/app_state.h"
 #include "app/shell/help_launcher.h"
 #include "app/shell/menus.h"
+#include "app/shell/program_paths.h"
 #include "app/ui/main_content.h"
 #include "platform/instance_lock.h"
 #include "platform/user_locale.h"
 
 char *program_path = NULL;
+char *program_file_name = NULL;
 bool russian_locale = false;
 const char *help_file_name = "gardora.chm";
 const char *const program_version = "1.0";
@@ -48,18 +50,6 @@ char **build_argument_vector(const char *program_path, const char *command_line,
     argv[0] = g_strdup(program_path);
     *argc = count;
     return argv;
-}
-
-char *program_folder(const char *path)
-{
-    if (!path)
-        return NULL;
-    long length = (long)strlen(path);
-    for (long i = length - 3; i >= 1; i--) {
-        if (path[i] == '/' || path[i] == '\\')
-            return g_strndup(path, (gsize)i);
-    }
-    return NULL;
 }
 
 // The program file's full name in the file system's own bytes, cut at 511 characters.
@@ -144,8 +134,8 @@ void build_main_window(void)
 
 int gardora_run(int argc, char **argv)
 {
-    char *program_file = read_program_file_name(argc > 0 ? argv[0] : NULL);
-    program_path = g_filename_display_name(program_file);
+    program_file_name = read_program_file_name(argc > 0 ? argv[0] : NULL);
+    program_path = g_filename_display_name(program_file_name);
 
     char *line = command_line_text(argc, argv);
     int arg_count = 0;
@@ -157,8 +147,7 @@ int gardora_run(int argc, char **argv)
 
     // From the file name itself, not its display form: a folder name that is not valid UTF-8
     // would not survive the conversion.
-    char *folder = program_folder(program_file);
-    g_free(program_file);
+    char *folder = program_folder(program_file_name);
     if (folder && chdir(folder) != 0) {
         // Relative paths then resolve in the folder we were started in.
     }

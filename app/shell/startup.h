@@ -1,6 +1,8 @@
 // Start-up and main loop of the calendar program.
 #pragma once
 
+#include "app/shell/program_paths.h"
+
 // True when a locale name such as "ru_RU.UTF-8" selects the Russian variant: its first two
 // characters are "ru" in any case.
 bool locale_name_is_russian(const char *locale_name);
@@ -9,10 +11,6 @@ bool locale_name_is_russian(const char *locale_name);
 // program_path. A line that cannot be split yields the single element program_path.
 // Returns a NULL-terminated vector (g_strfreev) and its length in argc.
 char **build_argument_vector(const char *program_path, const char *command_line, int *argc);
-
-// The folder of program_path: cut at the last separator found scanning back from the
-// third-last character down to the second. Newly allocated; NULL when there is none.
-char *program_folder(const char *program_path);
 
 // Builds the main window frame inside main_window; used by start-up and by tests.
 void build_main_window(void);

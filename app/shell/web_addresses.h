@@ -9,3 +9,6 @@
 
 #define HOME_PAGE_PATH "/gardora"
 #define PROGRAMS_PAGE_PATH "/programs.php"
+
+// The site chosen by russian_locale followed by page_path. Newly allocated (g_free).
+char *regional_page_address(const char *page_path);

@@ -8,6 +8,7 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
+#include "app/ui/moon_glyphs.h"
 
 int week_start = 0;
 DayCell day_cells[MAX_MONTH_DAYS] = {};
@@ -27,6 +28,10 @@ static const size_t WEEKDAY_NAME_MAX_CHARS = 29;
 static const int LAST_COLUMN_SLACK_PX = 6;
 static const int LEGEND_LAST_SEGMENT_SLACK_PX = 9;
 static const int HEADER_TOP_PX = 2;
+// Room around a day number or weekday name inside its cell.
+static const int CELL_PAD_X_PX = 4;
+static const int CELL_PAD_Y_PX = 2;
+static const int MAX_ROWS = 6;
 
 int rating_colour_index(int rating)
 {
@@ -159,6 +164,7 @@ gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
         draw_text(window, gc, layout, number, &BLACK, c * colw, colw, y, rowH);
+        draw_day_glyphs(window, layout, d, c * colw, y, colw, rowH);
         c++;
     }
 
@@ -189,4 +195,32 @@ gboolean draw_legend(GtkWidget *area, GdkEventExpose *, gpointer)
     gdk_draw_rectangle(window, gc, FALSE, 0, 0, W - 1, H - 1);
     g_object_unref(gc);
     return TRUE;
+}
+
+void calendar_minimum_size(GtkWidget *area, int *width_px, int *height_px)
+{
+    PangoContext *context = gtk_widget_create_pango_context(area);
+    PangoLayout *layout = pango_layout_new(context);
+    int text_w = 0, text_h = 0, w = 0, h = 0;
+    for (int weekday = 0; weekday < 7; weekday++) {
+        char *name = weekday_abbreviation(weekday);
+        pango_layout_set_text(layout, name, -1);
+        pango_layout_get_pixel_size(layout, &w, &h);
+        text_w = std::max(text_w, w);
+        g_free(name);
+    }
+    int header_h = 0;
+    pango_layout_set_text(layout, "Sunday", -1);
+    pango_layout_get_pixel_size(layout, NULL, &header_h);
+    for (const char *number : {"28", "30", "31"}) {
+        pango_layout_set_text(layout, number, -1);
+        pango_layout_get_pixel_size(layout, &w, &h);
+        text_w = std::max(text_w, w);
+        text_h = std::max(text_h, h);
+    }
+    g_object_unref(layout);
+    g_object_unref(context);
+    *width_px = 7 * (text_w + 2 * CELL_PAD_X_PX);
+    // As the drawing lays it out: the header band, its line, then the rows.
+    *height_px = header_h + 2 + MAX_ROWS * (text_h + 2 * CELL_PAD_Y_PX);
 }

@@ -25,6 +25,10 @@ int rating_colour_index(int rating);
 // Reads GTK's own translation of its week-start key.
 void determine_week_start(void);
 
+// The smallest calendar that keeps every weekday name and day number inside its cell in the
+// area's font: seven columns, a header and six rows.
+void calendar_minimum_size(GtkWidget *area, int *width_px, int *height_px);
+
 // "expose_event" handlers of the calendar and the legend; both report the exposure handled.
 gboolean draw_calendar(GtkWidget *area, GdkEventExpose *event, gpointer data);
 gboolean draw_legend(GtkWidget *area, GdkEventExpose *event, gpointer data);

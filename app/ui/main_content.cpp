@@ -3,13 +3,18 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "app/moon/intl.h"
 #include "app/moon/plant_catalogue.h"
 #include "app/moon/ratings.h"
 #include "app/shell/settings.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/date_formats.h"
+#include "app/ui/day_tooltip.h"
 #include "app/ui/engine_calls.h"
+#include "app/ui/month_keys.h"
+#include "app/ui/moon_glyphs.h"
 #include "app/ui/selection.h"
 #include "app/ui/subtab_plant.h"
 #include "app/ui/text_report.h"
@@ -29,13 +34,21 @@ static const char *const WORK_CAPTIONS[GARDEN_WORK_COUNT] = {
 };
 
 enum { MONTH_NAME_MAX_CHARS = 59, YEAR_MIN = 1900, YEAR_MAX = 2200 };
+static const int CALENDAR_MIN_SIZE_PX = 100;
+static const int LEGEND_MIN_GAP_PX = 6;
 
 static void month_year_changed(GtkWidget *widget, gpointer data);
 static void set_current_month_clicked(GtkButton *button, gpointer data);
 static void work_combo_changed(GtkComboBox *combo, gpointer data);
 static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMotion *event,
                                                      gpointer data);
+static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCrossing *event,
+                                                    gpointer data);
+static void on_calendar_area_size_request(GtkWidget *area, GtkRequisition *requisition,
+                                          gpointer data);
+static void on_legend_row_style_set(GtkWidget *row, GtkStyle *previous, gpointer data);
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data);
+static void on_marks_check_toggled(GtkToggleButton *check, gpointer data);
 
 // Step 1 of the build: the saved choices, each falling back to its default when it is out of
 // range. A plant index that names no catalogue entry is kept and means "no plant".
@@ -118,6 +131,12 @@ static GtkWidget *build_work_box(void)
     gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), current_work);
     gtk_box_pack_start(GTK_BOX(box), work_combo, FALSE, FALSE, 0);
     g_signal_connect(work_combo, "changed", G_CALLBACK(work_combo_changed), NULL);
+
+    show_rating_marks = settings_get_integer("Common", "rating_marks", 1) != 0;
+    GtkWidget *marks_check = gtk_check_button_new_with_label(_("Rating marks"));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(marks_check), show_rating_marks);
+    g_signal_connect(marks_check, "toggled", G_CALLBACK(on_marks_check_toggled), NULL);
+    gtk_box_pack_start(GTK_BOX(box), marks_check, FALSE, FALSE, 0);
     return box;
 }
 
@@ -133,11 +152,18 @@ static GtkWidget *build_calendar_column(void)
 
     determine_week_start();
     calendar_area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(calendar_area, 100, 100);
-    gtk_widget_add_events(calendar_area, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK);
+    // Never smaller than its font needs, so that the window's minimum size keeps it readable.
+    g_signal_connect(calendar_area, "size-request", G_CALLBACK(on_calendar_area_size_request),
+                     NULL);
+    gtk_widget_add_events(calendar_area, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
+                                             GDK_ENTER_NOTIFY_MASK);
     g_signal_connect(calendar_area, "expose_event", G_CALLBACK(draw_calendar), NULL);
     g_signal_connect(calendar_area, "motion-notify-event",
                      G_CALLBACK(on_calendar_area_motion_notify_event), NULL);
+    // A pointer that arrives from another widget in one move may bring no motion of its own.
+    g_signal_connect(calendar_area, "enter-notify-event",
+                     G_CALLBACK(on_calendar_area_enter_notify_event), NULL);
+    attach_day_tooltips(calendar_area);
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
     update_date_readout(calendar_area, NULL);
 
@@ -149,6 +175,7 @@ static GtkWidget *build_calendar_column(void)
                        0);
     gtk_box_pack_end(GTK_BOX(legend_row), markup_label(legend_format, _("favourable")), FALSE,
                      FALSE, 0);
+    g_signal_connect(legend_row, "style-set", G_CALLBACK(on_legend_row_style_set), NULL);
     gtk_box_pack_start(GTK_BOX(inner), legend_row, FALSE, FALSE, 0);
     legend_area = gtk_drawing_area_new();
     gtk_widget_set_size_request(legend_area, 100, 20);
@@ -187,6 +214,7 @@ GtkWidget *build_main_content(void)
 
     rate_garden_work();
     update_caption();
+    connect_month_keys(table, calendar_area);
     return table;
 }
 
@@ -225,13 +253,12 @@ static void month_year_changed(GtkWidget *, gpointer)
         gdk_window_process_updates(window, FALSE);
 }
 
-static void set_current_month_clicked(GtkButton *, gpointer)
+void show_month(int month_index, int year)
 {
-    time_t now = time(NULL);
-    struct tm today;
-    localtime_r(&now, &today);
-    int year = today.tm_year + 1900;
-    bool month_differs = gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) != today.tm_mon;
+    // The year box holds no year beyond its bounds; nor does a step across them go anywhere.
+    if (year < YEAR_MIN || year > YEAR_MAX)
+        return;
+    bool month_differs = gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) != month_index;
     bool year_differs = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)) != year;
     if (!month_differs && !year_differs)
         return;
@@ -239,11 +266,24 @@ static void set_current_month_clicked(GtkButton *, gpointer)
     // (the first time for a month that is never shown).
     g_signal_handlers_block_by_func(month_combo, (gpointer)month_year_changed, NULL);
     g_signal_handlers_block_by_func(year_spin, (gpointer)month_year_changed, NULL);
-    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), today.tm_mon);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), month_index);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), year);
     g_signal_handlers_unblock_by_func(year_spin, (gpointer)month_year_changed, NULL);
     g_signal_handlers_unblock_by_func(month_combo, (gpointer)month_year_changed, NULL);
     month_year_changed(NULL, NULL);
+}
+
+void show_current_month(void)
+{
+    time_t now = time(NULL);
+    struct tm today;
+    localtime_r(&now, &today);
+    show_month(today.tm_mon, today.tm_year + 1900);
+}
+
+static void set_current_month_clicked(GtkButton *, gpointer)
+{
+    show_current_month();
 }
 
 static void work_combo_changed(GtkComboBox *combo, gpointer)
@@ -264,7 +304,46 @@ static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMo
     return update_date_readout(area, event);
 }
 
+static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCrossing *event,
+                                                    gpointer)
+{
+    // The readout reads the pointer itself; the event only says that the pointer moved.
+    GdkEventMotion motion = {};
+    motion.type = GDK_MOTION_NOTIFY;
+    motion.window = event->window;
+    motion.time = event->time;
+    motion.x = event->x;
+    motion.y = event->y;
+    return update_date_readout(area, &motion);
+}
+
+static void on_calendar_area_size_request(GtkWidget *area, GtkRequisition *requisition, gpointer)
+{
+    int width_px = 0, height_px = 0;
+    calendar_minimum_size(area, &width_px, &height_px);
+    requisition->width = std::max(CALENDAR_MIN_SIZE_PX, width_px);
+    requisition->height = std::max(CALENDAR_MIN_SIZE_PX, height_px);
+}
+
+// The legend's words keep a gap of about one letter "M" between them at any font size.
+static void on_legend_row_style_set(GtkWidget *row, GtkStyle *, gpointer)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(row, "M");
+    int gap_px = 0;
+    pango_layout_get_pixel_size(layout, &gap_px, NULL);
+    g_object_unref(layout);
+    gtk_box_set_spacing(GTK_BOX(row), std::max(LEGEND_MIN_GAP_PX, gap_px));
+}
+
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data)
 {
     show_text_report(button, link, data);
+}
+
+static void on_marks_check_toggled(GtkToggleButton *check, gpointer)
+{
+    show_rating_marks = gtk_toggle_button_get_active(check);
+    settings_set_integer("Common", "rating_marks", show_rating_marks ? 1 : 0);
+    if (calendar_area)
+        gtk_widget_queue_draw(calendar_area);
 }

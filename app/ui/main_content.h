@@ -14,5 +14,11 @@ extern GtkWidget *legend_area;
 // Builds the content, restoring the saved choices, and returns its top widget.
 GtkWidget *build_main_content(void);
 
+// Shows month (0 = January) of year in the month and year boxes and recomputes once; a year
+// outside the year box's bounds changes nothing.
+void show_month(int month_index, int year);
+// Shows the current month, as the "Set current month" button does.
+void show_current_month(void);
+
 // Rewrites the caption for the current work and plant and queues the calendar's redraw.
 void update_caption(void);

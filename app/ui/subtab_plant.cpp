@@ -19,6 +19,7 @@ static GtkTreeModel *plant_sort_model = NULL;
 static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer data);
 static gint keep_store_order(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer data);
 static void restore_selected_plant(void);
+static void on_plant_view_state_changed(GtkWidget *view, GtkStateType previous, gpointer data);
 
 static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer)
 {
@@ -71,6 +72,7 @@ GtkWidget *build_plant_panel(void)
     gtk_box_pack_start(GTK_BOX(panel), scrolled, TRUE, TRUE, 0);
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(plant_view)), "changed",
                      G_CALLBACK(plant_selection_changed), plant_view);
+    g_signal_connect(plant_view, "state-changed", G_CALLBACK(on_plant_view_state_changed), NULL);
     gtk_widget_set_sensitive(plant_view, current_work < 3);
 
     GtkWidget *filter_label = gtk_label_new(_("Filter"));
@@ -85,6 +87,21 @@ GtkWidget *build_plant_panel(void)
 
     restore_selected_plant();
     return panel;
+}
+
+// A greyed list draws its selected row in the selection's text colour on the greyed background,
+// which themes make white on light grey: while the list is greyed, that row takes the normal
+// text colour, so it reads and still stands apart from the greyed rows.
+static void on_plant_view_state_changed(GtkWidget *view, GtkStateType, gpointer)
+{
+    if (gtk_widget_is_sensitive(view)) {
+        gtk_widget_modify_text(view, GTK_STATE_ACTIVE, NULL);
+        gtk_widget_modify_text(view, GTK_STATE_SELECTED, NULL);
+        return;
+    }
+    GdkColor text = gtk_widget_get_style(view)->text[GTK_STATE_NORMAL];
+    gtk_widget_modify_text(view, GTK_STATE_ACTIVE, &text);
+    gtk_widget_modify_text(view, GTK_STATE_SELECTED, &text);
 }
 
 // Selects the row of the saved plant and centres it; a plant the filter hides, or an index

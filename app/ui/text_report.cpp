@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <glib/gstdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -148,6 +149,59 @@ char *write_report_file(const char *path, const char *text)
     return fresh;
 }
 
+// The file of our own that the last report fell back to when its name was held by someone
+// else. The next report of the same month takes its name again; any other report removes it,
+// so such files never pile up in the temporary folder.
+struct FallbackReport {
+    char *report_path = NULL; // the name the report wanted
+    char *path = NULL;        // the name it got
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+static FallbackReport last_fallback;
+
+// Whether the last fallback file still stands under its name, as the file we made.
+static bool last_fallback_is_ours(void)
+{
+    struct stat st;
+    return last_fallback.path && lstat(last_fallback.path, &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == last_fallback.device && st.st_ino == last_fallback.inode &&
+           st.st_uid == getuid();
+}
+
+static void forget_last_fallback(bool remove_file)
+{
+    if (remove_file && last_fallback_is_ours())
+        g_unlink(last_fallback.path);
+    g_free(last_fallback.report_path);
+    g_free(last_fallback.path);
+    last_fallback = FallbackReport{};
+}
+
+// Settles where a report written for report_path ended up; returns the name to open (g_free).
+static char *settle_fallback(const char *report_path, char *written)
+{
+    if (strcmp(written, report_path) == 0) {
+        forget_last_fallback(true);
+        return written;
+    }
+    if (last_fallback.report_path && strcmp(last_fallback.report_path, report_path) == 0 &&
+        last_fallback_is_ours() && g_rename(written, last_fallback.path) == 0) {
+        g_free(written);
+        written = g_strdup(last_fallback.path);
+    } else {
+        forget_last_fallback(true);
+        last_fallback.report_path = g_strdup(report_path);
+        last_fallback.path = g_strdup(written);
+    }
+    struct stat st;
+    if (lstat(written, &st) == 0) {
+        last_fallback.device = st.st_dev;
+        last_fallback.inode = st.st_ino;
+    }
+    return written;
+}
+
 void show_text_report(GtkLinkButton *, const gchar *, gpointer)
 {
     const char *plant_name = NULL;
@@ -157,6 +211,8 @@ void show_text_report(GtkLinkButton *, const gchar *, gpointer)
                                    rated_periods, rated_period_count);
     char *path = report_file_path(g_get_tmp_dir(), month_table.month, month_table.year);
     char *written = write_report_file(path, text);
+    if (written)
+        written = settle_fallback(path, written);
     // Only a file we wrote ourselves is handed to the viewer.
     if (written)
         launch_default_application(written);

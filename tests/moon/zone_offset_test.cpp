@@ -100,6 +100,21 @@ TEST_F(UtcOffsetHours, FallbackCountsSummerTimeWheneverTheZoneHasIt)
     EXPECT_EQ(fallback_utc_offset_hours(), -4.0);
 }
 
+// An offset of more than a day is no valid rule; the C library counts it as 24 hours, and so
+// does the engine, rather than moving the month by days.
+TEST_F(UtcOffsetHours, CountsAnOffsetBeyondADayAsTwentyFourHours)
+{
+    const struct {
+        const char *tz;
+        double hours;
+    } cases[] = {{"XYZ-100", 24.0}, {"XYZ+100", -24.0}, {"XYZ-24", 24.0}, {"XYZ-25:30", 24.5}};
+    for (const auto &c : cases) {
+        use_tz(c.tz);
+        EXPECT_EQ(utc_offset_hours(ut(2009, 7, 1)), c.hours) << c.tz;
+        EXPECT_EQ(fallback_utc_offset_hours(), c.hours) << c.tz;
+    }
+}
+
 TEST_F(UtcOffsetHours, UsesTheFallbackWhenNoRuleCanBeHad)
 {
     // A colon names a zone file only; the run-time library still reads the rule after it.

@@ -2,8 +2,13 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/time_zone.h"
 
@@ -153,6 +158,43 @@ TEST_F(TimeZoneRuleRead, FallsBackToTheSystemZoneWhenTzIsUnsetOrEmpty)
     TimeZoneRule rule;
     ASSERT_TRUE(time_zone_rule_read(&rule));
     EXPECT_EQ(rule.bias_min, system_bias);
+}
+
+// Only a regular file of a zone file's size is read: a FIFO without a writer, a folder or a huge
+// file (a sparse one here, ending in a valid rule) falls back as an unreadable zone does, and
+// promptly. Each case runs in a child that is ended if it hangs.
+TEST_F(TimeZoneRuleRead, OnlyASmallRegularFileIsReadAsAZone)
+{
+    char *dir = g_dir_make_tmp("tzdir-XXXXXX", NULL);
+    ASSERT_NE(dir, nullptr);
+    std::string folder = dir;
+    g_free(dir);
+    std::string fifo = folder + "/Fifo_Zone", sub = folder + "/Folder_Zone",
+                huge = folder + "/Huge_Zone";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(g_mkdir(sub.c_str(), 0700), 0);
+    static const char head[] = "TZif2\0\0\0\n";
+    static const char tail[] = "\n<+0530>-5:30\n";
+    int fd = open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, head, sizeof head - 1), (ssize_t)(sizeof head - 1));
+    ASSERT_EQ(lseek(fd, 64L * 1024 * 1024, SEEK_SET), 64L * 1024 * 1024);
+    ASSERT_EQ(write(fd, tail, sizeof tail - 1), (ssize_t)(sizeof tail - 1));
+    close(fd);
+
+    for (const std::string &path : {fifo, sub, huge}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(10);
+            _exit(bias_for_tz(path.c_str()) == 9999 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << path << ": hung";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << path << ": read as a zone";
+    }
+    std::string command = "rm -rf '" + folder + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/moon/month_table.h"
 #include "app/moon/plant_catalogue.h"
@@ -59,7 +61,12 @@ class ReportFolderEnvironment : public ::testing::Environment
         ASSERT_EQ(g_mkdir(bin.c_str(), 0700), 0);
         opened_log = root + "/opened.log";
         std::string launcher = bin + "/xdg-open";
-        put_text(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_log + "'\n");
+        // Each opening rewrites the whole log under a lock and renames it into place, so a
+        // reader never sees a log that exists but is not yet written.
+        put_text(launcher, "#!/bin/sh\nexec 9>>'" + opened_log + ".lock'\nflock 9\n{ cat '" +
+                               opened_log + "' 2>/dev/null; printf '%s\\n' \"$1\"; } > '" +
+                               opened_log + ".new' && mv '" + opened_log + ".new' '" + opened_log +
+                               "'\n");
         ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
         g_setenv("TMPDIR", tmp.c_str(), TRUE);
         std::string path = bin + ":" + g_getenv("PATH");
@@ -207,8 +214,8 @@ TEST(ShowTextReportTest, WritesTheDisplayedMonthAndOpensIt)
     EXPECT_NE(text.find("The most unsuccessful periods: \n11(12:00) - 31(23:59)  \n"),
               std::string::npos);
 
-    // The viewer is started asynchronously; give it a few seconds to record its argument.
-    for (int i = 0; i < 100 && !g_file_test(log.c_str(), G_FILE_TEST_EXISTS); i++)
+    // The viewer is started asynchronously; its log is renamed into place once complete.
+    for (int i = 0; i < 600 && !g_file_test(log.c_str(), G_FILE_TEST_EXISTS); i++)
         g_usleep(50000);
     EXPECT_EQ(read_text(log), expected_path + "\n");
 }
@@ -230,6 +237,93 @@ TEST(ShowTextReportTest, PlantOutsideTheCatalogueLeavesOutThePlantLine)
     EXPECT_NE(text.find("\nGarden work: Plant/replant\nThe Most Favourable periods:  --- \n"),
               std::string::npos)
         << text;
+    // Let the opener finish before later tests read its log.
+    const std::string &log = ReportFolderEnvironment::opened_log;
+    for (int i = 0; i < 600 && read_text(log).find(expected_path) == std::string::npos; i++)
+        g_usleep(50000);
+}
+
+std::vector<std::string> read_lines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::string text = read_text(path);
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Names in the temporary folder that begin with prefix.
+std::vector<std::string> entries_starting(const std::string &folder, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    GDir *dir = g_dir_open(folder.c_str(), 0, NULL);
+    while (const char *name = dir ? g_dir_read_name(dir) : NULL) {
+        if (g_str_has_prefix(name, prefix.c_str()))
+            names.push_back(name);
+    }
+    if (dir)
+        g_dir_close(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While the report's name is held by something that cannot be replaced, a report click falls
+// back to a file of its own; the next click for that month takes the same name again, one for
+// another month removes it, and nothing the program did not make is touched.
+TEST(ShowTextReportTest, FallbackFilesDoNotPileUp)
+{
+    const std::string &tmp = ReportFolderEnvironment::tmp;
+    const std::string &log = ReportFolderEnvironment::opened_log;
+    for (const char *held : {"/plant072011.txt", "/plant082011.txt"})
+        ASSERT_EQ(g_mkdir((tmp + held).c_str(), 0700), 0);
+    const std::string foreign = tmp + "/plant072011-foreign.txt";
+    put_text(foreign, "not ours");
+    articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
+    build_plant_catalogue(articles_plant);
+    month_table.year = 2011;
+    current_work = WORK_WEEDING;
+    auto click = [](int month) {
+        month_table.month = month;
+        show_text_report(NULL, "", NULL);
+    };
+    // Openings recorded so far; the openers run on their own, so wait for the count.
+    auto ours = [&] {
+        std::vector<std::string> lines;
+        for (const std::string &line : read_lines(log)) {
+            if (line.find("/plant072011-") != std::string::npos ||
+                line.find("/plant082011-") != std::string::npos)
+                lines.push_back(line);
+        }
+        return lines;
+    };
+    auto opened = [&](size_t count) {
+        for (int i = 0; i < 600 && ours().size() < count; i++)
+            g_usleep(50000);
+        return ours();
+    };
+
+    for (int i = 0; i < 3; i++)
+        click(7);
+    std::vector<std::string> lines = opened(3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(lines[2], lines[0]);
+    std::vector<std::string> july = entries_starting(tmp, "plant072011-");
+    ASSERT_EQ(july.size(), 2u) << "fallback files piled up";
+    EXPECT_EQ(tmp + "/" + july[0], lines[0]);
+    EXPECT_NE(read_text(lines[0]).find("Garden work: Weeding"), std::string::npos);
+
+    click(8);
+    lines = opened(4);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_FALSE(g_file_test(lines[0].c_str(), G_FILE_TEST_EXISTS)) << "July's file stayed";
+    EXPECT_EQ(entries_starting(tmp, "plant082011-").size(), 1u);
+    EXPECT_EQ(read_text(foreign), "not ours");
+    g_array_free(articles_plant, TRUE);
+    articles_plant = NULL;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ inline void pump_events(int duration_ms = 50)
 }
 
 // Pumps the main loop until condition holds or timeout_ms passed; returns the condition.
-template <typename Condition> bool pump_until(Condition condition, int timeout_ms = 5000)
+template <typename Condition> bool pump_until(Condition condition, int timeout_ms = 20000)
 {
     gint64 end_us = g_get_monotonic_time() + (gint64)timeout_ms * 1000;
     while (!condition()) {
@@ -77,13 +77,17 @@ inline std::vector<std::string> read_lines(const std::string &path)
     return lines;
 }
 
-// Puts an "xdg-open" first on PATH that appends each argument it gets, one a line, to a log.
+// Puts an "xdg-open" first on PATH that adds each argument it gets, one a line, to a log.
 class FakeDesktopOpener
 {
   public:
     FakeDesktopOpener() : folder_(make_scratch_folder()), log_(folder_ + "/opened.log")
     {
-        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_ + "'\n";
+        // The whole log is rewritten under a lock and renamed into place, so a reader sees
+        // every line complete or not at all.
+        std::string script = "#!/bin/sh\nexec 9>>'" + log_ + ".lock'\nflock 9\n{ cat '" + log_ +
+                             "' 2>/dev/null; printf '%s\\n' \"$@\"; } > '" + log_ +
+                             ".new' && mv '" + log_ + ".new' '" + log_ + "'\n";
         std::string program = folder_ + "/xdg-open";
         g_file_set_contents(program.c_str(), script.c_str(), -1, NULL);
         g_chmod(program.c_str(), 0755);
@@ -97,7 +101,7 @@ class FakeDesktopOpener
     }
     std::vector<std::string> opened() const { return read_lines(log_); }
     // Waits for count targets to arrive (the opener runs asynchronously).
-    std::vector<std::string> wait_for(size_t count, int timeout_ms = 3000) const
+    std::vector<std::string> wait_for(size_t count, int timeout_ms = 20000) const
     {
         pump_until([&] { return opened().size() >= count; }, timeout_ms);
         return opened();

@@ -54,7 +54,9 @@ class HelpLauncher : public ::testing::Test
         std::string viewer = folder_ + "/hh";
         ASSERT_EQ(symlink(GARDORA_TESTS_DIR "/viewer_stand_in", viewer.c_str()), 0);
         saved_program_path_ = program_path;
+        saved_program_file_name_ = program_file_name;
         program_path = g_strdup((folder_ + "/Gardora").c_str());
+        program_file_name = g_strdup(program_path);
         log_ = folder_ + "/starts.log";
         g_setenv("VIEWER_STAND_IN_LOG", log_.c_str(), TRUE);
         g_unsetenv("VIEWER_STAND_IN_IGNORE_CLOSE");
@@ -74,7 +76,9 @@ class HelpLauncher : public ::testing::Test
         if (front_window_)
             gtk_widget_destroy(front_window_);
         g_free(program_path);
+        g_free(program_file_name);
         program_path = saved_program_path_;
+        program_file_name = saved_program_file_name_;
         remove_folder(folder_);
     }
 
@@ -108,6 +112,7 @@ class HelpLauncher : public ::testing::Test
     std::string folder_;
     std::string log_;
     char *saved_program_path_ = NULL;
+    char *saved_program_file_name_ = NULL;
     std::vector<pid_t> foreign_;
     GtkWidget *front_window_ = NULL;
 };
@@ -129,6 +134,28 @@ TEST_F(HelpLauncher, FirstActionStartsTheViewerBesideTheProgramWithTheHelpFile)
         close_help();
     }
     EXPECT_EQ(starts().size(), 2u);
+}
+
+// A program folder whose name is not valid UTF-8 (Latin-1 on a UTF-8 system) still has its
+// viewer found beside the program.
+TEST_F(HelpLauncher, ViewerIsFoundBesideAProgramInAFolderNamedInAnotherEncoding)
+{
+    std::string latin1 = folder_ + "/G\xe4rten";
+    ASSERT_EQ(g_mkdir(latin1.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(GARDORA_TESTS_DIR "/viewer_stand_in", (latin1 + "/hh").c_str()), 0);
+    g_free(program_file_name);
+    g_free(program_path);
+    program_file_name = g_strdup((latin1 + "/Gardora").c_str());
+    program_path = g_filename_display_name(program_file_name);
+    std::string saved_path = g_getenv("PATH");
+    g_setenv("PATH", "/nonexistent", TRUE); // no "hh" to fall back on
+    open_help();
+    g_setenv("PATH", saved_path.c_str(), TRUE);
+    pid_t pid = help_viewer_pid();
+    ASSERT_GT(pid, 0) << "no viewer started";
+    ASSERT_TRUE(wait_for_viewer_window(pid));
+    ASSERT_EQ(starts().size(), 1u);
+    EXPECT_EQ(starts()[0], std::to_string(pid) + " gardora.chm");
 }
 
 TEST_F(HelpLauncher, SecondActionRaisesTheRunningViewerAndStartsNothing)
@@ -194,7 +221,7 @@ TEST_F(HelpLauncher, ViewerWithoutAWindowIsReplacedAndCollectedWhenItEnds)
 
     kill(hidden, SIGTERM);
     // A zombie still answers kill(pid, 0); only a collected process is gone.
-    EXPECT_TRUE(pump_until([&] { return !process_alive(hidden); }, 3000))
+    EXPECT_TRUE(pump_until([&] { return !process_alive(hidden); }, 20000))
         << "the replaced viewer was never collected";
 }
 

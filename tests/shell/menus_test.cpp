@@ -6,6 +6,7 @@
 #include "app/shell/app_state.h"
 #include "app/shell/help_launcher.h"
 #include "app/shell/menus.h"
+#include "app/shell/pictures.h"
 #include "tests/shell/gui_support.h"
 
 namespace
@@ -172,7 +173,9 @@ TEST_F(Menus, AcceleratorsOpenTheHelpViewerAndTheAboutDialog)
     std::string folder = make_scratch_folder();
     ASSERT_EQ(symlink(GARDORA_TESTS_DIR "/viewer_stand_in", (folder + "/hh").c_str()), 0);
     char *saved_program_path = program_path;
+    char *saved_program_file_name = program_file_name;
     program_path = g_strdup((folder + "/Gardora").c_str());
+    program_file_name = g_strdup(program_path);
 
     EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_F1, (GdkModifierType)0));
     EXPECT_NE(help_viewer_pid(), 0) << "F1 started no viewer";
@@ -187,7 +190,9 @@ TEST_F(Menus, AcceleratorsOpenTheHelpViewerAndTheAboutDialog)
         g_source_remove(timer);
 
     g_free(program_path);
+    g_free(program_file_name);
     program_path = saved_program_path;
+    program_file_name = saved_program_file_name;
     remove_folder(folder);
 }
 

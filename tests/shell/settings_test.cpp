@@ -2,15 +2,23 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <pwd.h>
+#include <signal.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "app/shell/settings.h"
 
-namespace {
+namespace
+{
 
 // Every test runs in a fresh folder, as the program runs in its own.
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -20,14 +28,17 @@ class SettingsFile : public ::testing::Test {
     }
     void TearDown() override
     {
-        g_unlink("gardora.ini");
-        g_unlink("gardora.ini.bad");
         ASSERT_EQ(chdir(saved_dir_), 0);
-        g_rmdir(dir_);
+        std::string command = std::string("chmod -R u+rwx '") + dir_ + "' && rm -rf '" + dir_ + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
         g_free(dir_);
         g_free(saved_dir_);
     }
-    static void write(const char *text) { ASSERT_TRUE(g_file_set_contents("gardora.ini", text, -1, NULL)); }
+    std::string folder() const { return dir_; }
+    static void write(const char *text, const char *name = "gardora.ini")
+    {
+        ASSERT_TRUE(g_file_set_contents(name, text, -1, NULL));
+    }
     static std::string read(const char *name = "gardora.ini")
     {
         char *text = NULL;
@@ -133,6 +144,193 @@ TEST_F(SettingsFile, StringsRoundTrip)
     char *s = settings_get_string("Common", "label", NULL);
     EXPECT_STREQ(s, "Грядка 3");
     g_free(s);
+}
+
+// Runs body in a child process, ended after timeout_s, as a user that file modes bind (root
+// becomes "nobody"). The child's exit status is body's result; -1 when it hung or crashed.
+int run_in_child(const std::function<int()> &body, bool as_plain_user = false, int timeout_s = 20)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(timeout_s);
+        if (as_plain_user && getuid() == 0) {
+            struct passwd *nobody = getpwnam("nobody");
+            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(99);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Gives path to the user run_in_child(..., true) becomes.
+void hand_to_plain_user(const std::string &path)
+{
+    if (getuid() != 0)
+        return;
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+}
+
+TEST_F(SettingsFile, EveryBrokenFileIsKeptUnderItsOwnName)
+{
+    const char *broken[] = {"first broken\n", "second broken\n", "third broken\n"};
+    for (const char *text : broken) {
+        write(text);
+        settings_set_integer("Common", "cur_plant_work", 1);
+    }
+    EXPECT_EQ(read("gardora.ini.bad"), broken[0]);
+    EXPECT_EQ(read("gardora.ini.bad.1"), broken[1]);
+    EXPECT_EQ(read("gardora.ini.bad.2"), broken[2]);
+    EXPECT_EQ(read(), "[Common]\ncur_plant_work=1\n");
+}
+
+TEST_F(SettingsFile, FileBeginningWithAByteOrderMarkIsRead)
+{
+    write("\xEF\xBB\xBF[Common]\ncur_plant_work=6\n");
+    EXPECT_EQ(settings_get_integer("Common", "cur_plant_work", 0), 6);
+    settings_set_integer("Common", "cur_plant_plant", 2);
+    EXPECT_EQ(settings_get_integer("Common", "cur_plant_work", 0), 6);
+    EXPECT_EQ(read("gardora.ini.bad"), "<absent>");
+}
+
+// Only a regular file is read or replaced: whatever else stands under the name is left alone,
+// and a FIFO without a writer must not hold up reading.
+TEST_F(SettingsFile, WhatIsNotARegularFileReadsAsAbsentAndIsNeverReplaced)
+{
+    struct Case {
+        const char *what;
+        std::function<int()> make;
+        bool (*still_there)(const struct stat &);
+    } cases[] = {
+        {"FIFO", [] { return mkfifo("gardora.ini", 0600); },
+         [](const struct stat &st) { return S_ISFIFO(st.st_mode) != 0; }},
+        {"folder", [] { return g_mkdir("gardora.ini", 0700); },
+         [](const struct stat &st) { return S_ISDIR(st.st_mode) != 0; }},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.make(), 0) << c.what;
+        int status = run_in_child([] {
+            bool defaults = settings_get_integer("Common", "cur_plant_work", 4) == 4;
+            char *s = settings_get_string("Common", "label", "x");
+            defaults = defaults && g_strcmp0(s, "x") == 0;
+            g_free(s);
+            bool stored = settings_set_string("Common", "label", "bed");
+            settings_set_integer("Common", "cur_plant_work", 1);
+            return defaults && !stored ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << c.what << ": hung, or read or replaced";
+        struct stat st;
+        ASSERT_EQ(lstat("gardora.ini", &st), 0) << c.what;
+        EXPECT_TRUE(c.still_there(st)) << c.what;
+        EXPECT_FALSE(g_file_test("gardora.ini.bad", G_FILE_TEST_EXISTS)) << c.what;
+        ASSERT_EQ(c.what[0] == 'F' ? g_unlink("gardora.ini") : g_rmdir("gardora.ini"), 0);
+    }
+}
+
+// A user keeping the settings elsewhere: writes go through the link, absolute or relative.
+TEST_F(SettingsFile, SymbolicLinkIsWrittenThroughToItsTarget)
+{
+    ASSERT_EQ(g_mkdir("kept", 0700), 0);
+    const std::string absolute = folder() + "/kept/mine.ini";
+    for (const std::string &link_text : {absolute, std::string("kept/mine.ini")}) {
+        write("[Common]\ncur_plant_plant=8\n", "kept/mine.ini");
+        ASSERT_EQ(symlink(link_text.c_str(), "gardora.ini"), 0);
+        EXPECT_EQ(settings_get_integer("Common", "cur_plant_plant", 0), 8);
+        settings_set_integer("Common", "cur_plant_work", 2);
+        char *still_link = g_file_read_link("gardora.ini", NULL);
+        EXPECT_STREQ(still_link, link_text.c_str()) << "the link was replaced";
+        g_free(still_link);
+        EXPECT_EQ(read("kept/mine.ini"), "[Common]\ncur_plant_plant=8\ncur_plant_work=2\n");
+        ASSERT_EQ(g_unlink("gardora.ini"), 0);
+    }
+}
+
+TEST_F(SettingsFile, UnreadableFileIsKeptAsideBeforeARewrite)
+{
+    hand_to_plain_user(folder());
+    write("[Common]\ncur_plant_plant=9\n");
+    hand_to_plain_user(folder() + "/gardora.ini");
+    ASSERT_EQ(chmod("gardora.ini", 0), 0);
+    int status = run_in_child(
+        [] {
+            if (settings_get_integer("Common", "cur_plant_plant", 0) != 0)
+                return 1;
+            settings_set_integer("Common", "cur_plant_work", 3);
+            return 0;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    struct stat st;
+    ASSERT_EQ(stat("gardora.ini.bad", &st), 0) << "the unreadable file was lost";
+    EXPECT_EQ(st.st_mode & 0777, 0u);
+    ASSERT_EQ(chmod("gardora.ini.bad", 0600), 0);
+    EXPECT_EQ(read("gardora.ini.bad"), "[Common]\ncur_plant_plant=9\n");
+    EXPECT_EQ(read(), "[Common]\ncur_plant_work=3\n");
+}
+
+// Installed for all users, the program folder is not the user's to write: the settings live in
+// the user's own store, starting from the shipped file, which stays as it was.
+TEST_F(SettingsFile, ReadOnlyProgramFolderUsesThePerUserStoreSeededFromTheShippedFile)
+{
+    ASSERT_EQ(g_mkdir("bin", 0755), 0);
+    ASSERT_EQ(g_mkdir("config", 0700), 0);
+    hand_to_plain_user(folder());
+    hand_to_plain_user(folder() + "/config");
+    const char *shipped = "[Common]\ncur_plant_work=4\n";
+    write(shipped, "bin/gardora.ini");
+    if (getuid() != 0) {
+        ASSERT_EQ(chmod("bin", 0555), 0);
+    }
+    const std::string config = folder() + "/config";
+    int status = run_in_child(
+        [&] {
+            g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
+            if (chdir("bin") != 0)
+                return 2;
+            if (settings_get_integer("Common", "cur_plant_work", 0) != 4)
+                return 3;
+            settings_set_integer("Common", "cur_plant_filtr", 2);
+            if (settings_get_integer("Common", "cur_plant_filtr", 0) != 2)
+                return 4;
+            // Once the user has a file, the shipped one no longer counts.
+            settings_set_integer("Common", "cur_plant_work", 5);
+            return settings_get_integer("Common", "cur_plant_work", 0) == 5 ? 0 : 5;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read("bin/gardora.ini"), shipped);
+    EXPECT_EQ(read("config/gardora/gardora.ini"),
+              "[Common]\ncur_plant_work=5\ncur_plant_filtr=2\n");
+}
+
+// Where a broken file cannot be kept aside (the user's store is read-only), nothing is written
+// over it.
+TEST_F(SettingsFile, BrokenFileThatCannotBeKeptIsNotOverwritten)
+{
+    ASSERT_EQ(g_mkdir("bin", 0755), 0);
+    ASSERT_EQ(g_mkdir_with_parents("config/gardora", 0755), 0);
+    hand_to_plain_user(folder());
+    write("broken\n", "config/gardora/gardora.ini");
+    hand_to_plain_user(folder() + "/config/gardora/gardora.ini");
+    ASSERT_EQ(chmod("config/gardora", 0555), 0);
+    if (getuid() != 0) {
+        ASSERT_EQ(chmod("bin", 0555), 0);
+    }
+    const std::string config = folder() + "/config";
+    int status = run_in_child(
+        [&] {
+            g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
+            if (chdir("bin") != 0)
+                return 2;
+            return settings_set_string("Common", "label", "bed") ? 1 : 0;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read("config/gardora/gardora.ini"), "broken\n");
 }
 
 } // namespace

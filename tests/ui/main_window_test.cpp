@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <math.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
@@ -148,7 +150,170 @@ bool header_has_red(int x, int w, int grid_top)
 
 class MainWindow : public MainWindowTest
 {
+  protected:
+    void expect_readable_at_minimum_size(const char *what);
 };
+
+// Sets the desktop font for the scope.
+class ScopedDesktopFont
+{
+  public:
+    explicit ScopedDesktopFont(const char *font)
+    {
+        g_object_get(gtk_settings_get_default(), "gtk-font-name", &saved_, NULL);
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", font, NULL);
+    }
+    ~ScopedDesktopFont()
+    {
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", saved_, NULL);
+        g_free(saved_);
+    }
+    ScopedDesktopFont(const ScopedDesktopFont &) = delete;
+    ScopedDesktopFont &operator=(const ScopedDesktopFont &) = delete;
+
+  private:
+    char *saved_ = nullptr;
+};
+
+// Shrinks the window to its minimum size and checks that every day number fits its cell, the
+// weekday names fit the header band, and the legend's words keep apart.
+void MainWindow::expect_readable_at_minimum_size(const char *what)
+{
+    gtk_window_resize(GTK_WINDOW(main_window), 1, 1);
+    pump();
+    memset(day_cells, 0, sizeof day_cells);
+    gdk_window_invalidate_rect(gtk_widget_get_window(calendar_area), NULL, FALSE);
+    pump();
+    ASSERT_NE(day_cells[0].x1, 0) << what << ": not redrawn";
+
+    PangoLayout *layout = gtk_widget_create_pango_layout(calendar_area, "31");
+    int number_w = 0, number_h = 0, name_h = 0;
+    pango_layout_get_pixel_size(layout, &number_w, &number_h);
+    pango_layout_set_text(layout, "Sunday", -1);
+    pango_layout_get_pixel_size(layout, NULL, &name_h);
+    g_object_unref(layout);
+    for (int d = 1; d <= month_table.days_in_month; d++) {
+        const DayCell &cell = day_cells[d - 1];
+        EXPECT_GE(cell.y1 - cell.y0, number_h) << what << ": day " << d << " is cut";
+        EXPECT_GE(cell.x1 - cell.x0, number_w) << what << ": day " << d << " is cut";
+    }
+    EXPECT_GE(day_cells[0].y0 - 2, name_h) << what << ": weekday names run into the grid";
+
+    GtkWidget *legend_row = NULL;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(legend_area)));
+    for (GList *c = children; c; c = c->next) {
+        if (GTK_IS_HBOX(c->data))
+            legend_row = GTK_WIDGET(c->data);
+    }
+    g_list_free(children);
+    ASSERT_NE(legend_row, nullptr);
+    GList *words = gtk_container_get_children(GTK_CONTAINER(legend_row));
+    std::vector<GtkAllocation> boxes;
+    for (GList *w = words; w; w = w->next) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(GTK_WIDGET(w->data), &a);
+        boxes.push_back(a);
+    }
+    g_list_free(words);
+    ASSERT_EQ(boxes.size(), 3u);
+    std::sort(boxes.begin(), boxes.end(),
+              [](const GtkAllocation &a, const GtkAllocation &b) { return a.x < b.x; });
+    for (size_t i = 1; i < boxes.size(); i++)
+        EXPECT_GE(boxes[i].x - (boxes[i - 1].x + boxes[i - 1].width), 4)
+            << what << ": legend words " << i - 1 << " and " << i << " run together";
+}
+
+// Relative luminance of a colour, 0 black to 1 white, as contrast measures use it.
+double luminance(const guchar *p)
+{
+    auto linear = [](guchar c) {
+        double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+
+// Contrast ratio (1 to 21) between a text row's background, its most common colour, and the
+// pixel that differs from it most.
+double row_contrast(GtkTreeView *view, int row)
+{
+    GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle cell;
+    gtk_tree_view_get_background_area(view, path, gtk_tree_view_get_column(view, 0), &cell);
+    gtk_tree_path_free(path);
+    GdkPixbuf *band = gdk_pixbuf_get_from_drawable(NULL, gtk_tree_view_get_bin_window(view), NULL,
+                                                   cell.x, cell.y, 0, 0, cell.width, cell.height);
+    if (!band)
+        return 0.0;
+    const int stride = gdk_pixbuf_get_rowstride(band), channels = gdk_pixbuf_get_n_channels(band);
+    const guchar *pixels = gdk_pixbuf_get_pixels(band);
+    std::map<guint32, int> counts;
+    for (int y = 0; y < cell.height; y++) {
+        for (int x = 0; x < cell.width; x++) {
+            const guchar *p = pixels + y * stride + x * channels;
+            counts[(guint32)p[0] << 16 | p[1] << 8 | p[2]]++;
+        }
+    }
+    guint32 background = 0;
+    int most = 0;
+    for (const auto &entry : counts) {
+        if (entry.second > most) {
+            most = entry.second;
+            background = entry.first;
+        }
+    }
+    const guchar bg[3] = {(guchar)(background >> 16), (guchar)(background >> 8),
+                          (guchar)background};
+    const double bg_l = luminance(bg);
+    double best = 1.0;
+    for (const auto &entry : counts) {
+        const guchar fg[3] = {(guchar)(entry.first >> 16), (guchar)(entry.first >> 8),
+                              (guchar)entry.first};
+        const double fg_l = luminance(fg);
+        best = std::max(best, (std::max(fg_l, bg_l) + 0.05) / (std::min(fg_l, bg_l) + 0.05));
+    }
+    g_object_unref(band);
+    return best;
+}
+
+// Works without plants grey the list, but its selected row must stay legible; a row that is
+// not selected keeps the greyed look.
+TEST_F(MainWindow, SelectedPlantStaysLegibleInTheGreyedList)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, 0, 0).c_str());
+    ASSERT_FALSE(gtk_widget_is_sensitive(plant_view));
+    const int selected = selected_row();
+    ASSERT_GE(selected, 0);
+    GtkTreeView *view = GTK_TREE_VIEW(plant_view);
+    GtkTreePath *path = gtk_tree_path_new_from_indices(selected, -1);
+    gtk_tree_view_scroll_to_cell(view, path, NULL, TRUE, 0.5, 0.0);
+    gtk_tree_path_free(path);
+    pump();
+    const int other = selected > 0 ? selected - 1 : selected + 1;
+    EXPECT_GE(row_contrast(view, selected), 3.0) << "selected row";
+    EXPECT_GE(row_contrast(view, other), 1.5) << "unselected row";
+
+    // Back to a plant work: the usual selection colours return.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), 0);
+    pump();
+    // (The theme's own unfocused selection, white on mid grey, is a little under 3.)
+    EXPECT_GE(row_contrast(view, selected), 2.5) << "selected row, list sensitive";
+    save_screenshot("gardora-greyed-list.png");
+}
+
+TEST_F(MainWindow, CalendarIsReadableAtTheMinimumSizeWithTheUsualFont)
+{
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    expect_readable_at_minimum_size("usual font");
+}
+
+TEST_F(MainWindow, CalendarIsReadableAtTheMinimumSizeWithALargeDesktopFont)
+{
+    ScopedDesktopFont font("Sans 16");
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    expect_readable_at_minimum_size("16-point font");
+    save_screenshot("gardora-minimum-16pt.png");
+}
 
 TEST_F(MainWindow, FirstStartShowsTheCurrentMonthAllPlantsAndTheFirstPlant)
 {
@@ -465,6 +630,28 @@ TEST_F(MainWindow, StatusBarReadsTheTimeUnderThePointer)
     EXPECT_EQ(status_text(), "Current Data/Time:  Thu 05 Mar 2009 12:00 PM");
 }
 
+// A pointer that comes from another widget in one move may bring the calendar no motion of its
+// own (here the calendar takes no motion while the pointer moves in); its arrival alone must
+// update the readout.
+TEST_F(MainWindow, StatusBarFollowsThePointerEnteringTheCalendar)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
+    make_column_width_even();
+    const DayCell &day5 = day_cells[4], &day20 = day_cells[19];
+    const int colw = column_width();
+    warp_pointer(calendar_area, day5.x0 + colw / 2, day5.y0 + 5);
+    ASSERT_EQ(status_text(), "Current Data/Time:  Thu 05 Mar 2009 12:00 PM");
+    warp_pointer(month_combo, 2, 2);
+
+    GdkWindow *window = gtk_widget_get_window(calendar_area);
+    const GdkEventMask events = gdk_window_get_events(window);
+    gdk_window_set_events(
+        window, (GdkEventMask)(events & ~(GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK)));
+    warp_pointer(calendar_area, day20.x0 + colw / 2, day20.y0 + 5);
+    gdk_window_set_events(window, events);
+    EXPECT_EQ(status_text(), "Current Data/Time:  Fri 20 Mar 2009 12:00 PM");
+}
+
 TEST_F(MainWindow, RussianReadoutUsesTheGenitiveForm)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
@@ -601,7 +788,9 @@ TEST_F(MainWindow, ReportLinkWritesTheReportAndOpensTheFile)
     std::string folder = cwd;
     g_free(cwd);
     std::string opener = folder + "/xdg-open", noted = folder + "/opened";
-    std::string script = "#!/bin/sh\nprintf '%s' \"$*\" > '" + noted + "'\n";
+    // The note appears under its name only once it is complete.
+    std::string script = "#!/bin/sh\nprintf '%s' \"$*\" > '" + noted + ".new' && mv '" + noted +
+                         ".new' '" + noted + "'\n";
     ASSERT_TRUE(g_file_set_contents(opener.c_str(), script.c_str(), -1, NULL));
     g_chmod(opener.c_str(), 0755);
     std::string saved_path = g_getenv("PATH");
@@ -611,7 +800,7 @@ TEST_F(MainWindow, ReportLinkWritesTheReportAndOpensTheFile)
     g_unlink(report);
     gtk_button_clicked(GTK_BUTTON(link));
     char *opened = NULL;
-    for (int i = 0; i < 100 && !g_file_get_contents(noted.c_str(), &opened, NULL, NULL); i++)
+    for (int i = 0; i < 1500 && !g_file_get_contents(noted.c_str(), &opened, NULL, NULL); i++)
         g_usleep(20 * 1000);
     g_setenv("PATH", saved_path.c_str(), TRUE);
 

@@ -1,0 +1,196 @@
+#include "app/ui/day_tooltip.h"
+
+#include <math.h>
+#include <string.h>
+#include <time.h>
+
+#include "app/moon/intl.h"
+#include "app/moon/plant_catalogue.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/day_moon.h"
+#include "app/ui/selection.h"
+
+static gboolean on_calendar_query_tooltip(GtkWidget *calendar, gint x, gint y,
+                                          gboolean keyboard_mode, GtkTooltip *tooltip,
+                                          gpointer data);
+
+enum { MINUTES_PER_DAY = 24 * 60, DATE_MAX_CHARS = 127 };
+
+// The Moon's place in each sign, as the sentence "Moon in Aries" has it.
+static const char *const MOON_IN_SIGN[12] = {
+    N_("in Aries"),       N_("in Taurus"),    N_("in Gemini"),   N_("in Cancer"),
+    N_("in Leo"),         N_("in Virgo"),     N_("in Libra"),    N_("in Scorpio"),
+    N_("in Sagittarius"), N_("in Capricorn"), N_("in Aquarius"), N_("in Pisces"),
+};
+
+static const char *phase_words(int kind)
+{
+    switch (kind) {
+    case PHASE_NEW_MOON:
+        return _("new moon");
+    case PHASE_FULL_MOON:
+        return _("full moon");
+    case PHASE_WAXING:
+        return _("waxing moon");
+    default:
+        return _("waning moon");
+    }
+}
+
+static const char *sign_words(int sign_index)
+{
+    return sign_index >= 0 && sign_index < 12 ? _(MOON_IN_SIGN[sign_index]) : "";
+}
+
+static const char *rating_words(int rating_class_index)
+{
+    switch (rating_class_index) {
+    case RATING_MOST_FAVOURABLE:
+        return _("most favourable");
+    case RATING_FAVOURABLE:
+        return _("favourable");
+    case RATING_NEUTRAL:
+        return _("neutral");
+    case RATING_UNSUCCESSFUL:
+        return _("unsuccessful");
+    default:
+        return _("most unsuccessful");
+    }
+}
+
+// Local time of day of a fraction of the day, to the nearest minute, as "14:32".
+static void append_time_of_day(GString *text, double frac)
+{
+    int minutes = (int)floor(frac * MINUTES_PER_DAY + 0.5);
+    minutes = CLAMP(minutes, 0, MINUTES_PER_DAY - 1);
+    g_string_append_printf(text, "%02d:%02d", minutes / 60, minutes % 60);
+}
+
+// "A until 14:32, then B until 20:05, then C" for the stretches of a day.
+static void append_stretches(GString *text, const DayStretch *stretches, int count,
+                             const char *(*words)(int))
+{
+    for (int i = 0; i < count; i++) {
+        if (i > 0)
+            g_string_append_printf(text, _(", then %s"), words(stretches[i].value));
+        else
+            g_string_append(text, words(stretches[i].value));
+        if (i + 1 < count) {
+            GString *time_text = g_string_new(NULL);
+            append_time_of_day(time_text, stretches[i].end_frac);
+            g_string_append_printf(text, _(" until %s"), time_text->str);
+            g_string_free(time_text, TRUE);
+        }
+    }
+}
+
+// The locale's long date of a day, as UTF-8.
+static char *long_date(int year, int month, int day)
+{
+    struct tm date;
+    memset(&date, 0, sizeof date);
+    date.tm_year = year - 1900;
+    date.tm_mon = month - 1;
+    date.tm_mday = day;
+    date.tm_hour = 12;
+    date.tm_isdst = -1;
+    mktime(&date);
+    char buffer[DATE_MAX_CHARS + 1];
+    // Weekday, day, month and year in the order most languages read; in Russian the month
+    // name comes in the genitive, as the day before it requires.
+    if (strftime(buffer, sizeof buffer, "%A, %-d %B %Y", &date) == 0)
+        buffer[0] = '\0';
+    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
+    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
+}
+
+char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int period_count,
+                       int day, const char *work_name)
+{
+    if (day < 1 || day > table->days_in_month)
+        return NULL;
+    GString *text = g_string_new(NULL);
+    char *date = long_date(table->year, table->month, day);
+    g_string_append(text, date);
+    g_free(date);
+
+    DayStretch stretches[MAX_DAY_STRETCHES];
+    int count = day_sign_stretches(table, day, stretches);
+    if (count > 0) {
+        GString *signs = g_string_new(NULL);
+        append_stretches(signs, stretches, count, sign_words);
+        g_string_append_c(text, '\n');
+        g_string_append_printf(text, _("Moon %s"), signs->str);
+        g_string_free(signs, TRUE);
+    }
+
+    count = day_phase_stretches(table, day, stretches);
+    if (count > 0) {
+        GString *phases = g_string_new(NULL);
+        append_stretches(phases, stretches, count, phase_words);
+        g_string_append_c(text, '\n');
+        g_string_append_printf(text, _("Phase: %s"), phases->str);
+        g_string_free(phases, TRUE);
+    }
+    int event_kind = 0;
+    double event_frac = 0.0;
+    if (day_phase_event(table, day, &event_kind, &event_frac)) {
+        GString *when = g_string_new(NULL);
+        append_time_of_day(when, event_frac);
+        g_string_append_c(text, '\n');
+        g_string_append_printf(
+            text, event_kind == PHASE_NEW_MOON ? _("New moon at %s") : _("Full moon at %s"),
+            when->str);
+        g_string_free(when, TRUE);
+    }
+
+    count = day_rating_stretches(periods, period_count, day, stretches);
+    if (count > 0) {
+        GString *ratings = g_string_new(NULL);
+        append_stretches(ratings, stretches, count, rating_words);
+        g_string_append_printf(text, "\n%s: %s", work_name, ratings->str);
+        g_string_free(ratings, TRUE);
+    }
+    return g_string_free(text, FALSE);
+}
+
+char *shown_work_name(void)
+{
+    if (current_work < 0 || current_work >= GARDEN_WORK_COUNT)
+        return g_strdup("");
+    const char *work = _(GARDEN_WORK_NAMES[current_work]);
+    if (current_work < WORK_WEEDING && articles_plant && current_plant >= 0 &&
+        (guint)current_plant < articles_plant->len)
+        return g_strdup_printf("%s, %s", work,
+                               g_array_index(articles_plant, PlantRecord, current_plant).name);
+    return g_strdup(work);
+}
+
+void attach_day_tooltips(GtkWidget *calendar)
+{
+    gtk_widget_set_has_tooltip(calendar, TRUE);
+    g_signal_connect(calendar, "query-tooltip", G_CALLBACK(on_calendar_query_tooltip), NULL);
+}
+
+static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean,
+                                          GtkTooltip *tooltip, gpointer)
+{
+    const int n = CLAMP(month_table.days_in_month, 0, (int)MAX_MONTH_DAYS);
+    for (int d = 1; d <= n; d++) {
+        const DayCell &cell = day_cells[d - 1];
+        if (x < cell.x0 || x >= cell.x1 || y < cell.y0 || y >= cell.y1)
+            continue;
+        char *work = shown_work_name();
+        char *text = day_tooltip_text(&month_table, rated_periods, rated_period_count, d, work);
+        g_free(work);
+        if (!text)
+            return FALSE;
+        gtk_tooltip_set_text(tooltip, text);
+        g_free(text);
+        // A move into another cell asks again.
+        GdkRectangle area = {cell.x0, cell.y0, cell.x1 - cell.x0, cell.y1 - cell.y0};
+        gtk_tooltip_set_tip_area(tooltip, &area);
+        return TRUE;
+    }
+    return FALSE;
+}
