@@ -94,18 +94,15 @@ wait_exit $pid
 installed_whole || fail "Cancel removed something"
 
 # 2. Ukrainian locale, calendar running: the notice, nothing removed, then the removal.
-# The stand-in calendar holds the lock itself, so that ending it releases the lock.
-(
-  exec 9>"$XDG_RUNTIME_DIR/MutexGardora"
-  flock -s 9
-  exec sleep 600
-) &
+# A stand-in calendar holds the lock; it says "held" once it does.
+"$build/tests/hold_instance_lock" MutexGardora >"$scratch/held" &
 holder=$!
 pids+=($holder)
 for _ in $(seq 1 300); do
-  flock -n -x "$XDG_RUNTIME_DIR/MutexGardora" true 2>/dev/null || break
+  grep -qx held "$scratch/held" && break
   sleep 0.1
 done
+grep -qx held "$scratch/held" || fail "the stand-in calendar did not take the lock"
 LC_ALL=uk_UA.UTF-8 LANG=uk_UA.UTF-8 "$dest/uninstall" &
 pid=$!
 pids+=($pid)
