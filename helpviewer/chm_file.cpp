@@ -1,8 +1,11 @@
 #include "helpviewer/chm_file.h"
 
 #include <chm_lib.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string resolve_file_name_ignoring_case(const std::string &path)
 {
@@ -38,8 +41,18 @@ std::string to_utf8(const std::string &text)
         return text;
     char *converted =
         g_convert(text.data(), (gssize)text.size(), "UTF-8", "CP1251", NULL, NULL, NULL);
-    std::string result = converted ? converted : "";
-    g_free(converted);
+    if (converted) {
+        std::string result = converted;
+        g_free(converted);
+        return result;
+    }
+    // Windows-1251 leaves one byte (0x98) undefined: convert byte by byte and mark that one.
+    std::string result;
+    for (char byte : text) {
+        char *one = g_convert(&byte, 1, "UTF-8", "CP1251", NULL, NULL, NULL);
+        result += one ? one : "\xef\xbf\xbd";
+        g_free(one);
+    }
     return result;
 }
 
@@ -62,8 +75,14 @@ std::string decode_entities(const std::string &text)
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
-        size_t end = text[i] == '&' ? text.find(';', i) : std::string::npos;
-        if (end == std::string::npos || end - i > 10) {
+        size_t end = std::string::npos;
+        if (text[i] == '&') {
+            // A reference is short: look no further for its ';', or many '&' would be quadratic.
+            const void *semicolon = memchr(text.data() + i, ';', MIN((size_t)11, text.size() - i));
+            if (semicolon)
+                end = (size_t)((const char *)semicolon - text.data());
+        }
+        if (end == std::string::npos) {
             out += text[i++];
             continue;
         }
@@ -195,16 +214,29 @@ std::string resolve_link(const std::string &page_path, const std::string &target
 bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content)
 {
     chmUnitInfo unit;
+    content->clear();
     if (!help->chm ||
         chm_resolve_object(help->chm, page_path.c_str(), &unit) != CHM_RESOLVE_SUCCESS)
         return false;
-    content->assign((size_t)unit.length, '\0');
-    if (unit.length == 0)
-        return true;
-    LONGINT64 read = chm_retrieve_object(help->chm, &unit, (unsigned char *)&(*content)[0], 0,
-                                         (LONGINT64)unit.length);
-    content->resize(read > 0 ? (size_t)read : 0);
-    return read == (LONGINT64)unit.length;
+    // The structure check bounds every entry; this keeps a read within them all the same.
+    uint64_t limit = unit.space == CHM_UNCOMPRESSED ? help->limits.uncompressed_size
+                                                    : help->limits.compressed_size;
+    if (unit.length > limit)
+        return false;
+    // Piece by piece, so that memory grows with what is really read.
+    const uint64_t piece = 1 << 20;
+    while (content->size() < unit.length) {
+        size_t have = content->size();
+        size_t want = (size_t)MIN(piece, unit.length - have);
+        content->resize(have + want);
+        LONGINT64 read = chm_retrieve_object(help->chm, &unit, (unsigned char *)&(*content)[have],
+                                             have, (LONGINT64)want);
+        if (read != (LONGINT64)want) {
+            content->clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 // The first object whose name ends in suffix, for files without a #SYSTEM record of it.
@@ -254,9 +286,22 @@ static void read_system_records(HelpFile *help, std::string *contents_file)
 bool help_file_open(HelpFile *help, const std::string &path)
 {
     std::string resolved = resolve_file_name_ignoring_case(path);
-    help->chm = chm_open(resolved.c_str());
-    if (!help->chm)
+    // Without blocking: a FIFO would otherwise wait for a writer. It is refused just after.
+    help->fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (help->fd < 0)
         return false;
+    if (!chm_check_structure(help->fd, &help->limits, NULL)) {
+        help_file_close(help);
+        return false;
+    }
+    // chmlib opens by name: give it the very file that was checked.
+    char *checked = g_strdup_printf("/proc/self/fd/%d", help->fd);
+    help->chm = chm_open(g_file_test(checked, G_FILE_TEST_EXISTS) ? checked : resolved.c_str());
+    g_free(checked);
+    if (!help->chm) {
+        help_file_close(help);
+        return false;
+    }
     std::string contents_file;
     read_system_records(help, &contents_file);
     if (contents_file.empty()) {
@@ -283,4 +328,7 @@ void help_file_close(HelpFile *help)
     if (help->chm)
         chm_close(help->chm);
     help->chm = nullptr;
+    if (help->fd >= 0)
+        close(help->fd);
+    help->fd = -1;
 }

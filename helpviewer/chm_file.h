@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "helpviewer/chm_check.h"
+
 struct chmFile;
 
 struct TocEntry {
@@ -14,7 +16,9 @@ struct TocEntry {
 
 struct HelpFile {
     chmFile *chm = nullptr;
-    std::string title;        // UTF-8, may be empty
+    int fd = -1;       // the file chmlib reads, held so that it cannot be swapped after the check
+    ChmLimits limits;  // what its objects may span
+    std::string title; // UTF-8, may be empty
     std::string default_page; // "/" first
     std::vector<TocEntry> toc;
 };
@@ -24,7 +28,7 @@ struct HelpFile {
 std::string resolve_file_name_ignoring_case(const std::string &path);
 
 // Opens a help file (name resolved as above) and reads its title, start page and contents.
-// False when it cannot be opened.
+// False when it cannot be opened: missing, not a regular file, or damaged (see chm_check.h).
 bool help_file_open(HelpFile *help, const std::string &path);
 void help_file_close(HelpFile *help);
 
@@ -38,7 +42,8 @@ std::vector<TocEntry> parse_contents(const std::string &sitemap);
 // against the page's folder, "." and ".." are folded, a "#fragment" is dropped.
 std::string resolve_link(const std::string &page_path, const std::string &target);
 
-// Text as UTF-8: kept when valid, else read as Windows-1251 (older Russian help files).
+// Text as UTF-8: kept when valid, else read as Windows-1251 (older Russian help files); a byte
+// that is neither becomes U+FFFD.
 std::string to_utf8(const std::string &text);
 
 // Replaces the character references of HTML (&amp;, &#1055;, ...) in text.

@@ -1,5 +1,6 @@
 #include "helpviewer/html_render.h"
 
+#include <algorithm>
 #include <pango/pango.h>
 #include <string.h>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "helpviewer/chm_file.h"
 
 static const int MAX_LIST_DEPTH = 4;
+// A text buffer line costs time in proportion to its length for every tag change in it and
+// every time it is laid out: a paragraph with more styled runs than this goes on in a new line
+// at its next blank, so that no page takes quadratic time. Help pages stay far below it.
+static const int MAX_RUNS_PER_LINE = 50;
 
 static void create_style_tags(GtkTextBuffer *buffer)
 {
@@ -21,6 +26,8 @@ static void create_style_tags(GtkTextBuffer *buffer)
                                PANGO_SCALE_LARGE, "pixels-below-lines", 2, NULL);
     gtk_text_buffer_create_tag(buffer, "bold", "weight", PANGO_WEIGHT_BOLD, NULL);
     gtk_text_buffer_create_tag(buffer, "italic", "style", PANGO_STYLE_ITALIC, NULL);
+    gtk_text_buffer_create_tag(buffer, "link", "foreground", "blue", "underline",
+                               PANGO_UNDERLINE_SINGLE, NULL);
     for (int depth = 1; depth <= MAX_LIST_DEPTH; depth++) {
         char name[8];
         g_snprintf(name, sizeof name, "list%d", depth);
@@ -34,14 +41,32 @@ GtkTextTag *html_style_tag(GtkTextBuffer *buffer, const char *name)
     return gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), name);
 }
 
+// The links of the page shown, in text order: character offsets and their target.
+struct LinkSpan {
+    int start, end;
+    std::string href;
+};
+typedef std::vector<LinkSpan> LinkSpans;
+
+static const char LINKS_KEY[] = "hh-links";
+
+static void free_links(gpointer links)
+{
+    delete (LinkSpans *)links;
+}
+
 const char *link_at(const GtkTextIter *position)
 {
-    const char *href = NULL;
-    GSList *tags = gtk_text_iter_get_tags(position);
-    for (GSList *t = tags; t && !href; t = t->next)
-        href = (const char *)g_object_get_data(G_OBJECT(t->data), "href");
-    g_slist_free(tags);
-    return href;
+    const LinkSpans *links = (const LinkSpans *)g_object_get_data(
+        G_OBJECT(gtk_text_iter_get_buffer(position)), LINKS_KEY);
+    if (!links)
+        return NULL;
+    int offset = gtk_text_iter_get_offset(position);
+    auto after = std::upper_bound(links->begin(), links->end(), offset,
+                                  [](int at, const LinkSpan &link) { return at < link.start; });
+    if (after == links->begin() || offset >= (after - 1)->end)
+        return NULL;
+    return (after - 1)->href.c_str();
 }
 
 namespace
@@ -52,18 +77,23 @@ struct ListLevel {
     int next_number;
 };
 
-// Walks the page once, writing text with the tags that are open at each point.
+enum StyleBit { H1 = 1, H2 = 2, H3 = 4, BOLD = 8, ITALIC = 16, LIST_SHIFT = 5 };
+
+// A stretch of text with one set of styles (StyleBit, the list depth above LIST_SHIFT).
+struct StyleSpan {
+    int start, end;
+    unsigned style;
+};
+
+// Walks the page once, collecting the text and the stretches each style covers; the buffer is
+// filled in one go at the end. Inserting and tagging piece by piece costs time in proportion to
+// what the line already holds, which made long pages quadratic.
 class Renderer
 {
   public:
-    explicit Renderer(GtkTextBuffer *buffer) : buffer_(buffer)
+    void run(const std::string &page)
     {
-        gtk_text_buffer_set_text(buffer_, "", 0);
-        gtk_text_buffer_get_end_iter(buffer_, &end_);
-    }
-
-    void run(const std::string &html)
-    {
+        std::string html = to_utf8(page);
         size_t i = 0;
         while (i < html.size()) {
             if (html[i] == '<') {
@@ -88,7 +118,61 @@ class Renderer
         }
     }
 
+    void fill(GtkTextBuffer *buffer)
+    {
+        // Closing blocks leave line ends behind the last text.
+        size_t kept = text_.find_last_not_of('\n');
+        text_.resize(kept == std::string::npos ? 0 : kept + 1);
+        int length = (int)g_utf8_strlen(text_.c_str(), (gssize)text_.size());
+        gtk_text_buffer_set_text(buffer, text_.c_str(), (gint)text_.size());
+        static const struct {
+            const char *tag;
+            unsigned mask, value;
+        } styles[] = {{"h1", H1, H1},
+                      {"h2", H2, H2},
+                      {"h3", H3, H3},
+                      {"bold", BOLD, BOLD},
+                      {"italic", ITALIC, ITALIC},
+                      {"list1", 7u << LIST_SHIFT, 1u << LIST_SHIFT},
+                      {"list2", 7u << LIST_SHIFT, 2u << LIST_SHIFT},
+                      {"list3", 7u << LIST_SHIFT, 3u << LIST_SHIFT},
+                      {"list4", 7u << LIST_SHIFT, 4u << LIST_SHIFT}};
+        for (const auto &style : styles) {
+            std::vector<std::pair<int, int>> runs;
+            for (const StyleSpan &span : spans_) {
+                if ((span.style & style.mask) != style.value)
+                    continue;
+                if (!runs.empty() && runs.back().second == span.start)
+                    runs.back().second = span.end;
+                else
+                    runs.push_back({span.start, span.end});
+            }
+            apply(buffer, html_style_tag(buffer, style.tag), runs, length);
+        }
+        std::vector<std::pair<int, int>> link_runs;
+        for (const LinkSpan &link : links_)
+            link_runs.push_back({link.start, link.end});
+        apply(buffer, html_style_tag(buffer, "link"), link_runs, length);
+        g_object_set_data_full(G_OBJECT(buffer), LINKS_KEY, new LinkSpans(std::move(links_)),
+                               free_links);
+    }
+
   private:
+    // From the last run to the first: a tag applied ahead of the ones already there would
+    // make every later lookup walk past them.
+    static void apply(GtkTextBuffer *buffer, GtkTextTag *tag,
+                      const std::vector<std::pair<int, int>> &runs, int length)
+    {
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            if (run->first >= length)
+                continue;
+            GtkTextIter start, end;
+            gtk_text_buffer_get_iter_at_offset(buffer, &start, run->first);
+            gtk_text_buffer_get_iter_at_offset(buffer, &end, MIN(run->second, length));
+            gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
+        }
+    }
+
     void tag(const std::string &raw)
     {
         std::string name = raw.substr(0, raw.find_first_of(" \t\r\n/", raw[0] == '/' ? 1 : 0));
@@ -108,7 +192,7 @@ class Renderer
         } else if (name == "p" || name == "div") {
             block_break(2);
         } else if (name == "br") {
-            gtk_text_buffer_insert(buffer_, &end_, "\n", -1);
+            append("\n");
             at_line_start_ = true;
         } else if (name == "b" || name == "strong") {
             set_flag(bold_, !closing);
@@ -157,15 +241,13 @@ class Renderer
     // Ends the current line and leaves `lines` line ends before what follows (none at the top).
     void block_break(int lines)
     {
-        if (gtk_text_iter_get_offset(&end_) == 0)
+        if (text_.empty())
             return;
         int have = 0;
-        GtkTextIter back = end_;
-        while (have < lines && gtk_text_iter_backward_char(&back) &&
-               gtk_text_iter_get_char(&back) == '\n')
+        while (have < lines && have < (int)text_.size() && text_[text_.size() - 1 - have] == '\n')
             have++;
         for (; have < lines; have++)
-            gtk_text_buffer_insert(buffer_, &end_, "\n", -1);
+            append("\n");
         at_line_start_ = true;
     }
 
@@ -183,7 +265,7 @@ class Renderer
             if (pending_blank_ && !at_line_start_) {
                 // The blank belongs to the text before it: "use <b>red</b>" bolds "red" only.
                 if (folded.empty())
-                    gtk_text_buffer_insert(buffer_, &end_, " ", 1);
+                    append(line_runs_ >= MAX_RUNS_PER_LINE ? "\n" : " ");
                 else
                     folded += ' ';
             }
@@ -192,7 +274,7 @@ class Renderer
             at_line_start_ = false;
         }
         if (!folded.empty())
-            insert(to_utf8(folded));
+            insert(folded);
     }
 
     void write(const std::string &literal)
@@ -202,35 +284,49 @@ class Renderer
         at_line_start_ = false;
     }
 
+    // Text without styles.
+    void append(const std::string &utf8)
+    {
+        if (utf8.find('\n') != std::string::npos)
+            line_runs_ = 0;
+        text_ += utf8;
+        length_ += (int)g_utf8_strlen(utf8.c_str(), (gssize)utf8.size());
+    }
+
+    // Text with the styles open at this point.
     void insert(const std::string &utf8)
     {
-        GtkTextIter start = end_;
-        int start_offset = gtk_text_iter_get_offset(&start);
-        gtk_text_buffer_insert(buffer_, &end_, utf8.c_str(), -1);
-        gtk_text_buffer_get_iter_at_offset(buffer_, &start, start_offset);
-        const char *style = heading1_ ? "h1" : heading2_ ? "h2" : heading3_ ? "h3" : NULL;
-        if (style)
-            gtk_text_buffer_apply_tag(buffer_, html_style_tag(buffer_, style), &start, &end_);
+        int start = length_;
+        append(utf8);
+        unsigned style = heading1_ ? H1 : heading2_ ? H2 : heading3_ ? H3 : 0;
         if (bold_)
-            gtk_text_buffer_apply_tag(buffer_, html_style_tag(buffer_, "bold"), &start, &end_);
+            style |= BOLD;
         if (italic_)
-            gtk_text_buffer_apply_tag(buffer_, html_style_tag(buffer_, "italic"), &start, &end_);
-        if (!lists_.empty()) {
-            char name[8];
-            g_snprintf(name, sizeof name, "list%d",
-                       (int)MIN(lists_.size(), (size_t)MAX_LIST_DEPTH));
-            gtk_text_buffer_apply_tag(buffer_, html_style_tag(buffer_, name), &start, &end_);
+            style |= ITALIC;
+        style |= (unsigned)MIN(lists_.size(), (size_t)MAX_LIST_DEPTH) << LIST_SHIFT;
+        if (style) {
+            if (!spans_.empty() && spans_.back().end == start && spans_.back().style == style) {
+                spans_.back().end = length_;
+            } else {
+                spans_.push_back({start, length_, style});
+                line_runs_++;
+            }
         }
         if (!href_.empty()) {
-            GtkTextTag *link = gtk_text_buffer_create_tag(
-                buffer_, NULL, "foreground", "blue", "underline", PANGO_UNDERLINE_SINGLE, NULL);
-            g_object_set_data_full(G_OBJECT(link), "href", g_strdup(href_.c_str()), g_free);
-            gtk_text_buffer_apply_tag(buffer_, link, &start, &end_);
+            if (!links_.empty() && links_.back().end == start && links_.back().href == href_) {
+                links_.back().end = length_;
+            } else {
+                links_.push_back({start, length_, href_});
+                line_runs_++;
+            }
         }
     }
 
-    GtkTextBuffer *buffer_;
-    GtkTextIter end_;
+    std::string text_;
+    int length_ = 0;    // of text_, in characters
+    int line_runs_ = 0; // styled runs since the last line end
+    std::vector<StyleSpan> spans_;
+    LinkSpans links_;
     int skip_depth_ = 0, heading1_ = 0, heading2_ = 0, heading3_ = 0, bold_ = 0, italic_ = 0;
     std::vector<ListLevel> lists_;
     std::string href_;
@@ -240,32 +336,10 @@ class Renderer
 
 } // namespace
 
-static void collect_link_tag(GtkTextTag *tag, gpointer data)
-{
-    if (g_object_get_data(G_OBJECT(tag), "href"))
-        *(GSList **)data = g_slist_prepend(*(GSList **)data, tag);
-}
-
 void render_html(GtkTextBuffer *buffer, const std::string &html)
 {
     create_style_tags(buffer);
-    // The previous page's link tags go with its text.
-    GtkTextTagTable *table = gtk_text_buffer_get_tag_table(buffer);
-    GSList *old_links = NULL;
-    gtk_text_tag_table_foreach(table, collect_link_tag, &old_links);
-    gtk_text_buffer_set_text(buffer, "", 0);
-    for (GSList *t = old_links; t; t = t->next)
-        gtk_text_tag_table_remove(table, GTK_TEXT_TAG(t->data));
-    g_slist_free(old_links);
-    Renderer renderer(buffer);
+    Renderer renderer;
     renderer.run(html);
-    // Closing blocks leave line ends behind the last text.
-    GtkTextIter end, last;
-    gtk_text_buffer_get_end_iter(buffer, &end);
-    last = end;
-    while (gtk_text_iter_backward_char(&last) && gtk_text_iter_get_char(&last) == '\n') {
-    }
-    if (!gtk_text_iter_is_start(&last) || gtk_text_iter_get_char(&last) != '\n')
-        gtk_text_iter_forward_char(&last);
-    gtk_text_buffer_delete(buffer, &last, &end);
+    renderer.fill(buffer);
 }

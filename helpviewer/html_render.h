@@ -5,12 +5,13 @@
 #include <gtk/gtk.h>
 #include <string>
 
-// Replaces the buffer's text with the page. Each link's text carries its own tag holding the
-// link target (as written in the page) as object data under "href".
+// Replaces the buffer's text with the page, in time linear in its length. Link text carries the
+// tag "link"; the targets (as written in the page) are kept with the buffer for link_at.
 void render_html(GtkTextBuffer *buffer, const std::string &html);
 
-// The link target of the first link tag at position, or NULL.
+// The link target of the link at position, or NULL; valid until the buffer's next page.
 const char *link_at(const GtkTextIter *position);
 
-// The tags render_html uses, by name: "h1", "h2", "h3", "bold", "italic", "list1".."list4".
+// The tags render_html uses, by name: "h1", "h2", "h3", "bold", "italic", "list1".."list4",
+// "link".
 GtkTextTag *html_style_tag(GtkTextBuffer *buffer, const char *name);

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include "helpviewer/viewer_window.h"
+#include "platform/program_catalog.h"
 
 static void on_window_destroy(GtkWidget *, gpointer)
 {
@@ -12,6 +13,8 @@ static void on_window_destroy(GtkWidget *, gpointer)
 int main(int argc, char **argv)
 {
     setlocale(LC_ALL, "");
+    // hh speaks from the calendar's catalog.
+    bind_program_catalog(argv[0]);
     gtk_init(&argc, &argv);
     ViewerWindow *viewer = viewer_window_new(argc > 1 ? argv[1] : "");
     g_signal_connect(viewer->window, "destroy", G_CALLBACK(on_window_destroy), NULL);

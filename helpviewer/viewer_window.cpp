@@ -1,14 +1,21 @@
 #include "helpviewer/viewer_window.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <libintl.h>
 #include <string.h>
+#include <vector>
 
 #include "helpviewer/html_render.h"
 #include "platform/launcher.h"
 
+#define _(text) gettext(text)
+
 const char *const VIEWER_WINDOW_CLASS = "HH Parent";
 
 enum { CONTENTS_NAME, CONTENTS_PAGE, CONTENTS_COLUMNS };
+
+// Deeper entries of a contents file stand at this depth; the tree view recurses by depth.
+static const int MAX_CONTENTS_DEPTH = 32;
 
 static void on_contents_view_cursor_changed(GtkTreeView *view, gpointer data);
 static gboolean on_page_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data);
@@ -16,20 +23,40 @@ static gboolean on_page_view_key_press_event(GtkWidget *widget, GdkEventKey *eve
 static gboolean on_page_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event,
                                                  gpointer data);
 
+// Reverses the order of the children of parent (NULL: the top level) and of all their children.
+static void reverse_children(GtkTreeStore *store, GtkTreeIter *parent)
+{
+    GtkTreeModel *model = GTK_TREE_MODEL(store);
+    int count = gtk_tree_model_iter_n_children(model, parent);
+    if (count > 1) {
+        std::vector<gint> order(count);
+        for (int i = 0; i < count; i++)
+            order[i] = count - 1 - i;
+        gtk_tree_store_reorder(store, parent, order.data());
+    }
+    GtkTreeIter child;
+    for (bool more = gtk_tree_model_iter_children(model, &child, parent); more;
+         more = gtk_tree_model_iter_next(model, &child)) {
+        if (gtk_tree_model_iter_has_child(model, &child))
+            reverse_children(store, &child);
+    }
+}
+
 static void fill_contents(ViewerWindow *viewer)
 {
-    // parents[d] is the last row added at depth d.
-    std::vector<GtkTreeIter> parents;
+    // Each row goes first among its siblings and every level is reversed at the end: appending
+    // walks all earlier siblings, which made long contents quadratic.
+    std::vector<GtkTreeIter> parents; // parents[d] is the last row added at depth d
     for (const TocEntry &entry : viewer->help.toc) {
-        int depth = MIN(entry.depth, (int)parents.size());
+        int depth = MIN(MIN(entry.depth, MAX_CONTENTS_DEPTH), (int)parents.size());
         GtkTreeIter row;
-        gtk_tree_store_append(viewer->contents_store, &row, depth > 0 ? &parents[depth - 1] : NULL);
-        gtk_tree_store_set(viewer->contents_store, &row, CONTENTS_NAME, entry.name.c_str(),
-                           CONTENTS_PAGE, entry.local.c_str(), -1);
+        gtk_tree_store_insert_with_values(
+            viewer->contents_store, &row, depth > 0 ? &parents[depth - 1] : NULL, 0, CONTENTS_NAME,
+            entry.name.c_str(), CONTENTS_PAGE, entry.local.c_str(), -1);
         parents.resize(depth);
         parents.push_back(row);
     }
-    gtk_tree_view_expand_all(GTK_TREE_VIEW(viewer->contents_view));
+    reverse_children(viewer->contents_store, NULL);
 }
 
 ViewerWindow *viewer_window_new(const std::string &path)
@@ -41,14 +68,17 @@ ViewerWindow *viewer_window_new(const std::string &path)
     // The calendar finds, raises and closes its viewer by this class.
     gtk_window_set_wmclass(GTK_WINDOW(viewer->window), "hh", VIEWER_WINDOW_CLASS);
     gtk_window_set_title(GTK_WINDOW(viewer->window),
-                         viewer->help.title.empty() ? "Help" : viewer->help.title.c_str());
+                         viewer->help.title.empty() ? _("Help") : viewer->help.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(viewer->window), 760, 520);
 
     GtkWidget *panes = gtk_hpaned_new();
     gtk_container_add(GTK_CONTAINER(viewer->window), panes);
 
     viewer->contents_store = gtk_tree_store_new(CONTENTS_COLUMNS, G_TYPE_STRING, G_TYPE_STRING);
+    // Filled before the view sees it: a view follows each new row at a cost.
+    fill_contents(viewer);
     viewer->contents_view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(viewer->contents_store));
+    gtk_tree_view_expand_all(GTK_TREE_VIEW(viewer->contents_view));
     g_object_unref(viewer->contents_store); // the view holds it
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(viewer->contents_view), FALSE);
     gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(viewer->contents_view), -1, "",
@@ -74,7 +104,6 @@ ViewerWindow *viewer_window_new(const std::string &path)
     gtk_container_add(GTK_CONTAINER(page_scroll), viewer->page_view);
     gtk_paned_pack2(GTK_PANED(panes), page_scroll, TRUE, TRUE);
 
-    fill_contents(viewer);
     g_signal_connect(viewer->contents_view, "cursor-changed",
                      G_CALLBACK(on_contents_view_cursor_changed), viewer);
     g_signal_connect(viewer->page_view, "event-after", G_CALLBACK(on_page_view_event_after),
@@ -87,12 +116,15 @@ ViewerWindow *viewer_window_new(const std::string &path)
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
     if (!viewer->opened) {
         char *escaped = g_markup_escape_text(path.c_str(), -1);
-        char *message = g_strdup_printf("<h2>The help file %s cannot be opened.</h2>", escaped);
+        char *text = g_strdup_printf(_("The help file %s cannot be opened."), escaped);
+        char *message = g_strconcat("<h2>", text, "</h2>", NULL);
+        g_free(text);
         render_html(buffer, message);
         g_free(message);
         g_free(escaped);
     } else if (!viewer_show_page(viewer, viewer->help.default_page)) {
-        render_html(buffer, "<p>This help file has no start page.</p>");
+        std::string message = std::string("<p>") + _("This help file has no start page.") + "</p>";
+        render_html(buffer, message);
     }
     gtk_widget_show_all(panes);
     return viewer;

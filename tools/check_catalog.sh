@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a text that the calendar program marks for translation, with _() or N_(), has no
+# Fails when a text that the calendar program or the help viewer marks for translation, with _() or N_(), has no
 # finished translation in a message catalog: absent, empty or fuzzy. Names every such text with
 # the place that marks it. Other gettext calls (the catalog header, GTK+'s own domain) are not
 # ours to translate and are left out.
@@ -16,11 +16,12 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The calendar program's sources: the shell, the engine, the window, the report tool and the
-# platform layer they link.
-mapfile -t sources < <(find app platform -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
+# The sources of the programs that speak from the catalog: the calendar (the shell, the engine,
+# the window), the report tool, the help viewer hh, and the platform layer they link.
+mapfile -t sources < <(find app helpviewer platform -type f \( -name '*.cpp' -o -name '*.h' \) |
+  LC_ALL=C sort)
 if [ ${#sources[@]} -eq 0 ]; then
-  echo "check_catalog: no sources found under app/ or platform/" >&2
+  echo "check_catalog: no sources found under app/, helpviewer/ or platform/" >&2
   exit 1
 fi
 

@@ -20,7 +20,6 @@ char *program_path = NULL;
 char *program_file_name = NULL;
 bool russian_locale = false;
 const char *help_file_name = "gardora.chm";
-const char *const program_version = "1.0";
 GtkWidget *main_window = NULL;
 GtkWidget *main_menu_bar = NULL;
 GtkWidget *main_status_bar = NULL;

@@ -9,6 +9,7 @@
 #include "app/moon/plant_catalogue.h"
 #include "app/moon/ratings.h"
 #include "app/shell/settings.h"
+#include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/date_formats.h"
 #include "app/ui/day_tooltip.h"
@@ -165,6 +166,7 @@ static GtkWidget *build_calendar_column(void)
                      G_CALLBACK(on_calendar_area_enter_notify_event), NULL);
     attach_day_tooltips(calendar_area);
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
+    attach_calendar_menu(calendar_area);
     update_date_readout(calendar_area, NULL);
 
     GtkWidget *legend_row = gtk_hbox_new(FALSE, 1);

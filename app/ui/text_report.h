@@ -1,16 +1,11 @@
-// The month's favourable and unsuccessful periods as a plain-text report, written to the
-// temporary folder and opened in the desktop's text viewer.
+// The month's text report written to the temporary folder and opened in the desktop's text
+// viewer; the text itself comes from the report builder.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include "app/moon/ratings.h"
-
-// The report text for month (1..12) of year, garden work (0..7) and the rated periods of that
-// work. The "Plant" line appears only for works 0..2 with a plant_name. Lines end in LF; the
-// last line has none. Newly allocated (g_free).
-char *build_report_text(int month, int year, int work, const char *plant_name,
-                        const RatedPeriod *periods, int period_count);
+#include "app/report/report_text.h"
 
 // "plant%02d%04d.txt" for month and year in folder; an empty folder means "/tmp". Newly
 // allocated.

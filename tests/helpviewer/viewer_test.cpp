@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
+#include <libintl.h>
+#include <locale.h>
 #include <signal.h>
 
 #include "helpviewer/chm_file.h"
@@ -61,6 +66,9 @@ TEST(HelpText, OlderRussianFilesInWindows1251BecomeUtf8)
 {
     EXPECT_EQ(to_utf8("\xc3\xe0\xf0\xe4\xee\xf0\xe0"), "Гардора");
     EXPECT_EQ(to_utf8("Гардора"), "Гардора");
+    // 0x98 is undefined in Windows-1251 and cannot be UTF-8 alone.
+    EXPECT_EQ(to_utf8("\x98"), "\xef\xbf\xbd");
+    EXPECT_EQ(to_utf8("a\x98\xe3"), "a\xef\xbf\xbd\xd0\xb3");
     EXPECT_EQ(decode_entities("a &lt;b&gt; &amp;&#1043;&#x434; &unknown; &"),
               "a <b> &Гд &unknown; &");
 }
@@ -117,6 +125,11 @@ TEST(HelpPage, HtmlBecomesStyledText)
          "\xe2\x80\xa2 One|\xe2\x80\xa2 Two|1. A|2. B"},
         {"<p>a<br>b <!-- hidden <b>x</b> --> c &amp; d</p>", "a\nb c & d", "bold", ""},
         {"<h2>Key</h2><p>x</p><h3>Sub</h3>", "Key\n\nx\n\nSub", "h3", "Sub"},
+        // A byte that is neither UTF-8 nor Windows-1251 shows as a replacement character.
+        {"<p>a\x98<b>b</b></p>",
+         "a\xef\xbf\xbd"
+         "b",
+         "bold", "b"},
     };
     for (const Case &c : cases) {
         GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
@@ -154,6 +167,40 @@ TEST(HelpPage, LinksCarryTheirTarget)
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);
     EXPECT_EQ(link_at(&start), nullptr);
+    g_object_unref(buffer);
+}
+
+// A paragraph with very many styled runs goes on in new lines (so that it renders in linear
+// time) but keeps every word, every style and every link.
+TEST(HelpPage, VeryLongParagraphKeepsItsTextStylesAndLinks)
+{
+    REQUIRE_DISPLAY();
+    const int runs = 500;
+    std::string html = "<p>";
+    std::string words;
+    for (int i = 0; i < runs; i++) {
+        html += "<b>b" + std::to_string(i) + "</b> <a href=\"p" + std::to_string(i) + ".htm\">l" +
+                std::to_string(i) + "</a> ";
+        words += "b" + std::to_string(i) + " l" + std::to_string(i) + " ";
+    }
+    GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+    render_html(buffer, html);
+    std::string text = buffer_text(buffer);
+    std::string flattened = text;
+    std::replace(flattened.begin(), flattened.end(), '\n', ' ');
+    EXPECT_EQ(flattened + " ", words);
+    EXPECT_GT(gtk_text_buffer_get_line_count(buffer), 1);
+    std::string bold = tagged_text(buffer, "bold");
+    EXPECT_EQ(std::count(bold.begin(), bold.end(), '|'), runs - 1);
+    for (int i : {0, runs / 2, runs - 1}) {
+        std::string word = " l" + std::to_string(i) + " ";
+        size_t at = (flattened + " ").find(word);
+        ASSERT_NE(at, std::string::npos) << word;
+        GtkTextIter position;
+        gtk_text_buffer_get_iter_at_offset(
+            buffer, &position, (gint)g_utf8_pointer_to_offset(text.c_str(), text.c_str() + at + 1));
+        EXPECT_STREQ(link_at(&position), ("p" + std::to_string(i) + ".htm").c_str()) << i;
+    }
     g_object_unref(buffer);
 }
 
@@ -216,6 +263,34 @@ TEST(HelpViewer, OpensTheCompiledHelpFileAskedForInLowerCase)
     }
 }
 
+// What the help says must hold for the program it describes, in both languages.
+TEST(HelpFiles, SayWhatTheProgramDoes)
+{
+    struct Case {
+        const char *file, *page, *says, *not_says;
+    } cases[] = {
+        {"Gardora.chm", "/plants.htm", "box below the list", "box above the list"},
+        {"Gardora_ru.chm", "/plants.htm", "Поле под списком", "Поле над списком"},
+        // Mid-month, so that the month is May in every time zone: 2024-05-15 12:00 UTC.
+        {"Gardora.chm", "/settings.htm", "cur_plant_date=1715774400", "1714521600"},
+        {"Gardora_ru.chm", "/settings.htm", "cur_plant_date=1715774400", "1714521600"},
+        {"Gardora.chm", "/settings.htm", "gardora.ini.bad.1", "old text as"},
+        {"Gardora_ru.chm", "/settings.htm", "gardora.ini.bad.1", "старый текст как"},
+        {"Gardora_ru.chm", "/works.htm", "рыхление почвы", "рыхление сорняков"},
+    };
+    for (const Case &c : cases) {
+        HelpFile help;
+        ASSERT_TRUE(help_file_open(&help, STAGE_BIN + "/" + c.file)) << c.file;
+        std::string page;
+        EXPECT_TRUE(help_file_read(&help, c.page, &page)) << c.file << c.page;
+        std::string text = decode_entities(page);
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.file << c.page << ": " << c.says;
+        EXPECT_EQ(text.find(c.not_says), std::string::npos)
+            << c.file << c.page << ": " << c.not_says;
+        help_file_close(&help);
+    }
+}
+
 TEST(HelpViewer, WindowClassIsHHParent)
 {
     REQUIRE_DISPLAY();
@@ -262,7 +337,7 @@ TEST(HelpViewer, ClickOnALinkAndOnTheContentsOpensThePage)
     gtk_tree_view_set_cursor(GTK_TREE_VIEW(viewer->contents_view), path, NULL, FALSE);
     gtk_tree_path_free(path);
     EXPECT_EQ(viewer->current_page, "/settings.htm");
-    EXPECT_NE(viewer_page_text(viewer).find("cur_plant_date=1714521600"), std::string::npos);
+    EXPECT_NE(viewer_page_text(viewer).find("cur_plant_date=1715774400"), std::string::npos);
     gtk_widget_destroy(viewer->window);
     viewer_window_free(viewer);
 }
@@ -275,6 +350,81 @@ TEST(HelpViewer, MissingFileIsReportedInTheWindow)
     EXPECT_NE(viewer_page_text(viewer).find("cannot be opened"), std::string::npos);
     gtk_widget_destroy(viewer->window);
     viewer_window_free(viewer);
+}
+
+// Under a Russian locale hh speaks Russian: its own texts come from the calendar's catalog.
+TEST(HelpViewerRussian, MessagesAndTitleComeFromTheCatalog)
+{
+    REQUIRE_DISPLAY();
+    std::string saved_locale = setlocale(LC_ALL, nullptr);
+    const char *language = g_getenv("LANGUAGE");
+    std::string saved_language = language ? language : "";
+    g_unsetenv("LANGUAGE"); // it would take precedence over the locale
+    ASSERT_NE(setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
+        << "the ru_RU.UTF-8 locale is missing; tools/deps.sh generates it";
+    bindtextdomain("gardora", GARDORA_STAGE_DIR "/share/locale");
+    bind_textdomain_codeset("gardora", "UTF-8");
+    std::string saved_domain = textdomain(nullptr);
+    textdomain("gardora");
+
+    ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/absent.chm");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(viewer->window)), "Справка");
+    EXPECT_EQ(viewer_page_text(viewer),
+              "Не удаётся открыть файл справки " + STAGE_BIN + "/absent.chm.");
+    gtk_widget_destroy(viewer->window);
+    viewer_window_free(viewer);
+
+    textdomain(saved_domain.c_str());
+    if (language)
+        g_setenv("LANGUAGE", saved_language.c_str(), TRUE);
+    setlocale(LC_ALL, saved_locale.c_str());
+}
+
+// The title of an X window as the window manager reads it.
+std::string window_title(Display *display, Window window)
+{
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char *data = NULL;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, utf8, &type, &format, &count, &rest, &data) == Success &&
+        data) {
+        title.assign((const char *)data, count);
+        XFree(data);
+    }
+    return title;
+}
+
+// The program finds the catalog beside its own folder: started under a Russian locale on a file
+// it cannot open, its window is titled in Russian.
+TEST(HelpViewerProgram, FindsItsCatalogAndSpeaksTheLocalesLanguage)
+{
+    REQUIRE_DISPLAY();
+    std::string program = STAGE_BIN + "/hh";
+    char *argv[] = {(char *)program.c_str(), (char *)"absent.chm", NULL};
+    char **env = g_get_environ();
+    env = g_environ_unsetenv(env, "LANGUAGE");
+    env = g_environ_setenv(env, "LC_ALL", "ru_RU.UTF-8", TRUE);
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(g_get_tmp_dir(), argv, env, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL,
+                              &pid, NULL));
+    g_strfreev(env);
+    Display *display = gdk_x11_get_default_xdisplay();
+    Window window = None;
+    pump_until([&] {
+        window = find_window_of_process(display, "HH Parent", pid);
+        return window != None;
+    });
+    ASSERT_NE(window, None);
+    EXPECT_EQ(window_title(display, window), "Справка");
+    ask_windows_to_close(display, pid);
+    if (!wait_for_process_end(pid, 3000)) {
+        kill(pid, SIGKILL);
+        wait_for_process_end(pid, 1000);
+    }
 }
 
 // The program itself, started as the calendar starts it: from its folder with the lower-case

@@ -1,0 +1,136 @@
+#include "app/report/json_export.h"
+
+#include <glib.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "app/moon/intl.h"
+#include "app/report/report_text.h"
+
+namespace
+{
+
+const char *const PHASE_KEYS[] = {"waning", "new_moon", "waxing", "full_moon"}; // kind + 1
+const char *const SIGN_KEYS[12] = {"aries",       "taurus",    "gemini",   "cancer",
+                                   "leo",         "virgo",     "libra",    "scorpio",
+                                   "sagittarius", "capricorn", "aquarius", "pisces"};
+const char *const CLASS_KEYS[RATING_CLASS_COUNT] = {"most_favourable", "favourable", "neutral",
+                                                    "unsuccessful", "most_unsuccessful"};
+
+void append_json_string(GString *out, const char *text)
+{
+    g_string_append_c(out, '"');
+    for (const unsigned char *p = (const unsigned char *)(text ? text : ""); *p; p++) {
+        switch (*p) {
+        case '"':
+            g_string_append(out, "\\\"");
+            break;
+        case '\\':
+            g_string_append(out, "\\\\");
+            break;
+        case '\n':
+            g_string_append(out, "\\n");
+            break;
+        default:
+            if (*p < 0x20)
+                g_string_append_printf(out, "\\u%04x", *p);
+            else
+                g_string_append_c(out, (char)*p);
+        }
+    }
+    g_string_append_c(out, '"');
+}
+
+void append_span(GString *out, Instant start, Instant end)
+{
+    char *from = iso_local_time(start), *to = iso_local_time(end);
+    g_string_append_printf(out, "\"start\": \"%s\", \"end\": \"%s\"", from, to);
+    g_free(from);
+    g_free(to);
+}
+
+void append_month(GString *out, const ExportMonth &month)
+{
+    const MonthTable &table = month.table;
+    g_string_append_printf(out,
+                           "    {\n      \"year\": %d,\n      \"month\": %d,\n"
+                           "      \"days\": %d,\n      ",
+                           table.year, table.month, table.days_in_month);
+    append_span(out, table.month_start, table.month_end);
+    g_string_append(out, ",\n      \"phase_periods\": [");
+    // The engine's phase list may reach a day beyond the month on either side.
+    const char *separator = "";
+    for (int i = 0; i < table.phase_period_count; i++) {
+        const PhasePeriod &phase = table.phase_periods[i];
+        Instant start = std::max(phase.start, table.month_start);
+        Instant end = std::min(phase.end, table.month_end);
+        if (end <= start || phase.kind < PHASE_WANING || phase.kind > PHASE_FULL_MOON)
+            continue;
+        g_string_append_printf(out, "%s\n        {", separator);
+        append_span(out, start, end);
+        g_string_append_printf(out, ", \"phase\": \"%s\"}", PHASE_KEYS[phase.kind + 1]);
+        separator = ",";
+    }
+    g_string_append(out, "\n      ],\n      \"sign_periods\": [");
+    separator = "";
+    for (int i = 0; i < table.sign_period_count; i++) {
+        const SignPeriod &sign = table.sign_periods[i];
+        if (sign.sign_index < 0 || sign.sign_index > 11)
+            continue;
+        g_string_append_printf(out, "%s\n        {", separator);
+        append_span(out, sign.start, sign.end);
+        g_string_append_printf(out, ", \"sign\": \"%s\"}", SIGN_KEYS[sign.sign_index]);
+        separator = ",";
+    }
+    g_string_append(out, "\n      ],\n      \"rated_periods\": [");
+    separator = "";
+    for (int i = 0; i < month.period_count; i++) {
+        const RatedPeriod &period = month.periods[i];
+        g_string_append_printf(out, "%s\n        {", separator);
+        append_span(out, table.month_start + period.start, table.month_start + period.end);
+        int cls = rating_class(period.rating);
+        g_string_append_printf(out, ", \"rating\": %d, \"class\": ", period.rating);
+        if (cls >= 0)
+            g_string_append_printf(out, "\"%s\"}", CLASS_KEYS[cls]);
+        else
+            g_string_append(out, "null}");
+        separator = ",";
+    }
+    g_string_append(out, "\n      ]\n    }");
+}
+
+} // namespace
+
+char *iso_local_time(Instant t)
+{
+    return local_time_with_offset(t, "%Y-%m-%dT%H:%M:%S", "%c%02d:%02d");
+}
+
+char *build_json_text(const ExportMonth *months, int month_count, const ExportSubject *subject)
+{
+    GString *out = g_string_new("{\n  \"generator\": ");
+    char *generator = g_strdup_printf("Gardora %s", program_version);
+    append_json_string(out, generator);
+    g_free(generator);
+    g_string_append_printf(out, ",\n  \"work\": {\"index\": %d, \"name\": ", subject->work);
+    append_json_string(out, subject->work >= 0 && subject->work < GARDEN_WORK_COUNT
+                                ? _(GARDEN_WORK_NAMES[subject->work])
+                                : "");
+    g_string_append(out, "},\n  \"plant\": ");
+    if (subject->plant >= 0) {
+        g_string_append_printf(out, "{\"index\": %d, \"name\": ", subject->plant);
+        append_json_string(out, subject->plant_name);
+        g_string_append_c(out, '}');
+    } else {
+        g_string_append(out, "null");
+    }
+    g_string_append(out, ",\n  \"months\": [");
+    for (int i = 0; i < month_count; i++) {
+        g_string_append(out, i == 0 ? "\n" : ",\n");
+        append_month(out, months[i]);
+    }
+    g_string_append(out, "\n  ]\n}\n");
+    return g_string_free(out, FALSE);
+}

@@ -1,0 +1,12 @@
+// The month table and the rated periods of some months as JSON, for other programs.
+#pragma once
+
+#include "app/report/export_months.h"
+
+// One object: the generator, the work and plant, and per month its span, phase periods, sign
+// periods (both cut to the month) and rated periods. Times are ISO 8601 local times with
+// their offset from UT ("2009-03-01T00:00:00+02:00"), to the second. Newly allocated (g_free).
+char *build_json_text(const ExportMonth *months, int month_count, const ExportSubject *subject);
+
+// ISO 8601 local time of t with its offset from UT, to the second. Newly allocated.
+char *iso_local_time(Instant t);

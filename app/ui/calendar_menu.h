@@ -1,0 +1,35 @@
+// The calendar's right-click menu: export the shown month to an iCalendar file, print it, and
+// copy its text report.
+#pragma once
+
+#include <glib.h>
+#include <gtk/gtk.h>
+
+struct CalendarMenu {
+    GtkWidget *menu;
+    GtkWidget *export_item;
+    GtkWidget *print_item;
+    GtkWidget *copy_item;
+};
+
+// Builds the menu and opens it on a right click (or the menu key) over area; the menu lives as
+// long as area.
+CalendarMenu attach_calendar_menu(GtkWidget *area);
+
+// The text report of the shown month, work and plant, as the report link writes it. Newly
+// allocated (g_free).
+char *shown_report_text(void);
+
+// Writes the shown month for the shown work and plant as an iCalendar file at path, whole or
+// not at all; false with error set when that fails.
+bool export_shown_month(const char *path, GError **error);
+
+// Exports as export_shown_month does; a failure is told in a modal message dialog over parent
+// that names the file and the reason. Returns whether the file was written.
+bool export_shown_month_or_tell(GtkWindow *parent, const char *path);
+
+// The save dialog of "Export to calendar file…", proposing gardora-<year>-<month>.ics.
+GtkWidget *build_export_dialog(GtkWindow *parent);
+
+// Puts the shown month's text report on the clipboard.
+void copy_shown_report(void);

@@ -1,0 +1,236 @@
+#include "app/ui/calendar_print.h"
+
+#include <algorithm>
+#include <math.h>
+#include <string.h>
+#include <time.h>
+
+#include "app/moon/intl.h"
+#include "app/moon/month_table.h"
+#include "app/moon/ratings.h"
+#include "app/report/report_text.h"
+#include "app/ui/calendar_menu.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/main_content.h"
+
+static void on_print_operation_draw_page(GtkPrintOperation *operation, GtkPrintContext *context,
+                                         gint page, gpointer data);
+
+static const double TITLE_PT = 16.0, CAPTION_PT = 12.0, CELL_TEXT_PT = 11.0, LEGEND_TEXT_PT = 8.0;
+static const double REPORT_MAX_PT = 9.0, REPORT_MIN_PT = 5.0;
+static const double GAP_PT = 8.0, LEGEND_BAR_PT = 12.0;
+// Share of the page's height that the calendar grid takes.
+static const double CALENDAR_SHARE = 0.42;
+static const size_t WEEKDAY_NAME_MAX_CHARS = 29;
+
+static void set_colour(cairo_t *cr, const GdkColor &colour)
+{
+    cairo_set_source_rgb(cr, colour.red / 65535.0, colour.green / 65535.0, colour.blue / 65535.0);
+}
+
+static void set_font(PangoLayout *layout, const char *family, double size_pt, bool bold)
+{
+    PangoFontDescription *font = pango_font_description_from_string(family);
+    pango_font_description_set_size(font, (int)(size_pt * PANGO_SCALE));
+    if (bold)
+        pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+}
+
+// Draws text with its top left at (x, y) and returns its height.
+static double show_text(cairo_t *cr, PangoLayout *layout, const char *text, double x, double y)
+{
+    pango_layout_set_text(layout, text, -1);
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    return (double)h / PANGO_SCALE;
+}
+
+// Centres text in the box (x, y, w, h).
+static void show_centred(cairo_t *cr, PangoLayout *layout, const char *text, double x, double y,
+                         double w, double h)
+{
+    pango_layout_set_text(layout, text, -1);
+    int tw = 0, th = 0;
+    pango_layout_get_size(layout, &tw, &th);
+    cairo_move_to(cr, x + (w - (double)tw / PANGO_SCALE) / 2,
+                  y + (h - (double)th / PANGO_SCALE) / 2);
+    pango_cairo_show_layout(cr, layout);
+}
+
+static char *weekday_abbreviation(int weekday)
+{
+    struct tm tm_value;
+    memset(&tm_value, 0, sizeof tm_value);
+    tm_value.tm_wday = weekday;
+    char buffer[WEEKDAY_NAME_MAX_CHARS + 1];
+    if (strftime(buffer, sizeof buffer, "%a", &tm_value) == 0)
+        buffer[0] = '\0';
+    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
+    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
+}
+
+// The calendar as the window draws it: weekday header, day cells painted by the rated periods
+// (a day split where a period ends inside it), outlines and day numbers.
+static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W,
+                            double H)
+{
+    const int n = std::clamp(month_table.days_in_month, 0, (int)MAX_MONTH_DAYS);
+    if (!g_date_valid_dmy(1, (GDateMonth)month_table.month, (GDateYear)month_table.year))
+        return;
+    GDate *first = g_date_new_dmy(1, (GDateMonth)month_table.month, (GDateYear)month_table.year);
+    const int wd = g_date_get_weekday(first) % 7;
+    g_date_free(first);
+    const int c0 = ((wd - week_start) % 7 + 7) % 7;
+    const int rows = std::max(1, (c0 + n + 6) / 7);
+    const double colw = W / 7;
+
+    set_font(layout, "Sans", CELL_TEXT_PT, false);
+    pango_layout_set_text(layout, "Sunday", -1);
+    int unused = 0, hdr = 0;
+    pango_layout_get_size(layout, &unused, &hdr);
+    const double hdrH = (double)hdr / PANGO_SCALE + 4;
+    for (int k = 0; k < 7; k++) {
+        int weekday = (week_start + k) % 7;
+        char *name = weekday_abbreviation(weekday);
+        cairo_set_source_rgb(cr, weekday == 0 ? 1 : 0, 0, 0);
+        show_centred(cr, layout, name, x0 + k * colw, y0, colw, hdrH);
+        g_free(name);
+    }
+
+    const double rowH = (H - hdrH) / rows;
+    const double top = y0 + hdrH;
+    cairo_set_line_width(cr, 0.6);
+    int c = c0, row = 0, p = 0;
+    for (int d = 1; d <= n; d++) {
+        if (c > 6) {
+            c = 0;
+            row++;
+        }
+        const double cx = x0 + c * colw, cy = top + row * rowH;
+        while (p < rated_period_count && rated_periods[p].start < d) {
+            const RatedPeriod &period = rated_periods[p];
+            double s = std::max((double)(d - 1), period.start), e = std::min(period.end, (double)d);
+            if (e > s) {
+                set_colour(cr, rating_colours[rating_colour_index(period.rating)]);
+                cairo_rectangle(cr, cx + (s - (d - 1)) * colw, cy, (e - s) * colw, rowH);
+                cairo_fill(cr);
+            }
+            if (period.end >= d)
+                break;
+            p++;
+        }
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, cx, cy, colw, rowH);
+        cairo_stroke(cr);
+        char number[4];
+        g_snprintf(number, sizeof number, "%d", d);
+        show_centred(cr, layout, number, cx, cy, colw, rowH);
+        c++;
+    }
+    cairo_rectangle(cr, x0, y0, W, H);
+    cairo_stroke(cr);
+}
+
+// The three legend words above the nine-colour bar.
+static double draw_legend_strip(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W)
+{
+    set_font(layout, "Sans", LEGEND_TEXT_PT, true);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    pango_layout_set_text(layout, _("unsuccessful"), -1);
+    int lw = 0, lh = 0;
+    pango_layout_get_size(layout, &lw, &lh);
+    const double text_h = (double)lh / PANGO_SCALE;
+    show_text(cr, layout, _("unsuccessful"), x0, y0);
+    show_centred(cr, layout, _("neutral"), x0, y0, W, text_h);
+    pango_layout_set_text(layout, _("favourable"), -1);
+    pango_layout_get_size(layout, &lw, &lh);
+    show_text(cr, layout, _("favourable"), x0 + W - (double)lw / PANGO_SCALE, y0);
+    const double bar_y = y0 + text_h + 2;
+    const double seg = W / RATING_COLOUR_COUNT;
+    for (int i = 0; i < RATING_COLOUR_COUNT; i++) {
+        set_colour(cr, rating_colours[i]);
+        cairo_rectangle(cr, x0 + i * seg, bar_y, seg, LEGEND_BAR_PT);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, x0, bar_y, W, LEGEND_BAR_PT);
+    cairo_stroke(cr);
+    return text_h + 2 + LEGEND_BAR_PT;
+}
+
+void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt)
+{
+    double y = 0;
+    set_font(layout, "Sans", TITLE_PT, true);
+    cairo_set_source_rgb(cr, 0, 0, 0.67);
+    char *month = report_month_title(month_table.month, month_table.year);
+    char *title = g_strdup_printf("%s %s", _("Calendar for month"), month);
+    y += show_text(cr, layout, title, 0, y);
+    g_free(title);
+    g_free(month);
+    if (caption_label) {
+        set_font(layout, "Sans", CAPTION_PT, false);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        y += show_text(cr, layout, gtk_label_get_text(GTK_LABEL(caption_label)), 0, y);
+    }
+    y += GAP_PT;
+    const double grid_h = height_pt * CALENDAR_SHARE;
+    draw_month_grid(cr, layout, 0, y, width_pt, grid_h);
+    y += grid_h + GAP_PT;
+    y += draw_legend_strip(cr, layout, 0, y, width_pt) + 2 * GAP_PT;
+
+    // The report in a fixed-width font, made smaller until it fits the rest of the page.
+    char *report = shown_report_text();
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    pango_layout_set_width(layout, (int)(width_pt * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    for (double size = REPORT_MAX_PT; size >= REPORT_MIN_PT; size -= 0.5) {
+        set_font(layout, "Monospace", size, false);
+        pango_layout_set_text(layout, report, -1);
+        int w = 0, h = 0;
+        pango_layout_get_size(layout, &w, &h);
+        if (y + (double)h / PANGO_SCALE <= height_pt)
+            break;
+    }
+    cairo_move_to(cr, 0, y);
+    pango_cairo_show_layout(cr, layout);
+    pango_layout_set_width(layout, -1);
+    g_free(report);
+}
+
+GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_pdf_path,
+                                          GError **error)
+{
+    GtkPrintOperation *operation = gtk_print_operation_new();
+    gtk_print_operation_set_n_pages(operation, 1);
+    gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
+    gtk_print_operation_set_embed_page_setup(operation, TRUE);
+    char *month = report_month_title(month_table.month, month_table.year);
+    char *job = g_strdup_printf("%s (%s)", _("Gardora"), month);
+    gtk_print_operation_set_job_name(operation, job);
+    g_free(job);
+    g_free(month);
+    g_signal_connect(operation, "draw-page", G_CALLBACK(on_print_operation_draw_page), NULL);
+    GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG;
+    if (export_pdf_path) {
+        gtk_print_operation_set_export_filename(operation, export_pdf_path);
+        action = GTK_PRINT_OPERATION_ACTION_EXPORT;
+    }
+    GtkPrintOperationResult result = gtk_print_operation_run(operation, action, parent, error);
+    g_object_unref(operation);
+    return result;
+}
+
+static void on_print_operation_draw_page(GtkPrintOperation *, GtkPrintContext *context, gint,
+                                         gpointer)
+{
+    cairo_t *cr = gtk_print_context_get_cairo_context(context);
+    PangoLayout *layout = gtk_print_context_create_pango_layout(context);
+    draw_month_page(cr, layout, gtk_print_context_get_width(context),
+                    gtk_print_context_get_height(context));
+    g_object_unref(layout);
+}

@@ -1,0 +1,13 @@
+// Printing the shown month on one page: its title and caption, the calendar with its colours,
+// the legend and the month's text report.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// Runs the print dialog over parent; with export_pdf_path, writes the page to that PDF file
+// instead, without a dialog. Returns the print operation's result; error is set on failure.
+GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_pdf_path,
+                                          GError **error);
+
+// Draws the page into cr, width_pt by height_pt points.
+void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt);

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/report/report_process.h"
+
+namespace
+{
+
+const char *const EET = "EET-2EEST,M3.5.0/3,M10.5.0/4";
+const char *const PYTHON = "/usr/bin/python3";
+// The text report truncates to the minute; the exports keep the second.
+const long long TRUNCATION_S = 60;
+
+std::vector<std::string> report_args(int year, int month, int work, int plant,
+                                     std::vector<std::string> more = {})
+{
+    std::vector<std::string> args = {
+        "--year", std::to_string(year), "--month", std::to_string(month),
+        "--work", std::to_string(work), "--plant", std::to_string(plant)};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+class ExportsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char *made = g_dir_make_tmp("gardora-exports-XXXXXX", NULL);
+        ASSERT_NE(made, nullptr);
+        folder = made;
+        g_free(made);
+    }
+    void TearDown() override
+    {
+        std::string command = "rm -rf '" + folder + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+
+    // Lines that a checker script prints for file.
+    std::vector<std::string> run_checker(const char *script, const std::string &file)
+    {
+        std::string path = std::string(GARDORA_SOURCE_DIR "/tests/report/") + script;
+        const char *argv[] = {PYTHON, path.c_str(), file.c_str(), NULL};
+        char *out = NULL, *err = NULL;
+        int status = 0;
+        GError *error = NULL;
+        std::vector<std::string> lines;
+        if (!g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, &out, &err,
+                          &status, &error)) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return lines;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script << ": " << err;
+        std::istringstream stream(out);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        g_free(out);
+        g_free(err);
+        return lines;
+    }
+
+    std::string export_to_file(const std::vector<std::string> &args, const char *tz,
+                               const std::string &name, const std::vector<std::string> &env = {})
+    {
+        std::string path = folder + "/" + name;
+        std::vector<std::string> with_output = args;
+        with_output.push_back("--output=" + path);
+        ReportRun run = gardora_report(with_output, tz, env);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        return path;
+    }
+
+    int entry_count()
+    {
+        GDir *dir = g_dir_open(folder.c_str(), 0, NULL);
+        int count = 0;
+        while (dir && g_dir_read_name(dir))
+            count++;
+        if (dir)
+            g_dir_close(dir);
+        return count;
+    }
+
+    std::string folder;
+};
+
+struct IcsEvent {
+    std::string uid, kind;
+    long long start = 0, end = 0;     // timed events
+    std::string start_date, end_date; // all-day events
+    std::string summary, description;
+};
+
+std::vector<IcsEvent> parse_events(const std::vector<std::string> &lines)
+{
+    std::vector<IcsEvent> events;
+    for (const std::string &line : lines) {
+        std::vector<std::string> fields;
+        std::istringstream stream(line);
+        for (std::string field; std::getline(stream, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() < 3)
+            continue;
+        IcsEvent event;
+        event.uid = fields[0];
+        std::istringstream when(fields[1]);
+        when >> event.kind;
+        if (event.kind == "timed")
+            when >> event.start >> event.end;
+        else
+            when >> event.start_date >> event.end_date;
+        event.summary = fields[2];
+        event.description = fields.size() > 3 ? fields[3] : "";
+        events.push_back(event);
+    }
+    return events;
+}
+
+// Seconds since 1970 of local midnight opening day 1 of the month in zone tz, by the C library.
+long long local_month_start(int year, int month, const char *tz)
+{
+    const char *saved = g_getenv("TZ");
+    std::string previous = saved ? saved : "";
+    g_setenv("TZ", tz, TRUE);
+    tzset();
+    struct tm midnight = {};
+    midnight.tm_year = year - 1900;
+    midnight.tm_mon = month - 1;
+    midnight.tm_mday = 1;
+    midnight.tm_isdst = -1;
+    long long start = (long long)mktime(&midnight);
+    if (saved)
+        g_setenv("TZ", previous.c_str(), TRUE);
+    else
+        g_unsetenv("TZ");
+    tzset();
+    return start;
+}
+
+struct Span {
+    long long start, end;
+};
+
+// A class's runs of the text report as seconds since 1970: times count from the month start;
+// the month's final run, shown ending at 23:59 of the last day, ends at the month's end.
+std::vector<Span> text_runs(const std::string &text, const char *heading, long long month_start,
+                           int days)
+{
+    std::vector<Span> runs;
+    for (const auto &r : class_runs(text, heading)) {
+        int end_min = r.second == days * 1440 - 1 ? days * 1440 : r.second;
+        runs.push_back({month_start + r.first * 60LL, month_start + end_min * 60LL});
+    }
+    return runs;
+}
+
+TEST_F(ExportsTest, IcsEventsAreTheTextReportsFavourableRunsInUtc)
+{
+    struct Case {
+        const char *tz;
+        int year, month, days, work, plant;
+    } cases[] = {
+        {"UTC", 2009, 3, 31, 0, 7},
+        {EET, 2009, 3, 31, 1, 10},
+        {"EST5", 2024, 10, 31, 3, 0},
+        {"MSK-3", 2010, 2, 28, 6, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.year) + "-" +
+                     std::to_string(c.month));
+        std::vector<std::string> args = report_args(c.year, c.month, c.work, c.plant);
+        ReportRun text = gardora_report(args, c.tz);
+        ASSERT_EQ(text.status, 0) << text.err;
+        std::vector<std::string> ics_args = args;
+        ics_args.insert(ics_args.end(), {"--format", "ics"});
+        std::string file = export_to_file(ics_args, c.tz, "month.ics");
+        std::vector<IcsEvent> events = parse_events(run_checker("ics_events.py", file));
+
+        long long start = local_month_start(c.year, c.month, c.tz);
+        std::map<std::string, std::vector<Span>> expected = {
+            {"Gardora: most favourable for ",
+             text_runs(text.out, "The Most Favourable periods", start, c.days)},
+            {"Gardora: favourable for ", text_runs(text.out, "Favourable periods", start, c.days)},
+        };
+        std::map<std::string, std::vector<Span>> found;
+        int moon_days = 0;
+        for (const IcsEvent &e : events) {
+            if (e.kind == "day") {
+                moon_days++;
+                continue;
+            }
+            std::string prefix = e.summary.substr(0, e.summary.find(" for ") + 5);
+            found[prefix].push_back({e.start, e.end});
+        }
+        EXPECT_GE(moon_days, 1);
+        for (auto &[prefix, runs] : expected) {
+            std::vector<Span> &got = found[prefix];
+            std::sort(got.begin(), got.end(),
+                      [](const Span &a, const Span &b) { return a.start < b.start; });
+            ASSERT_EQ(got.size(), runs.size()) << prefix << "\n" << text.out;
+            for (size_t i = 0; i < runs.size(); i++) {
+                EXPECT_GE(got[i].start - runs[i].start, 0) << prefix << i;
+                EXPECT_LT(got[i].start - runs[i].start, TRUNCATION_S) << prefix << i;
+                EXPECT_GE(got[i].end - runs[i].end, 0) << prefix << i;
+                EXPECT_LT(got[i].end - runs[i].end, TRUNCATION_S) << prefix << i;
+            }
+        }
+    }
+}
+
+std::set<std::string> timed_uids(const std::vector<IcsEvent> &events)
+{
+    std::set<std::string> uids;
+    for (const IcsEvent &e : events) {
+        if (e.kind == "timed")
+            uids.insert(e.uid);
+    }
+    return uids;
+}
+
+TEST_F(ExportsTest, UidsStayTheSameAcrossRunsAndDifferAcrossWorksAndPlants)
+{
+    auto uids_of = [&](int work, int plant, const std::string &name) {
+        std::string file =
+            export_to_file(report_args(2009, 5, work, plant, {"--format", "ics"}), "UTC", name);
+        std::vector<IcsEvent> events = parse_events(run_checker("ics_events.py", file));
+        std::set<std::string> all;
+        for (const IcsEvent &e : events)
+            all.insert(e.uid);
+        EXPECT_EQ(all.size(), events.size()) << "a UID repeats within " << name;
+        return timed_uids(events);
+    };
+    std::set<std::string> first = uids_of(0, 7, "a.ics");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(uids_of(0, 7, "b.ics"), first);
+    std::vector<std::set<std::string>> others = {uids_of(0, 8, "c.ics"), uids_of(1, 7, "d.ics"),
+                                                 uids_of(3, 7, "e.ics"), uids_of(5, 7, "f.ics")};
+    others.push_back(first);
+    for (size_t i = 0; i < others.size(); i++) {
+        for (size_t j = i + 1; j < others.size(); j++) {
+            std::vector<std::string> shared;
+            std::set_intersection(others[i].begin(), others[i].end(), others[j].begin(),
+                                  others[j].end(), std::back_inserter(shared));
+            EXPECT_TRUE(shared.empty()) << i << " and " << j << " share " << shared[0];
+        }
+    }
+}
+
+// Minutes since 1970 of "YYYY-MM-DD HH:MM" read as UT.
+long long utc_minutes(const std::string &text)
+{
+    int y, mo, d, h, mi;
+    if (sscanf(text.c_str(), "%d-%d-%d %d:%d", &y, &mo, &d, &h, &mi) != 5)
+        return -1;
+    GDateTime *t = g_date_time_new_utc(y, mo, d, h, mi, 0);
+    long long minutes = g_date_time_to_unix(t) / 60;
+    g_date_time_unref(t);
+    return minutes;
+}
+
+TEST_F(ExportsTest, AYearAcrossTheYearEndImportsWithEveryNewAndFullMoon)
+{
+    // From July 2009 to June 2010 in Russian: 13 full moons (two in December 2009) and 12 new
+    // moons. Times from the US Naval Observatory's phases of the Moon, to the minute.
+    std::string file =
+        export_to_file(report_args(2009, 7, 3, 0, {"--format", "ics", "--months", "12"}), "UTC",
+                       "year.ics", {"LC_ALL=ru_RU.UTF-8"});
+    std::vector<IcsEvent> events = parse_events(run_checker("ics_events.py", file));
+    int full = 0, fresh = 0;
+    std::map<std::string, std::string> moon_times; // date -> description
+    long long previous_end = 0;
+    for (const IcsEvent &e : events) {
+        if (e.kind == "day") {
+            full += e.summary == "Полнолуние";
+            fresh += e.summary == "Новолуние";
+            moon_times[e.start_date] = e.description;
+            continue;
+        }
+        EXPECT_EQ(e.summary.rfind("Гардора: ", 0), 0u) << e.summary;
+        EXPECT_NE(e.summary.find("Прополка"), std::string::npos) << e.summary;
+        EXPECT_GE(e.start, previous_end) << "stretches overlap at " << e.uid;
+        EXPECT_GT(e.end, e.start);
+        previous_end = e.end;
+    }
+    EXPECT_EQ(full, 13);
+    EXPECT_EQ(fresh, 12);
+    EXPECT_GE(previous_end, 1277856000 - 3 * 86400) << "the stretches reach into June 2010";
+    struct Published {
+        const char *date, *time;
+    } published[] = {
+        {"20091202", "2009-12-02 07:30"},
+        {"20091231", "2009-12-31 19:13"},
+        {"20100115", "2010-01-15 07:11"},
+        {"20100626", "2010-06-26 11:30"},
+    };
+    const long long tolerance_min = 2;
+    for (const Published &p : published) {
+        ASSERT_EQ(moon_times.count(p.date), 1u) << p.date;
+        const std::string &description = moon_times[p.date];
+        size_t at = description.find(": ");
+        ASSERT_NE(at, std::string::npos) << description;
+        long long shown = utc_minutes(description.substr(at + 2));
+        EXPECT_LE(llabs(shown - utc_minutes(p.time)), tolerance_min) << description;
+        EXPECT_NE(description.find("(UTC+00:00)"), std::string::npos) << description;
+    }
+}
+
+TEST_F(ExportsTest, JsonAgreesWithTheTextReportInSeveralZones)
+{
+    const char *const CLASSES[][2] = {
+        {"most_favourable", "The Most Favourable periods"},
+        {"favourable", "Favourable periods"},
+        {"neutral", "Neutral periods"},
+        {"unsuccessful", "Unsuccessful periods"},
+        {"most_unsuccessful", "The most unsuccessful periods"},
+    };
+    struct Case {
+        const char *tz;
+        int year, month, days, work, plant;
+        std::set<std::string> offsets;
+    } cases[] = {
+        {"UTC", 2009, 3, 31, 0, 7, {"+00:00"}},
+        {EET, 2009, 3, 31, 0, 7, {"+02:00", "+03:00"}},
+        {EET, 2011, 7, 31, 2, 30, {"+03:00"}},
+        {"EST5EDT,M3.2.0,M11.1.0", 2024, 11, 30, 5, 0, {"-04:00", "-05:00"}},
+        {"MSK-3", 2000, 2, 29, 7, 0, {"+03:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.year) + "-" +
+                     std::to_string(c.month));
+        std::vector<std::string> args = report_args(c.year, c.month, c.work, c.plant);
+        ReportRun text = gardora_report(args, c.tz);
+        ASSERT_EQ(text.status, 0) << text.err;
+        args.insert(args.end(), {"--format", "json"});
+        std::vector<std::string> lines =
+            run_checker("json_runs.py", export_to_file(args, c.tz, "month.json"));
+        long long start = local_month_start(c.year, c.month, c.tz);
+        std::map<std::string, std::vector<Span>> found;
+        std::set<std::string> offsets;
+        for (const std::string &line : lines) {
+            char kind[16], cls[32], offset[16];
+            int y, m;
+            long long s, e;
+            if (sscanf(line.c_str(), "run %d %d %31s %lld %lld", &y, &m, cls, &s, &e) == 5)
+                found[cls].push_back({s, e});
+            else if (sscanf(line.c_str(), "month %d %d %lld %lld", &y, &m, &s, &e) == 4)
+                EXPECT_EQ(s, start) << line;
+            else if (sscanf(line.c_str(), "offset %15s", offset) == 1)
+                offsets.insert(offset);
+            else
+                ADD_FAILURE() << "unexpected line " << line << kind;
+        }
+        EXPECT_EQ(offsets, c.offsets);
+        for (const auto &cls : CLASSES) {
+            std::vector<Span> expected = text_runs(text.out, cls[1], start, c.days);
+            std::vector<Span> &got = found[cls[0]];
+            ASSERT_EQ(got.size(), expected.size()) << cls[0] << "\n" << text.out;
+            for (size_t i = 0; i < got.size(); i++) {
+                EXPECT_GE(got[i].start - expected[i].start, 0) << cls[0] << i;
+                EXPECT_LT(got[i].start - expected[i].start, TRUNCATION_S) << cls[0] << i;
+                EXPECT_GE(got[i].end - expected[i].end, 0) << cls[0] << i;
+                EXPECT_LT(got[i].end - expected[i].end, TRUNCATION_S) << cls[0] << i;
+            }
+        }
+    }
+}
+
+TEST_F(ExportsTest, SeveralTextMonthsAreTheSingleReportsOneAfterTheOther)
+{
+    ReportRun both = gardora_report(report_args(2009, 12, 0, 7, {"--months", "2"}));
+    ReportRun december = gardora_report(report_args(2009, 12, 0, 7));
+    ReportRun january = gardora_report(report_args(2010, 1, 0, 7));
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, december.out + "\n\n" + january.out);
+}
+
+TEST_F(ExportsTest, OutputFileHoldsWhatStandardOutputShowsAndNothingElse)
+{
+    std::vector<std::string> args = report_args(2012, 2, 4, 0, {"--format", "json"});
+    ReportRun printed = gardora_report(args);
+    ASSERT_EQ(printed.status, 0);
+    std::string file = export_to_file(args, "UTC", "out.json");
+    char *written = NULL;
+    ASSERT_TRUE(g_file_get_contents(file.c_str(), &written, NULL, NULL));
+    EXPECT_EQ(std::string(written), printed.out);
+    g_free(written);
+    EXPECT_EQ(entry_count(), 1) << "no temporary file stays behind";
+}
+
+TEST_F(ExportsTest, BadExportOptionsGiveOneLineAndLeaveNoFile)
+{
+    ASSERT_TRUE(g_file_set_contents((folder + "/keep.ics").c_str(), "old", -1, NULL));
+    ASSERT_EQ(g_mkdir((folder + "/dir.ics").c_str(), 0700), 0);
+    struct Case {
+        std::vector<std::string> more;
+        std::string names;
+    } cases[] = {
+        {{"--format", "xml"}, "unknown format 'xml'; --format needs text, ics or json"},
+        {{"--format"}, "--format needs text, ics or json"},
+        {{"--months", "0"}, "--months needs the number of months, a whole number from 1 to 12"},
+        {{"--months=13", "--format", "ics"}, "--months needs the number of months"},
+        {{"--output"}, "--output needs a file name"},
+        {{"--format", "ics", "--output", folder + "/missing/x.ics"},
+         "cannot write '" + folder + "/missing/x.ics': No such file or directory"},
+        {{"--format", "ics", "--output", folder + "/dir.ics"},
+         "cannot write '" + folder + "/dir.ics': Is a directory"},
+        {{"--format", "ics", "--output", folder + "/keep.ics", "--months", "x"}, "--months"},
+    };
+    for (const Case &c : cases) {
+        ReportRun run = gardora_report(report_args(2009, 3, 0, 7, c.more));
+        std::string shown;
+        for (const std::string &a : c.more)
+            shown += a + " ";
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_NE(run.err.find(c.names), std::string::npos) << shown << "-> " << run.err;
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+    EXPECT_EQ(entry_count(), 2);
+    char *kept = NULL;
+    ASSERT_TRUE(g_file_get_contents((folder + "/keep.ics").c_str(), &kept, NULL, NULL));
+    EXPECT_STREQ(kept, "old");
+    g_free(kept);
+}
+
+TEST(ReportProgramTest, LinksNoGtkAndNoX11)
+{
+    const char *argv[] = {"ldd", GARDORA_STAGE_DIR "/bin/gardora-report", NULL};
+    char *out = NULL;
+    int status = 0;
+    ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_SEARCH_PATH, NULL, NULL, &out, NULL,
+                             &status, NULL));
+    std::string libraries = out;
+    g_free(out);
+    EXPECT_NE(libraries.find("libglib-2.0"), std::string::npos) << libraries;
+    for (const char *name : {"libgtk", "libgdk", "libX11", "libxcb", "libpango", "libcairo"})
+        EXPECT_EQ(libraries.find(name), std::string::npos) << name << " in\n" << libraries;
+}
+
+} // namespace
