@@ -1,14 +1,18 @@
 // CRVInstaller2: the setup wizard that installs Gardora. It takes no arguments.
 #include <gtk/gtk.h>
 
+#include "installer/installing_work.h"
+#include "installer/payload_resources.h"
 #include "installer/wizard.h"
 
 int main(int argc, char **argv)
 {
     gtk_init(&argc, &argv);
     WizardOptions options = {};
+    options.install_work = installing_work_hooks(payload_from_resources());
     Wizard *wizard = wizard_new(options);
     gtk_main();
+    installing_work_end();
     wizard_free(wizard);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/main_content.h"
+#include "app/ui/moon_glyphs.h"
 
 static void on_print_operation_draw_page(GtkPrintOperation *operation, GtkPrintContext *context,
                                          gint page, gpointer data);
@@ -21,7 +22,6 @@ static const double REPORT_MAX_PT = 9.0, REPORT_MIN_PT = 5.0;
 static const double GAP_PT = 8.0, LEGEND_BAR_PT = 12.0;
 // Share of the page's height that the calendar grid takes.
 static const double CALENDAR_SHARE = 0.42;
-static const size_t WEEKDAY_NAME_MAX_CHARS = 29;
 
 static void set_colour(cairo_t *cr, const GdkColor &colour)
 {
@@ -61,20 +61,8 @@ static void show_centred(cairo_t *cr, PangoLayout *layout, const char *text, dou
     pango_cairo_show_layout(cr, layout);
 }
 
-static char *weekday_abbreviation(int weekday)
-{
-    struct tm tm_value;
-    memset(&tm_value, 0, sizeof tm_value);
-    tm_value.tm_wday = weekday;
-    char buffer[WEEKDAY_NAME_MAX_CHARS + 1];
-    if (strftime(buffer, sizeof buffer, "%a", &tm_value) == 0)
-        buffer[0] = '\0';
-    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
-    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
-}
-
 // The calendar as the window draws it: weekday header, day cells painted by the rated periods
-// (a day split where a period ends inside it), outlines and day numbers.
+// (a day split where a period ends inside it), outlines, day numbers and the Moon glyphs.
 static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W,
                             double H)
 {
@@ -101,6 +89,9 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
         g_free(name);
     }
 
+    // The day numbers' room, in points as the page's layout measures, for the Moon glyphs.
+    int number_w = 0, number_h = 0;
+    measure_day_number(layout, &number_w, &number_h);
     const double rowH = (H - hdrH) / rows;
     const double top = y0 + hdrH;
     cairo_set_line_width(cr, 0.6);
@@ -129,6 +120,12 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
         show_centred(cr, layout, number, cx, cy, colw, rowH);
+        // The window's glyphs, laid out in whole points from the cell's corner. Today's frame
+        // stays off: the page is kept after today has passed.
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        draw_day_moon(cr, d, 0, 0, (int)colw, (int)rowH, number_w, number_h, show_rating_marks);
+        cairo_restore(cr);
         c++;
     }
     cairo_rectangle(cr, x0, y0, W, H);

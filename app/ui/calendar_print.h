@@ -1,5 +1,5 @@
-// Printing the shown month on one page: its title and caption, the calendar with its colours,
-// the legend and the month's text report.
+// Printing the shown month on one page: its title and caption, the calendar with its colours and
+// Moon glyphs, the legend and the month's text report.
 #pragma once
 
 #include <gtk/gtk.h>

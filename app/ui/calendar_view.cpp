@@ -58,8 +58,7 @@ void determine_week_start(void)
     g_free(translated);
 }
 
-// The locale's abbreviated name of weekday (0 = Sunday), as UTF-8.
-static char *weekday_abbreviation(int weekday)
+char *weekday_abbreviation(int weekday)
 {
     struct tm tm_value;
     memset(&tm_value, 0, sizeof tm_value);

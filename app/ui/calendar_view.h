@@ -22,6 +22,9 @@ extern const GdkColor rating_colours[RATING_COLOUR_COUNT];
 // Index into rating_colours for a rating.
 int rating_colour_index(int rating);
 
+// The locale's abbreviated name of weekday (0 = Sunday), as UTF-8; free with g_free.
+char *weekday_abbreviation(int weekday);
+
 // Reads GTK's own translation of its week-start key.
 void determine_week_start(void);
 

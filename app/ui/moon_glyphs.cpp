@@ -361,23 +361,23 @@ static void draw_today_frame(cairo_t *cr, int cell_x, int cell_y, int cell_w, in
     cairo_stroke(cr);
 }
 
-void draw_day_glyphs(GdkDrawable *window, PangoLayout *layout, int day, int cell_x, int cell_y,
-                     int cell_w, int cell_h)
+void measure_day_number(PangoLayout *layout, int *number_w, int *number_h)
 {
-    if (day < 1 || day > MAX_MONTH_DAYS)
-        return;
-    int number_w = 0, number_h = 0;
     pango_layout_set_text(layout, WIDEST_NUMBER, -1);
-    pango_layout_get_pixel_size(layout, &number_w, &number_h);
+    pango_layout_get_pixel_size(layout, number_w, number_h);
+}
+
+DayGlyphLayout draw_day_moon(cairo_t *cr, int day, int cell_x, int cell_y, int cell_w, int cell_h,
+                             int number_w, int number_h, bool with_marks)
+{
     DayStretch signs[MAX_DAY_STRETCHES];
     const int sign_count = day_sign_stretches(&month_table, day, signs);
     DayGlyphLayout g = layout_day_glyphs(cell_x, cell_y, cell_w, cell_h, number_w, number_h,
-                                         std::min(sign_count, 2), show_rating_marks);
+                                         std::min(sign_count, 2), with_marks);
     if (sign_count == 0)
         g.has_moon = false;
-    day_glyphs[day - 1] = g;
-
-    cairo_t *cr = gdk_cairo_create(window);
+    // The caller's line width and colour stay as they were for the rest of its drawing.
+    cairo_save(cr);
     if (g.has_moon) {
         draw_disc(cr, g, day_disc(&month_table, day));
         // Sign changes at most once a day: the Moon stays two days and more in a sign.
@@ -387,8 +387,22 @@ void draw_day_glyphs(GdkDrawable *window, PangoLayout *layout, int day, int cell
             draw_sign_glyph(cr, signs[sign_count - 1].value, g.sign_x[1], g.sign_y[1], g.sign_size);
         }
     }
-    if (show_rating_marks && g.mark_size > 0.0)
+    if (with_marks && g.mark_size > 0.0)
         draw_marks(cr, g, day, cell_x, cell_w);
+    cairo_restore(cr);
+    return g;
+}
+
+void draw_day_glyphs(GdkDrawable *window, PangoLayout *layout, int day, int cell_x, int cell_y,
+                     int cell_w, int cell_h)
+{
+    if (day < 1 || day > MAX_MONTH_DAYS)
+        return;
+    int number_w = 0, number_h = 0;
+    measure_day_number(layout, &number_w, &number_h);
+    cairo_t *cr = gdk_cairo_create(window);
+    day_glyphs[day - 1] = draw_day_moon(cr, day, cell_x, cell_y, cell_w, cell_h, number_w, number_h,
+                                        show_rating_marks);
     if (day_is_today(day))
         draw_today_frame(cr, cell_x, cell_y, cell_w, cell_h);
     cairo_destroy(cr);

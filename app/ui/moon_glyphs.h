@@ -41,6 +41,15 @@ void draw_sign_glyph(cairo_t *cr, int sign_index, double x, double y, double siz
 // Whether day of the shown month is the current local date.
 bool day_is_today(int day);
 
+// Measures the widest day number in layout's font, in layout's units.
+void measure_day_number(PangoLayout *layout, int *number_w, int *number_h);
+
+// Draws day's Moon and, with with_marks, its rating marks with cr into the cell of cell_w by
+// cell_h units at (cell_x, cell_y), whose centred day number measures number_w by number_h
+// units at most; the window and the printed page share it. Returns the layout it drew by.
+DayGlyphLayout draw_day_moon(cairo_t *cr, int day, int cell_x, int cell_y, int cell_w, int cell_h,
+                             int number_w, int number_h, bool with_marks);
+
 // Draws day's Moon, its rating marks and, on today, a frame into the day's cell; the layout
 // (the calendar's own) measures the day numbers.
 void draw_day_glyphs(GdkDrawable *window, PangoLayout *layout, int day, int cell_x, int cell_y,

@@ -2,20 +2,27 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/moon/plant_catalogue.h"
+#include "app/moon/ratings.h"
 #include "app/shell/app_state.h"
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_print.h"
 #include "app/ui/calendar_view.h"
+#include "app/ui/day_moon.h"
 #include "app/ui/main_content.h"
+#include "app/ui/moon_glyphs.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace
@@ -117,6 +124,105 @@ GtkWidget *menu_item(int index)
     return item;
 }
 
+// A word's box on a PDF page, in points from the top left corner.
+struct WordBox {
+    double x0, y0, x1, y1;
+    double cx() const { return (x0 + x1) / 2; }
+    double cy() const { return (y0 + y1) / 2; }
+};
+
+// Boxes of the calendar's day numbers (1 to 31) from the text above the legend, whose first
+// word is "unsuccessful".
+std::map<int, WordBox> day_number_boxes(const std::string &pdf)
+{
+    std::istringstream html(output_of({"pdftotext", "-bbox", "-enc", "UTF-8", pdf, "-"}));
+    std::vector<std::pair<std::string, WordBox>> words;
+    double legend_top = 1e9;
+    std::string line;
+    while (std::getline(html, line)) {
+        WordBox b;
+        char word[64];
+        if (sscanf(line.c_str(),
+                   " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &b.x0,
+                   &b.y0, &b.x1, &b.y1, word) != 5)
+            continue;
+        words.push_back({word, b});
+        if (std::string(word) == "unsuccessful")
+            legend_top = std::min(legend_top, b.y0);
+    }
+    std::map<int, WordBox> boxes;
+    for (const auto &w : words) {
+        char *end = NULL;
+        long day = strtol(w.first.c_str(), &end, 10);
+        if (*end == '\0' && day >= 1 && day <= 31 && w.second.y1 < legend_top)
+            boxes[(int)day] = w.second;
+    }
+    return boxes;
+}
+
+// The page rendered by pdftoppm at scale pixels per point; NULL when it cannot run.
+GdkPixbuf *rendered_page(const std::string &pdf, int scale)
+{
+    const std::string stem = pdf.substr(0, pdf.rfind('.')) + "-page";
+    output_of({"pdftoppm", "-png", "-singlefile", "-r", std::to_string(72 * scale), pdf, stem});
+    GdkPixbuf *page = gdk_pixbuf_new_from_file((stem + ".png").c_str(), NULL);
+    g_unlink((stem + ".png").c_str());
+    return page;
+}
+
+Rgb page_pixel(GdkPixbuf *page, int x, int y)
+{
+    const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
+                      x * gdk_pixbuf_get_n_channels(page);
+    return {p[0], p[1], p[2]};
+}
+
+bool is_dark(const Rgb &c)
+{
+    return std::max({c.r, c.g, c.b}) < 110;
+}
+
+// Light as the lit Moon: every rating colour lacks blue.
+bool is_light(const Rgb &c)
+{
+    return std::min({c.r, c.g, c.b}) > 200;
+}
+
+// Whether a square of side pixels, all of them passing test, lies within the box (points).
+bool has_solid_square(GdkPixbuf *page, int scale, const WordBox &box, int side,
+                      bool (*test)(const Rgb &))
+{
+    const int x0 = std::max(0, (int)ceil(box.x0 * scale)),
+              y0 = std::max(0, (int)ceil(box.y0 * scale));
+    const int x1 = std::min(gdk_pixbuf_get_width(page), (int)(box.x1 * scale)),
+              y1 = std::min(gdk_pixbuf_get_height(page), (int)(box.y1 * scale));
+    for (int y = y0; y + side <= y1; y++)
+        for (int x = x0; x + side <= x1; x++) {
+            bool solid = true;
+            for (int dy = 0; dy < side && solid; dy++)
+                for (int dx = 0; dx < side && solid; dx++)
+                    solid = test(page_pixel(page, x + dx, y + dy));
+            if (solid)
+                return true;
+        }
+    return false;
+}
+
+bool any_pixel(GdkPixbuf *page, int scale, const WordBox &box, bool (*test)(const Rgb &))
+{
+    return has_solid_square(page, scale, box, 1, test);
+}
+
+// Whether the rated periods cover all of day (1-based), so that no bare paper shows in it.
+bool day_fully_rated(int day)
+{
+    double covered_to = day - 1;
+    for (int i = 0; i < rated_period_count; i++)
+        if (rated_periods[i].start <= covered_to && rated_periods[i].end > covered_to)
+            covered_to = rated_periods[i].end;
+    return covered_to >= day;
+}
+
 class CalendarMenuTest : public MainWindowTest
 {
   protected:
@@ -213,6 +319,97 @@ TEST_F(CalendarMenuTest, PrintingMakesOnePdfPageWithCaptionCalendarAndReport)
     if (g_getenv("GARDORA_KEEP_PDF"))
         output_of({"cp", pdf, g_getenv("GARDORA_KEEP_PDF")});
     g_unlink(pdf.c_str());
+}
+
+// The printed cells carry the window's Moon: in March 2009 the new moon of the 26th (16:06 UT)
+// and the full moon of the 11th (02:38 UT), as F. Espenak's phase table has them.
+TEST_F(CalendarMenuTest, PrintedMonthShowsTheMoonWhereTheWindowDoes)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
+    const int NEW_MOON_DAY = 26, FULL_MOON_DAY = 11;
+    for (int day : {NEW_MOON_DAY, FULL_MOON_DAY}) {
+        ASSERT_TRUE(day_fully_rated(day)) << "bare paper would read as a light disc, day " << day;
+        const DayGlyphLayout &g = day_glyphs[day - 1];
+        ASSERT_TRUE(g.has_moon) << day;
+        const Rgb centre = pixel(calendar_area, (int)g.disc_cx, (int)g.disc_cy);
+        EXPECT_TRUE(day == NEW_MOON_DAY ? is_dark(centre) : is_light(centre))
+            << "the window's disc, day " << day << ": " << centre;
+    }
+
+    std::string pdf = folder() + "/moon.pdf";
+    GError *error = NULL;
+    ASSERT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+              GTK_PRINT_OPERATION_RESULT_APPLY);
+    ASSERT_EQ(error, nullptr) << error->message;
+    std::map<int, WordBox> numbers = day_number_boxes(pdf);
+    ASSERT_EQ(numbers.size(), 31u);
+    const int scale = 2;
+    GdkPixbuf *page = rendered_page(pdf, scale);
+    ASSERT_NE(page, nullptr);
+    g_unlink(pdf.c_str());
+
+    // The disc stands at the cell's left, as in the window; there, below the band of the
+    // marks (solid triangles), it is the only solid patch of 4 by 4 points: lines and digits
+    // are thinner.
+    const int side = 4 * scale;
+    for (int day : {NEW_MOON_DAY, FULL_MOON_DAY}) {
+        // Numbers are centred in their cells; the neighbours in the row and the week before
+        // give the cell's size. Half a point in from the outline.
+        const WordBox &n = numbers[day];
+        const double colw = (numbers[day + 1].cx() - numbers[day - 1].cx()) / 2;
+        const double rowh = n.cy() - numbers[day - 7].cy();
+        ASSERT_GT(colw, 20.0);
+        ASSERT_GT(rowh, 20.0);
+        const WordBox cell = {n.cx() - colw / 2 + 0.5, n.y0, n.x0, n.cy() + rowh / 2 - 0.5};
+        const bool dark = has_solid_square(page, scale, cell, side, is_dark);
+        const bool light = has_solid_square(page, scale, cell, side, is_light);
+        if (day == NEW_MOON_DAY)
+            EXPECT_TRUE(dark && !light) << "new moon: dark " << dark << ", light " << light;
+        else
+            EXPECT_TRUE(light && !dark) << "full moon: light " << light << ", dark " << dark;
+    }
+    g_object_unref(page);
+}
+
+// The page shows the rating marks exactly when the window does: above the day number of every
+// day rated alike from midnight to midnight.
+TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
+{
+    for (bool marks : {true, false}) {
+        std::string ini =
+            ini_for(0, 7, local_time_of(2009, 3, 10)) + (marks ? "" : "rating_marks=0\n");
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+        ASSERT_EQ(show_rating_marks, marks);
+        std::string pdf = folder() + "/marks.pdf";
+        GError *error = NULL;
+        ASSERT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+                  GTK_PRINT_OPERATION_RESULT_APPLY);
+        ASSERT_EQ(error, nullptr) << error->message;
+        std::map<int, WordBox> numbers = day_number_boxes(pdf);
+        ASSERT_EQ(numbers.size(), 31u);
+        const int scale = 2;
+        GdkPixbuf *page = rendered_page(pdf, scale);
+        ASSERT_NE(page, nullptr);
+        g_unlink(pdf.c_str());
+
+        const double rowh = numbers[8].cy() - numbers[1].cy();
+        int whole_days = 0;
+        for (int day = 1; day <= 31; day++) {
+            DayStretch stretches[MAX_DAY_STRETCHES];
+            if (day_rating_stretches(rated_periods, rated_period_count, day, stretches) != 1 ||
+                !day_fully_rated(day))
+                continue;
+            whole_days++;
+            // From a point below the cell's top outline to just above the number's box.
+            const WordBox &n = numbers[day];
+            const WordBox above = {n.x0, n.cy() - rowh / 2 + 1.0, n.x1, n.y0 - 0.5};
+            EXPECT_EQ(any_pixel(page, scale, above, is_dark), marks)
+                << "day " << day << (marks ? " lacks its mark" : " has a mark");
+        }
+        EXPECT_GT(whole_days, 5);
+        g_object_unref(page);
+        TearDown();
+    }
 }
 
 GtkWidget *find_descendant(GtkWidget *widget, GType type)

@@ -1,0 +1,105 @@
+// The install work of the setup wizard: a worker thread writes the payload into the
+// installation folder D, runs the extractor on the archive, records every installed path in the
+// install log, makes the shortcuts, registers the program and removes its temporary files.
+// Cancel stops the worker, kills the extractor and rolls back what the log records.
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Results of the install work; the wizard shows its failure texts for every negative one.
+constexpr int INSTALL_WORK_INSTALLED = 0;
+constexpr int INSTALL_WORK_INTERRUPTED = 1;
+constexpr int INSTALL_WORK_NO_PAGES = -1;
+constexpr int INSTALL_WORK_FOLDER_NOT_CREATED = -3;
+constexpr int INSTALL_WORK_FILE_NOT_CREATED = -5;
+constexpr int INSTALL_WORK_WRITE_FAILED = -6;
+constexpr int INSTALL_WORK_SHORT_WRITE = -7;
+constexpr int INSTALL_WORK_TEMPORARY_FILE_KEPT = -8;
+constexpr int INSTALL_WORK_EXTRACTION_FAILED = -9;
+constexpr int INSTALL_WORK_NO_DESKTOP_FOLDER = -10;
+constexpr int INSTALL_WORK_NO_PROGRAMS_FOLDER = -11;
+constexpr int INSTALL_WORK_START_MENU_NOT_CREATED = -12;
+
+// Names of the temporary payload files and of the log in D.
+constexpr char INSTALL_EXTRACTOR_NAME[] = "7za";
+constexpr char INSTALL_ARCHIVE_NAME[] = "data.7z";
+constexpr char INSTALL_LOG_FILE_NAME[] = "uninstall.txt";
+
+// The three payload resources; each holder keeps a reference.
+struct InstallPayload {
+    GBytes *extractor = nullptr; // written to E: a 7-Zip console program
+    GBytes *archive = nullptr;   // written to A: the installation tree, 7z
+    GBytes *list = nullptr;      // written to L: the tree's folders and files, one a line
+
+    InstallPayload() = default;
+    InstallPayload(GBytes *extractor_bytes, GBytes *archive_bytes, GBytes *list_bytes);
+    InstallPayload(const InstallPayload &other);
+    InstallPayload &operator=(const InstallPayload &other);
+    ~InstallPayload();
+};
+
+// What the wizard's pages hold when the installation starts.
+struct InstallChoices {
+    bool pages_found = true;       // the Start Menu and Installing pages exist
+    std::string folder_text;       // the Destination page's folder field
+    bool start_menu_folder = true; // "Create the Start Menu folder"
+    std::string start_menu_name = "Gardora";
+    bool all_users = false;    // "For all users"; decides the desktop icon's scope too
+    bool desktop_icon = true;  // "Create a desktop icon"
+    bool russian_help = false; // the Russian texts are active: the help link opens Gardora_ru.chm
+    // The wizard's text lookup, for the shortcuts' descriptions.
+    std::function<std::string(const std::string &english)> lookup;
+};
+
+// The window operations of the work. The worker runs each on the main thread and waits for it;
+// none runs after a Cancel.
+struct InstallWindow {
+    std::function<void(const char *english)> set_status; // status line: the text to look up
+    std::function<void(int percent)> set_progress;
+    std::function<void(int result)> store_result;
+    std::function<void()> stop_timer;
+    std::function<void()> navigate_next; // on to the Finish page
+};
+
+// The installation folder from the folder field's text: absolute, ending in "/".
+std::string install_folder_from_text(const std::string &text);
+
+// Creates folder with every missing parent; true when it is a folder afterwards.
+bool create_folder_with_parents(const std::string &folder);
+
+// Reads a shell folder: "Common Desktop" and "Common Programs" from the machine's key, others
+// from the user's. On failure *path is "/" and the result false.
+bool read_shell_folder(const std::string &name, std::string *path);
+
+// Registers the program under the uninstall key and the application paths for folder D.
+void register_program(const std::string &install_folder);
+
+// Deletes what register_program wrote.
+void unregister_program();
+
+// The install work of one installer run.
+struct InstallWork;
+struct InstallWorkDeleter {
+    void operator()(InstallWork *work) const;
+};
+using InstallWorkPtr = std::unique_ptr<InstallWork, InstallWorkDeleter>;
+
+InstallWorkPtr install_work_new(const InstallPayload &payload, const InstallWindow &window);
+// Main thread: forms D from the choices and starts the worker.
+void install_work_start(InstallWork *work, const InstallChoices &choices);
+// Main thread: stops the worker wherever it is (its window operations are dropped), kills the
+// extractor's process group and waits for the worker to end. Harmless when it never started.
+void install_work_stop(InstallWork *work);
+// Main thread, after install_work_stop: undoes what the install log records (see the file).
+void install_work_roll_back(InstallWork *work);
+// The installation folder D, once started.
+const std::string &install_work_folder(const InstallWork *work);
+// Whether D existed before the work; 1 until the work has looked.
+bool install_work_folder_existed(const InstallWork *work);
+// Runs the work's steps on the calling thread, without the pauses, and returns the result;
+// for the benchmark, which times a whole installation.
+int install_work_run_now(InstallWork *work, const InstallChoices &choices, bool with_pauses);

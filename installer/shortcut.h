@@ -1,0 +1,28 @@
+// Shortcuts as freedesktop desktop entries: a program entry (Type=Application) for a program and
+// its arguments, and a web link (Type=Link) for an address.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One argument of an Exec line: quoted when it holds a reserved character, "%" doubled.
+std::string desktop_entry_exec_argument(const std::string &argument);
+
+// A value of type string with its backslashes, line ends and tabs escaped.
+std::string desktop_entry_escape(const std::string &value);
+
+struct ShortcutEntry {
+    std::string name;                 // Name: the link's base name
+    std::string comment;              // Comment: the description
+    std::vector<std::string> command; // Exec: program and arguments; empty for a web link
+    std::string working_folder;       // Path (program entries only)
+    std::string url;                  // URL (web links only)
+    std::string icon;                 // Icon: a file path or a theme icon name
+};
+
+// The entry's text: "[Desktop Entry]" and its keys, one a line.
+std::string desktop_entry_text(const ShortcutEntry &entry);
+
+// Writes the entry to path, replacing it whole; executable ones are made runnable, as desktops
+// require before they start an entry from the desktop folder. False when it could not be saved.
+bool desktop_entry_save(const std::string &path, const ShortcutEntry &entry, bool executable);

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <ftw.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "installer/install_work.h"
+#include "installer/payload_resources.h"
+
+namespace
+{
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+const std::string PAYLOAD_DIR = GARDORA_STAGE_DIR "/installer/payload/";
+
+std::string bytes_text(GBytes *bytes)
+{
+    gsize size = 0;
+    const char *data = static_cast<const char *>(g_bytes_get_data(bytes, &size));
+    return std::string(data, size);
+}
+
+std::string file_text(const std::string &path)
+{
+    gchar *text = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(g_file_get_contents(path.c_str(), &text, &size, nullptr)) << path;
+    std::string out(text ? text : "", size);
+    g_free(text);
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The entries 7-Zip itself lists in the archive, folders marked with a trailing "/".
+std::vector<std::string> archive_entries(const std::string &archive_path)
+{
+    const char *argv[] = {"7zz", "l", "-slt", "-ba", archive_path.c_str(), nullptr};
+    gchar *out = nullptr;
+    int status = -1;
+    EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<char **>(argv), nullptr, G_SPAWN_SEARCH_PATH,
+                             nullptr, nullptr, &out, nullptr, &status, nullptr));
+    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr));
+    std::vector<std::string> entries;
+    std::string path;
+    for (const std::string &line : lines_of(out ? out : "")) {
+        if (g_str_has_prefix(line.c_str(), "Path = "))
+            path = line.substr(7);
+        else if (g_str_has_prefix(line.c_str(), "Attributes = ") && !path.empty())
+            entries.push_back(line.find(" D") != std::string::npos || line[13] == 'D' ? path + "/"
+                                                                                      : path);
+    }
+    g_free(out);
+    return entries;
+}
+
+class Payload : public testing::Test
+{
+  protected:
+    void SetUp() override { payload_ = payload_from_resources(); }
+    InstallPayload payload_;
+};
+
+TEST_F(Payload, CarriesTheSystemExtractorAndTheArchiveAndListTheBuildMade)
+{
+    ASSERT_NE(payload_.extractor, nullptr);
+    ASSERT_NE(payload_.archive, nullptr);
+    ASSERT_NE(payload_.list, nullptr);
+    gchar *seven_zip = g_find_program_in_path("7zz");
+    ASSERT_NE(seven_zip, nullptr);
+    EXPECT_TRUE(bytes_text(payload_.extractor) == file_text(seven_zip));
+    g_free(seven_zip);
+    EXPECT_TRUE(bytes_text(payload_.archive) == file_text(PAYLOAD_DIR + "data.7z"));
+    EXPECT_EQ(bytes_text(payload_.list), file_text(PAYLOAD_DIR + "uninstall.txt"));
+}
+
+TEST_F(Payload, ArchiveAndListNameTheSameEntriesWithFoldersFirstAndParentsBeforeChildren)
+{
+    char *made = g_dir_make_tmp("payload-XXXXXX", nullptr);
+    std::string archive = std::string(made) + "/data.7z";
+    std::string text = bytes_text(payload_.archive);
+    ASSERT_TRUE(g_file_set_contents(archive.c_str(), text.data(), gssize(text.size()), nullptr));
+    std::vector<std::string> in_archive = archive_entries(archive);
+    g_unlink(archive.c_str());
+    g_rmdir(made);
+    g_free(made);
+
+    std::string list_text = bytes_text(payload_.list);
+    ASSERT_FALSE(list_text.empty());
+    EXPECT_EQ(list_text.back(), '\n');
+    std::vector<std::string> list = lines_of(list_text);
+    std::set<std::string> archive_set, list_set;
+    for (const std::string &entry : in_archive)
+        archive_set.insert(entry.back() == '/' ? entry.substr(0, entry.size() - 1) : entry);
+    list_set.insert(list.begin(), list.end());
+    EXPECT_EQ(archive_set, list_set);
+    EXPECT_EQ(list.size(), list_set.size()) << "a line repeats";
+
+    std::set<std::string> folders;
+    for (const std::string &entry : in_archive)
+        if (entry.back() == '/')
+            folders.insert(entry.substr(0, entry.size() - 1));
+    bool files_began = false;
+    std::set<std::string> seen;
+    for (const std::string &line : list) {
+        EXPECT_FALSE(line.empty());
+        EXPECT_NE(line[0], '/') << line;
+        EXPECT_EQ(line.find('\\'), std::string::npos) << line;
+        bool folder = folders.count(line) > 0;
+        EXPECT_FALSE(folder && files_began) << line << " comes after a file";
+        files_began = files_began || !folder;
+        size_t slash = line.rfind('/');
+        if (slash != std::string::npos) {
+            EXPECT_TRUE(seen.count(line.substr(0, slash))) << line << " before its folder";
+        }
+        seen.insert(line);
+    }
+}
+
+TEST_F(Payload, HoldsTheProgramsTheirLibrariesAndTheDataFiles)
+{
+    std::set<std::string> list;
+    for (const std::string &line : lines_of(bytes_text(payload_.list)))
+        list.insert(line);
+    for (const char *path :
+         {"bin/Gardora", "bin/hh", "bin/gardora.ini", "bin/Gardora.chm", "bin/Gardora_ru.chm",
+          "lib/libchm.so.1", "share/locale/ru/LC_MESSAGES/gardora.mo", "share/locale/Gardora.po",
+          "share/locale/Gardora_ru.po", "share/pixmaps/logo.png",
+          "share/icons/hicolor/48x48/apps/gardora.png", "How_to_make_translate.txt",
+          "Gardora.desktop"})
+        EXPECT_TRUE(list.count(path)) << path;
+    bool nova = false;
+    for (const std::string &line : list)
+        nova = nova || g_str_has_prefix(line.c_str(), "lib/libnova");
+    EXPECT_TRUE(nova);
+#ifdef GARDORA_HAS_UNINSTALL
+    EXPECT_TRUE(list.count("uninstall"));
+#endif
+}
+
+TEST_F(Payload, AWholeInstallationRolledBackLeavesNothingBehind)
+{
+    // The removal passes take one folder level each: the tree must not be deeper than they reach.
+    char *made = g_dir_make_tmp("payload-install-XXXXXX", nullptr);
+    std::string root = made;
+    g_free(made);
+    g_setenv("HOME", (root + "/home").c_str(), TRUE);
+    g_setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), TRUE);
+    g_setenv("GARDORA_REGISTRY_DIR", (root + "/registry").c_str(), TRUE);
+    InstallChoices choices;
+    choices.folder_text = root + "/Gardora";
+    InstallWorkPtr work = install_work_new(payload_, InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices, false), INSTALL_WORK_INSTALLED);
+    struct stat info;
+    EXPECT_EQ(stat((root + "/Gardora/bin/Gardora").c_str(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IXUSR);
+
+    install_work_roll_back(work.get());
+    EXPECT_NE(lstat((root + "/Gardora").c_str(), &info), 0);
+    EXPECT_NE(lstat((root + "/home/Desktop/Gardora.desktop").c_str(), &info), 0);
+    EXPECT_NE(lstat((root + "/home/.local/share/applications/Gardora").c_str(), &info), 0);
+    nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace

@@ -1,0 +1,559 @@
+#include <gtest/gtest.h>
+
+#include <ftw.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/install_work.h"
+#include "platform/registry.h"
+
+namespace
+{
+
+const char UNINSTALL_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gardora";
+const char APP_PATHS_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Gardora.exe";
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+void remove_tree(const std::string &path)
+{
+    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string read_file(const std::string &path)
+{
+    gchar *text = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path.c_str(), &text, &size, nullptr))
+        return "<missing>";
+    std::string out(text, size);
+    g_free(text);
+    return out;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), text.data(), gssize(text.size()), nullptr))
+        << path;
+}
+
+GBytes *bytes_of(const std::string &text)
+{
+    return g_bytes_new(text.data(), text.size());
+}
+
+// The small tree the test archive holds, and its list as the build writes it.
+const char TREE_LIST[] = "bin\n"
+                         "share\n"
+                         "share/pixmaps\n"
+                         "bin/Gardora\n"
+                         "share/pixmaps/logo.png\n"
+                         "uninstall\n";
+
+// A temporary home with its own XDG folders and registry, and the test payload: the system's
+// 7zz, an archive of the small tree and its list.
+class InstallWorkTest : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        char *made = g_dir_make_tmp("install-payload-XXXXXX", nullptr);
+        payload_root_ = made;
+        g_free(made);
+        std::string tree = payload_root_ + "/tree";
+        for (const char *folder : {"/bin", "/share", "/share/pixmaps"})
+            g_mkdir_with_parents((tree + folder).c_str(), 0755);
+        write_file(tree + "/bin/Gardora", "#!/bin/sh\necho calendar\n");
+        g_chmod((tree + "/bin/Gardora").c_str(), 0755);
+        write_file(tree + "/share/pixmaps/logo.png", "png");
+        write_file(tree + "/uninstall", "uninstaller");
+        const char *argv[] = {"7zz",        "a",  "-t7z", "-m0=lzma", "-bd",       "-bso0", "-bsp0",
+                              "../data.7z", "--", "bin",  "share",    "uninstall", nullptr};
+        int status = -1;
+        ASSERT_TRUE(g_spawn_sync(tree.c_str(), const_cast<char **>(argv), nullptr,
+                                 G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                                 nullptr));
+        ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr));
+    }
+    static void TearDownTestSuite() { remove_tree(payload_root_); }
+
+    void SetUp() override
+    {
+        char *made = g_dir_make_tmp("install-work-XXXXXX", nullptr);
+        root_ = made;
+        g_free(made);
+        home_ = root_ + "/home";
+        g_mkdir(home_.c_str(), 0700);
+        g_setenv("HOME", home_.c_str(), TRUE);
+        g_setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), TRUE);
+        g_setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), TRUE);
+        g_setenv("GARDORA_REGISTRY_DIR", (root_ + "/registry").c_str(), TRUE);
+        // The folder name has a blank, as Program Files has on another system.
+        folder_ = root_ + "/Gardora Apps/Gardora/";
+    }
+    void TearDown() override { remove_tree(root_); }
+
+    static InstallPayload real_payload()
+    {
+        gchar *extractor = nullptr;
+        gsize extractor_size = 0;
+        gchar *archive = nullptr;
+        gsize archive_size = 0;
+        gchar *path = g_find_program_in_path("7zz");
+        EXPECT_TRUE(g_file_get_contents(path, &extractor, &extractor_size, nullptr));
+        g_free(path);
+        EXPECT_TRUE(g_file_get_contents((payload_root_ + "/data.7z").c_str(), &archive,
+                                        &archive_size, nullptr));
+        GBytes *e = g_bytes_new_take(extractor, extractor_size);
+        GBytes *a = g_bytes_new_take(archive, archive_size);
+        GBytes *l = bytes_of(TREE_LIST);
+        InstallPayload payload(e, a, l);
+        for (GBytes *b : {e, a, l})
+            g_bytes_unref(b);
+        return payload;
+    }
+
+    // A payload whose extractor is a shell script.
+    static InstallPayload script_payload(const std::string &script)
+    {
+        GBytes *e = bytes_of(script);
+        GBytes *a = bytes_of("not read");
+        GBytes *l = bytes_of(TREE_LIST);
+        InstallPayload payload(e, a, l);
+        for (GBytes *b : {e, a, l})
+            g_bytes_unref(b);
+        return payload;
+    }
+
+    InstallChoices choices(bool desktop_icon, bool start_menu_folder) const
+    {
+        InstallChoices c;
+        c.folder_text = folder_;
+        c.desktop_icon = desktop_icon;
+        c.start_menu_folder = start_menu_folder;
+        c.start_menu_name = "Gardora";
+        return c;
+    }
+
+    std::string desktop() const { return home_ + "/Desktop/"; }
+    std::string menu_folder() const { return home_ + "/.local/share/applications/Gardora"; }
+
+    static std::string payload_root_;
+    std::string root_;
+    std::string home_;
+    std::string folder_;
+};
+
+std::string InstallWorkTest::payload_root_;
+
+// What the window operations of a threaded run saw.
+struct WindowRecord {
+    std::vector<std::string> events;
+    bool off_main_thread = false;
+    GThread *main_thread = g_thread_self();
+    int result = -100;
+    bool navigated = false;
+    bool result_stored = false;
+
+    InstallWindow window()
+    {
+        InstallWindow w;
+        w.set_status = [this](const char *english) { note(std::string("status ") + english); };
+        w.set_progress = [this](int percent) { note("progress " + std::to_string(percent)); };
+        w.store_result = [this](int r) {
+            note("result " + std::to_string(r));
+            result = r;
+            result_stored = true;
+        };
+        w.stop_timer = [this] { note("stop timer"); };
+        w.navigate_next = [this] {
+            note("navigate");
+            navigated = true;
+        };
+        return w;
+    }
+    void note(const std::string &event)
+    {
+        events.push_back(event);
+        if (g_thread_self() != main_thread)
+            off_main_thread = true;
+    }
+};
+
+// Runs the main loop until done() holds; false after timeout_s.
+template <typename Condition> bool pump_until(Condition done, int timeout_s = 120)
+{
+    gint64 end = g_get_monotonic_time() + gint64(timeout_s) * G_TIME_SPAN_SECOND;
+    while (!done()) {
+        if (g_get_monotonic_time() > end)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(2000);
+    }
+    return true;
+}
+
+// Lets window operations queued before a Cancel reach the main loop; they must do nothing.
+void drain_main_loop()
+{
+    gint64 end = g_get_monotonic_time() + 50 * G_TIME_SPAN_MILLISECOND;
+    while (g_get_monotonic_time() < end)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(2000);
+}
+
+std::string expected_log(const std::string &folder, const std::string &desktop,
+                         const std::string &menu_folder, bool desktop_icon, bool menu)
+{
+    std::string log = std::string(TREE_LIST) + "uninstall.txt\n" + folder + "\n";
+    if (desktop_icon)
+        log += desktop + "Gardora.desktop\n";
+    if (menu) {
+        log += menu_folder + "\n";
+        for (const char *name : {"Gardora", "Gardora Help", "Gardora Home Page"})
+            log += menu_folder + "/" + name + ".desktop\n";
+    }
+    return log;
+}
+
+struct ShortcutCase {
+    bool desktop_icon;
+    bool start_menu_folder;
+};
+
+class InstallLogBytes : public InstallWorkTest, public testing::WithParamInterface<ShortcutCase>
+{
+};
+
+TEST_P(InstallLogBytes, LogNamesTheTreeTheLogTheFolderAndEachShortcutInOrder)
+{
+    const ShortcutCase &c = GetParam();
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices(c.desktop_icon, c.start_menu_folder), false),
+              INSTALL_WORK_INSTALLED);
+
+    EXPECT_EQ(read_file(folder_ + "uninstall.txt"),
+              expected_log(folder_, desktop(), menu_folder(), c.desktop_icon, c.start_menu_folder));
+    EXPECT_EQ(read_file(folder_ + "bin/Gardora"), "#!/bin/sh\necho calendar\n");
+    EXPECT_EQ(read_file(folder_ + "uninstall"), "uninstaller");
+    EXPECT_FALSE(exists(folder_ + "7za"));
+    EXPECT_FALSE(exists(folder_ + "data.7z"));
+    EXPECT_EQ(exists(desktop() + "Gardora.desktop"), c.desktop_icon);
+    EXPECT_EQ(exists(menu_folder()), c.start_menu_folder);
+    if (c.desktop_icon) {
+        struct stat info;
+        ASSERT_EQ(stat((desktop() + "Gardora.desktop").c_str(), &info), 0);
+        EXPECT_TRUE(info.st_mode & S_IXUSR) << "desktops start only executable entries";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, InstallLogBytes,
+                         testing::Values(ShortcutCase{true, true}, ShortcutCase{false, true},
+                                         ShortcutCase{true, false}, ShortcutCase{false, false}));
+
+TEST_F(InstallWorkTest, RegistersTheProgramForTheProgramListAndTheApplicationPath)
+{
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices(false, false), false), 0);
+    const std::pair<std::string, std::string> values[] = {
+        {"DisplayName", "Gardora 1.0"},
+        {"DisplayIcon", folder_ + "bin/Gardora"},
+        {"UninstallString", folder_ + "uninstall"},
+        {"DisplayVersion", "1.0"},
+        {"Publisher", "Corvane (c)"},
+    };
+    for (const auto &[name, data] : values) {
+        std::string read;
+        EXPECT_TRUE(registry_read_value(RegistryRoot::local_machine, UNINSTALL_KEY, name, &read))
+            << name;
+        EXPECT_EQ(read, data) << name;
+    }
+    for (const char *name : {"URLInfoAbout", "URLUpdateInfo", "HelpLink"}) {
+        std::string read;
+        EXPECT_TRUE(registry_read_value(RegistryRoot::local_machine, UNINSTALL_KEY, name, &read));
+        EXPECT_TRUE(g_str_has_prefix(read.c_str(), "https://")) << name << ": " << read;
+    }
+    std::string program, path;
+    EXPECT_TRUE(registry_read_value(RegistryRoot::local_machine, APP_PATHS_KEY, "", &program));
+    EXPECT_EQ(program, folder_ + "bin/Gardora");
+    EXPECT_TRUE(registry_read_value(RegistryRoot::local_machine, APP_PATHS_KEY, "Path", &path));
+    EXPECT_EQ(path, folder_ + "bin");
+}
+
+TEST_F(InstallWorkTest, ForAllUsersPutsTheDesktopIconOnTheCommonDesktopWithoutAMenuFolder)
+{
+    InstallChoices c = choices(true, false);
+    c.all_users = true;
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
+    std::string common_desktop;
+    ASSERT_TRUE(registry_read_value(RegistryRoot::local_machine,
+                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
+                                    "Folders",
+                                    "Common Desktop", &common_desktop));
+    EXPECT_TRUE(exists(common_desktop + "/Gardora.desktop"));
+}
+
+TEST_F(InstallWorkTest, ATwoPartMenuFolderNameMakesBothFoldersAndLogsTheInnerOne)
+{
+    InstallChoices c = choices(false, true);
+    c.start_menu_name = "Tools/100% Gardora";
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
+    std::string inner = home_ + "/.local/share/applications/Tools/100% Gardora";
+    EXPECT_TRUE(exists(inner + "/Gardora Help.desktop"));
+    std::string log = read_file(folder_ + "uninstall.txt");
+    EXPECT_NE(log.find("\n" + inner + "\n"), std::string::npos);
+    EXPECT_EQ(log.find("/applications/Tools\n"), std::string::npos);
+}
+
+TEST_F(InstallWorkTest, ShortcutsRunTheInstalledProgramsFromTheInstallationFolder)
+{
+    InstallChoices c = choices(true, true);
+    c.russian_help = true;
+    c.lookup = [](const std::string &english) {
+        return english == "Gardora %s Help" ? std::string("Помощь для Gardora %s") : english;
+    };
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
+
+    GKeyFile *help = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(help, (menu_folder() + "/Gardora Help.desktop").c_str(),
+                                          G_KEY_FILE_NONE, nullptr));
+    gchar *exec = g_key_file_get_string(help, "Desktop Entry", "Exec", nullptr);
+    gchar **argv = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(exec, nullptr, &argv, nullptr)) << exec;
+    ASSERT_EQ(g_strv_length(argv), 2u);
+    EXPECT_EQ(std::string(argv[0]), folder_ + "bin/hh");
+    EXPECT_EQ(std::string(argv[1]), folder_ + "bin/Gardora_ru.chm");
+    gchar *comment = g_key_file_get_string(help, "Desktop Entry", "Comment", nullptr);
+    EXPECT_STREQ(comment, "Помощь для Gardora 1.0");
+    gchar *path = g_key_file_get_string(help, "Desktop Entry", "Path", nullptr);
+    EXPECT_EQ(std::string(path), folder_);
+    g_strfreev(argv);
+    g_free(exec);
+    g_free(comment);
+    g_free(path);
+    g_key_file_free(help);
+
+    GKeyFile *home = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(
+        home, (menu_folder() + "/Gardora Home Page.desktop").c_str(), G_KEY_FILE_NONE, nullptr));
+    gchar *type = g_key_file_get_string(home, "Desktop Entry", "Type", nullptr);
+    gchar *url = g_key_file_get_string(home, "Desktop Entry", "URL", nullptr);
+    EXPECT_STREQ(type, "Link");
+    EXPECT_TRUE(g_str_has_prefix(url, "https://"));
+    g_free(type);
+    g_free(url);
+    g_key_file_free(home);
+}
+
+// Provokes one failure of the work; the result code says which step failed.
+struct FailureCase {
+    const char *name;
+    int result;
+};
+
+class InstallFailures : public InstallWorkTest, public testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
+{
+    const FailureCase &c = GetParam();
+    std::string name = c.name;
+    InstallPayload payload = real_payload();
+    InstallChoices ch = choices(true, true);
+    if (name == "folder below a file") {
+        write_file(root_ + "/plain file", "x");
+        ch.folder_text = root_ + "/plain file/Gardora";
+    } else if (name == "extractor's name taken by a folder") {
+        g_mkdir_with_parents((folder_ + "7za").c_str(), 0755);
+    } else if (name == "menu folder below a file") {
+        g_mkdir_with_parents((home_ + "/.local/share").c_str(), 0700);
+        write_file(home_ + "/.local/share/applications", "x");
+    } else if (name == "extractor fails") {
+        payload = script_payload("#!/bin/sh\nexit 2\n");
+    } else if (name == "extractor cannot be deleted") {
+        // The extractor turns its own file into a folder with something in it.
+        payload = script_payload("#!/bin/sh\nrm \"$0\" && mkdir \"$0\" && : >\"$0/x\"\n");
+    }
+    InstallWorkPtr work = install_work_new(payload, InstallWindow());
+    EXPECT_EQ(install_work_run_now(work.get(), ch, false), c.result) << name;
+    if (c.result == INSTALL_WORK_START_MENU_NOT_CREATED ||
+        c.result == INSTALL_WORK_EXTRACTION_FAILED) {
+        // Nothing done before the failure is undone: the temporary files stay.
+        EXPECT_TRUE(exists(folder_ + "7za"));
+        EXPECT_TRUE(exists(folder_ + "data.7z"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InstallFailures,
+    testing::Values(FailureCase{"folder below a file", INSTALL_WORK_FOLDER_NOT_CREATED},
+                    FailureCase{"extractor's name taken by a folder",
+                                INSTALL_WORK_FILE_NOT_CREATED},
+                    FailureCase{"menu folder below a file", INSTALL_WORK_START_MENU_NOT_CREATED},
+                    FailureCase{"extractor fails", INSTALL_WORK_EXTRACTION_FAILED},
+                    FailureCase{"extractor cannot be deleted", INSTALL_WORK_TEMPORARY_FILE_KEPT}));
+
+TEST_F(InstallWorkTest, TheWorkerReportsOnTheMainThreadAndMovesOnAfterTheResult)
+{
+    WindowRecord record;
+    InstallWorkPtr work = install_work_new(real_payload(), record.window());
+    install_work_start(work.get(), choices(true, true));
+    ASSERT_TRUE(pump_until([&] { return record.navigated; }));
+    install_work_stop(work.get());
+
+    EXPECT_FALSE(record.off_main_thread);
+    const std::vector<std::string> expected = {"status Unpacking files...",
+                                               "status Creating shortcuts...",
+                                               "status Removing temporality files...",
+                                               "result 0",
+                                               "progress 98",
+                                               "stop timer",
+                                               "navigate"};
+    EXPECT_EQ(record.events, expected);
+    EXPECT_FALSE(install_work_folder_existed(work.get()));
+    EXPECT_EQ(install_work_folder(work.get()), folder_);
+}
+
+// The extractor stand-in: unpacks part of the tree, leaves a child running in its group, says so
+// through a file renamed into place, and waits.
+const char SLOW_EXTRACTOR[] = "#!/bin/sh\n"
+                              "out=${3#-o}\n"
+                              "mkdir -p \"$out/bin\" \"$out/share/pixmaps\"\n"
+                              "echo partial >\"$out/bin/Gardora\"\n"
+                              "sleep 600 &\n"
+                              "echo $! >\"$GARDORA_TEST_MARK.new\"\n"
+                              "mv \"$GARDORA_TEST_MARK.new\" \"$GARDORA_TEST_MARK\"\n"
+                              "wait\n";
+
+bool process_gone(pid_t pid)
+{
+    // A killed process whose parent is gone may stay a zombie for a moment.
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    return stat == "<missing>" || stat.find(") Z ") != std::string::npos;
+}
+
+TEST_F(InstallWorkTest, CancelDuringExtractionKillsTheExtractorAndLeavesNothingBehind)
+{
+    std::string mark = root_ + "/extracting";
+    g_setenv("GARDORA_TEST_MARK", mark.c_str(), TRUE);
+    WindowRecord record;
+    InstallWorkPtr work = install_work_new(script_payload(SLOW_EXTRACTOR), record.window());
+    install_work_start(work.get(), choices(true, true));
+    ASSERT_TRUE(pump_until([&] { return exists(mark); }));
+    pid_t child = pid_t(std::stol(read_file(mark)));
+
+    install_work_stop(work.get());
+    install_work_roll_back(work.get());
+    drain_main_loop();
+    g_unsetenv("GARDORA_TEST_MARK");
+
+    EXPECT_TRUE(pump_until([&] { return process_gone(child); }, 30))
+        << "the extractor's child still runs";
+    EXPECT_FALSE(exists(root_ + "/Gardora Apps/Gardora")) << "the folder did not exist before";
+    EXPECT_FALSE(record.navigated);
+    EXPECT_FALSE(record.result_stored);
+    EXPECT_FALSE(exists(desktop() + "Gardora.desktop"));
+}
+
+TEST_F(InstallWorkTest, CancelInAnExistingFolderRemovesTheInstallationAndTheFolderOnceEmpty)
+{
+    g_mkdir_with_parents(folder_.c_str(), 0755);
+    std::string mark = root_ + "/extracting";
+    g_setenv("GARDORA_TEST_MARK", mark.c_str(), TRUE);
+    InstallWorkPtr work = install_work_new(script_payload(SLOW_EXTRACTOR), InstallWindow());
+    install_work_start(work.get(), choices(false, false));
+    ASSERT_TRUE(pump_until([&] { return exists(mark); }));
+    install_work_stop(work.get());
+    install_work_roll_back(work.get());
+    g_unsetenv("GARDORA_TEST_MARK");
+
+    EXPECT_TRUE(install_work_folder_existed(work.get()));
+    // The log names the folder itself, so it goes once it is empty.
+    EXPECT_FALSE(exists(folder_));
+}
+
+struct EarlyCancelCase {
+    bool folder_exists;
+};
+
+class EarlyCancel : public InstallWorkTest, public testing::WithParamInterface<EarlyCancelCase>
+{
+};
+
+TEST_P(EarlyCancel, BeforeAnythingIsWrittenOnlyTheListIsWrittenReadAndRemoved)
+{
+    if (GetParam().folder_exists) {
+        g_mkdir_with_parents((folder_ + "share").c_str(), 0755);
+        write_file(folder_ + "notes.txt", "the user's own");
+    }
+    WindowRecord record;
+    InstallWorkPtr work = install_work_new(real_payload(), record.window());
+    install_work_start(work.get(), choices(true, true));
+    install_work_stop(work.get());
+    install_work_roll_back(work.get());
+    drain_main_loop();
+
+    EXPECT_TRUE(record.events.empty());
+    if (GetParam().folder_exists) {
+        // Listed paths that exist go (the empty "share"); D and the user's file stay.
+        EXPECT_TRUE(exists(folder_ + "notes.txt"));
+        EXPECT_FALSE(exists(folder_ + "share"));
+        EXPECT_FALSE(exists(folder_ + "uninstall.txt"));
+        EXPECT_FALSE(exists(folder_ + "7za"));
+    } else {
+        EXPECT_FALSE(exists(root_ + "/Gardora Apps"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folder, EarlyCancel,
+                         testing::Values(EarlyCancelCase{true}, EarlyCancelCase{false}));
+
+TEST_F(InstallWorkTest, CancelAfterTheWorkEndedRollsBackTheWholeInstallation)
+{
+    WindowRecord record;
+    InstallWorkPtr work = install_work_new(real_payload(), record.window());
+    install_work_start(work.get(), choices(true, true));
+    // The result is shown; the worker now waits its last second.
+    ASSERT_TRUE(pump_until([&] { return record.result_stored; }));
+    install_work_stop(work.get());
+    install_work_roll_back(work.get());
+    drain_main_loop();
+
+    EXPECT_EQ(record.result, 0);
+    EXPECT_FALSE(record.navigated);
+    EXPECT_FALSE(exists(root_ + "/Gardora Apps/Gardora"));
+    EXPECT_FALSE(exists(desktop() + "Gardora.desktop"));
+    EXPECT_FALSE(exists(menu_folder()));
+    EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY));
+    EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, APP_PATHS_KEY));
+}
+
+TEST(InstallFolder, IsAbsoluteAndEndsInASlash)
+{
+    EXPECT_EQ(install_folder_from_text("/opt/Gardora"), "/opt/Gardora/");
+    EXPECT_EQ(install_folder_from_text("/opt/Gardora/"), "/opt/Gardora/");
+    gchar *current = g_get_current_dir();
+    EXPECT_EQ(install_folder_from_text("apps/Gardora"), std::string(current) + "/apps/Gardora/");
+    g_free(current);
+}
+
+} // namespace
