@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include "platform/registry.h"
+#include "tests/uninstaller/uninstall_fixture.h"
+#include "uninstaller/uninstall_removal.h"
+
+namespace
+{
+
+const char UNINSTALL_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char APP_PATHS_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+const char RUN_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST(ProgramFolder, CutsAtTheLastSlashBeforeTheLastTwoCharacters)
+{
+    EXPECT_EQ(program_folder("/opt/Gardora/uninstall"), "/opt/Gardora/");
+    EXPECT_EQ(program_folder("/home/u/Мои программы/uninstall"), "/home/u/Мои программы/");
+    EXPECT_EQ(program_folder("/uninstall"), "/");
+    EXPECT_EQ(program_folder("/a/b/"), "/a/");
+    EXPECT_EQ(program_folder("uninstall"), "./");
+}
+
+// An installation as the installer leaves it, in a scratch tree with its own registry.
+class FakeInstallation : public testing::Test
+{
+  protected:
+    ScratchFolder scratch;
+    EnvOverride registry{"GARDORA_REGISTRY_DIR", scratch.path + "/registry"};
+    std::string tmp = scratch.path + "/tmp";
+    std::string desktop = scratch.path + "/Desktop/";
+    std::string menu = scratch.path + "/applications/Gardora";
+
+    // Lays out the tree under folder (ending in "/") and returns its log text.
+    std::string install(const std::string &folder)
+    {
+        g_mkdir_with_parents((folder + "bin").c_str(), 0700);
+        g_mkdir_with_parents((folder + "share/pixmaps").c_str(), 0700);
+        g_mkdir_with_parents(desktop.c_str(), 0700);
+        g_mkdir_with_parents(menu.c_str(), 0700);
+        g_mkdir_with_parents(tmp.c_str(), 0700);
+        for (const char *file : {"bin/Gardora", "bin/gardora.ini", "share/pixmaps/logo.png",
+                                 "Gardora.desktop", "uninstall"})
+            write_file(folder + file, "payload");
+        write_file(desktop + "Gardora.desktop", "[Desktop Entry]\n");
+        for (const char *entry :
+             {"Gardora.desktop", "Gardora Help.desktop", "Gardora Home Page.desktop"})
+            write_file(menu + "/" + entry, "[Desktop Entry]\n");
+        std::string log = "bin\nshare\nshare/pixmaps\nbin/gardora.ini\nshare/pixmaps/logo.png\n"
+                          "Gardora.desktop\nbin/Gardora\nuninstall\nuninstall.txt\n" +
+                          folder + "\n" + desktop + "Gardora.desktop\n" + menu + "\n" + menu +
+                          "/Gardora.desktop\n" + menu + "/Gardora Help.desktop\n" + menu +
+                          "/Gardora Home Page.desktop\n";
+        // The log is written with Windows line ends by older installers; both must work.
+        std::string crlf;
+        for (char c : log)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        write_file(folder + "uninstall.txt", crlf);
+
+        std::string uninstall_key = std::string(UNINSTALL_KEY) + "\\Gardora";
+        registry_write_value(RegistryRoot::local_machine, uninstall_key, "DisplayName",
+                             "Gardora 1.0");
+        registry_write_value(RegistryRoot::local_machine, uninstall_key, "UninstallString",
+                             folder + "uninstall");
+        registry_write_value(RegistryRoot::local_machine,
+                             std::string(APP_PATHS_KEY) + "\\Gardora.exe", "",
+                             folder + "bin/Gardora");
+        registry_write_value(RegistryRoot::local_machine, std::string(UNINSTALL_KEY) + "\\Other",
+                             "DisplayName", "Other 2.0");
+        registry_write_value(RegistryRoot::current_user, RUN_KEY, "Gardora", "x");
+        registry_write_value(RegistryRoot::current_user, RUN_KEY, "Other", "y");
+        return log;
+    }
+
+    void expect_registry_cleaned()
+    {
+        EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine,
+                                         std::string(UNINSTALL_KEY) + "\\Gardora"));
+        EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine,
+                                         std::string(APP_PATHS_KEY) + "\\Gardora.exe"));
+        std::string data;
+        EXPECT_FALSE(registry_read_value(RegistryRoot::current_user, RUN_KEY, "Gardora", &data));
+        EXPECT_TRUE(registry_read_value(RegistryRoot::current_user, RUN_KEY, "Other", &data));
+        EXPECT_TRUE(registry_key_exists(RegistryRoot::local_machine,
+                                        std::string(UNINSTALL_KEY) + "\\Other"));
+    }
+
+    void expect_shortcuts_gone()
+    {
+        EXPECT_FALSE(path_exists(desktop + "Gardora.desktop"));
+        EXPECT_FALSE(path_exists(menu));
+        EXPECT_TRUE(path_exists(desktop));
+    }
+};
+
+TEST_F(FakeInstallation, RemovesTheTreeTheShortcutsAndTheRegistryEntries)
+{
+    std::string folder = scratch.path + "/Мои программы/Gardora 1/";
+    install(folder);
+    write_file(scratch.path + "/Мои программы/beside.txt", "the user's");
+
+    RemovalResult result = remove_installation(folder + "uninstall", tmp);
+    EXPECT_TRUE(result.log_opened);
+    EXPECT_EQ(result.log_path, folder + "uninstall.txt");
+    EXPECT_FALSE(path_exists(folder));
+    expect_shortcuts_gone();
+    expect_registry_cleaned();
+    EXPECT_TRUE(path_exists(scratch.path + "/Мои программы/beside.txt"));
+    ASSERT_FALSE(result.script_path.empty());
+    EXPECT_TRUE(wait_until([&] { return !path_exists(path_folder(result.script_path)); }));
+}
+
+TEST_F(FakeInstallation, AFilePlantedInsideKeepsTheFolderAndItself)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    install(folder);
+    write_file(folder + "bin/notes.txt", "the user's");
+
+    RemovalResult result = remove_installation(folder + "uninstall", tmp);
+    EXPECT_TRUE(result.log_opened);
+    EXPECT_TRUE(path_exists(folder + "bin/notes.txt"));
+    EXPECT_FALSE(path_exists(folder + "bin/Gardora"));
+    EXPECT_FALSE(path_exists(folder + "share"));
+    EXPECT_FALSE(path_exists(folder + "uninstall.txt"));
+    expect_shortcuts_gone();
+    expect_registry_cleaned();
+    EXPECT_TRUE(wait_until([&] { return !path_exists(path_folder(result.script_path)); }));
+    EXPECT_TRUE(path_exists(folder + "bin/notes.txt"));
+}
+
+TEST_F(FakeInstallation, AnInstallationMovedWithItsLogIsRemovedFromTheNewPlace)
+{
+    std::string old_folder = scratch.path + "/old place/Gardora/";
+    install(old_folder);
+    std::string new_folder = scratch.path + "/new place/";
+    ASSERT_EQ(g_rename((scratch.path + "/old place/Gardora").c_str(),
+                       (scratch.path + "/new place").c_str()),
+              0);
+
+    RemovalResult result = remove_installation(new_folder + "uninstall", tmp);
+    EXPECT_TRUE(result.log_opened);
+    EXPECT_FALSE(path_exists(new_folder + "bin"));
+    EXPECT_FALSE(path_exists(new_folder + "uninstall"));
+    expect_shortcuts_gone();
+    expect_registry_cleaned();
+    // Its old absolute line names nothing now; the clean-up script takes the emptied folder.
+    EXPECT_TRUE(wait_until([&] { return !path_exists(scratch.path + "/new place"); }));
+    EXPECT_TRUE(path_exists(scratch.path + "/old place"));
+}
+
+TEST_F(FakeInstallation, WithoutALogNothingIsTouched)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    install(folder);
+    g_unlink((folder + "uninstall.txt").c_str());
+
+    RemovalResult result = remove_installation(folder + "uninstall", tmp);
+    EXPECT_FALSE(result.log_opened);
+    EXPECT_EQ(result.log_path, folder + "uninstall.txt");
+    EXPECT_TRUE(result.script_path.empty());
+    EXPECT_TRUE(path_exists(folder + "bin/Gardora"));
+    EXPECT_TRUE(path_exists(desktop + "Gardora.desktop"));
+    EXPECT_TRUE(
+        registry_key_exists(RegistryRoot::local_machine, std::string(UNINSTALL_KEY) + "\\Gardora"));
+    std::string data;
+    EXPECT_TRUE(registry_read_value(RegistryRoot::current_user, RUN_KEY, "Gardora", &data));
+    // No clean-up script was started.
+    GDir *dir = g_dir_open(tmp.c_str(), 0, nullptr);
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(g_dir_read_name(dir), nullptr);
+    g_dir_close(dir);
+}
+
+TEST_F(FakeInstallation, AFolderInTheLogsPlaceCountsAsNoLog)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    install(folder);
+    g_unlink((folder + "uninstall.txt").c_str());
+    g_mkdir((folder + "uninstall.txt").c_str(), 0700);
+    EXPECT_FALSE(remove_installation(folder + "uninstall", tmp).log_opened);
+    EXPECT_TRUE(path_exists(folder + "bin/Gardora"));
+}
+
+} // namespace
