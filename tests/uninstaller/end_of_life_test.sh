@@ -213,8 +213,9 @@ mv "$program_files/Gardora" "$scratch/moved here/"
 moved="$scratch/moved here/Gardora/"
 uninstall_with_next "${moved}uninstall"
 shortcuts_gone
-# The clean-up script takes the emptied folder and then its own.
-for _ in $(seq 1 600); do
+# The clean-up script takes the emptied folder and then its own; it runs at the lowest
+# priority, so a busy machine may keep it waiting: up to 180 s.
+for _ in $(seq 1 1800); do
   [ ! -e "$moved" ] && [ -z "$(ls -A "$TMPDIR")" ] && break
   sleep 0.1
 done

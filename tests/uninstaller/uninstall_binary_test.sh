@@ -131,8 +131,9 @@ result=$(windows_of $pid | grep -vx "$dialog" | head -1)
 press "$result" Return
 wait_exit $pid
 [ "$code" = 0 ] || fail "Next did not end with 0 but $code"
-# The clean-up script removes its own private folder.
-for _ in $(seq 1 300); do
+# The clean-up script removes its own private folder. It runs at the lowest priority, so on a
+# busy machine it may take a while: up to 180 s.
+for _ in $(seq 1 1800); do
   [ -z "$(ls -A "$TMPDIR")" ] && break
   sleep 0.1
 done
