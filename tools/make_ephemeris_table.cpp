@@ -1,5 +1,6 @@
-// Writes the Chebyshev table of one body (sun or moon) from libnova's series, for the engine
-// to build in: make_ephemeris_table sun|moon <output file>.
+// Writes the Chebyshev table of one body (sun or moon) or of the Moon's distance (moon_distance)
+// from libnova's series, for the engine to build in:
+// make_ephemeris_table sun|moon|moon_distance <output file>.
 //
 // Each span is fitted by interpolation at the Chebyshev-Gauss nodes (Press et al., Numerical
 // Recipes, 3rd ed., section 5.8): c_k = 2/N sum_j f(x_j) cos(pi k (j + 1/2) / N), with c_0
@@ -19,7 +20,13 @@
 
 static void series_position(int body, double jde, double *lon_deg, double *lat_deg)
 {
-    if (body == 9) {
+    if (body == TABLE_MOON_DISTANCE) {
+        // The distance takes the place of the longitude; there is no second quantity.
+        struct ln_rect_posn moon;
+        ln_get_lunar_geo_posn(jde, &moon, MOON_SERIES_PRECISION);
+        *lon_deg = sqrt(moon.X * moon.X + moon.Y * moon.Y + moon.Z * moon.Z);
+        *lat_deg = 0.0;
+    } else if (body == 9) {
         struct ln_lnlat_posn moon;
         ln_get_lunar_ecl_coords(jde, &moon, MOON_SERIES_PRECISION);
         *lon_deg = moon.lng;
@@ -35,19 +42,22 @@ static void series_position(int body, double jde, double *lon_deg, double *lat_d
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || (strcmp(argv[1], "sun") != 0 && strcmp(argv[1], "moon") != 0)) {
-        fprintf(stderr, "usage: make_ephemeris_table sun|moon <output file>\n");
+    const bool known = argc == 3 && (strcmp(argv[1], "sun") == 0 || strcmp(argv[1], "moon") == 0 ||
+                                     strcmp(argv[1], "moon_distance") == 0);
+    if (!known) {
+        fprintf(stderr, "usage: make_ephemeris_table sun|moon|moon_distance <output file>\n");
         return 2;
     }
     const bool moon = strcmp(argv[1], "moon") == 0;
+    const bool distance = strcmp(argv[1], "moon_distance") == 0;
     ChebyshevTableHeader header = {};
     memcpy(header.magic, "GDCHEB1", 8);
     header.first_jde = TABLE_FIRST_JDE;
-    header.span_days = moon ? MOON_SPAN_DAYS : SUN_SPAN_DAYS;
+    header.span_days = distance ? MOON_DISTANCE_SPAN_DAYS : moon ? MOON_SPAN_DAYS : SUN_SPAN_DAYS;
     header.span_count = (int32_t)(TABLE_DAYS / header.span_days);
-    header.lon_terms = moon ? MOON_LON_TERMS : SUN_LON_TERMS;
-    header.lat_terms = moon ? MOON_LAT_TERMS : SUN_LAT_TERMS;
-    header.body = moon ? 9 : 8;
+    header.lon_terms = distance ? MOON_DISTANCE_TERMS : moon ? MOON_LON_TERMS : SUN_LON_TERMS;
+    header.lat_terms = distance ? 0 : moon ? MOON_LAT_TERMS : SUN_LAT_TERMS;
+    header.body = distance ? TABLE_MOON_DISTANCE : moon ? 9 : 8;
 
     const int nodes = header.lon_terms;
     std::vector<double> coefficients;
@@ -58,7 +68,7 @@ int main(int argc, char **argv)
         for (int j = 0; j < nodes; j++) {
             const double x = cos(M_PI * (j + 0.5) / nodes);
             series_position(header.body, mid_jde + x * header.span_days / 2.0, &lon[j], &lat[j]);
-            if (j > 0) {
+            if (j > 0 && !distance) {
                 while (lon[j] - lon[j - 1] > 180.0)
                     lon[j] -= 360.0;
                 while (lon[j] - lon[j - 1] < -180.0)

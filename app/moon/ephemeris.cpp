@@ -182,3 +182,36 @@ void body_position(BodyPosition *position)
     position->lon_deg = lon_deg;
     position->lat_deg = lat_deg;
 }
+
+double moon_distance_km(Instant x)
+{
+    const double jde = x + J2000_JD + delta_t_seconds(x) * (1.0 / 86400.0);
+    double distance_km;
+    if (table_moon_distance_km(jde, &distance_km))
+        return distance_km;
+    struct ln_rect_posn moon;
+    ln_get_lunar_geo_posn(jde, &moon, MOON_SERIES_PRECISION);
+    return sqrt(moon.X * moon.X + moon.Y * moon.Y + moon.Z * moon.Z);
+}
+
+// Meeus, Astronomical Algorithms (2nd ed.), equations 25.2 to 25.5: the Earth's orbit as a
+// Keplerian ellipse with the equation of the centre, good to about 1e-5 AU.
+double sun_distance_km(Instant x)
+{
+    static const double KM_PER_AU = 149597870.7;
+    const double t = (x + delta_t_seconds(x) * (1.0 / 86400.0)) / 36525.0;
+    const double mean_anomaly = (357.52911 + t * (35999.05029 - 0.0001537 * t)) * RAD_PER_DEG;
+    const double e = 0.016708634 - t * (0.000042037 + 0.0000001267 * t);
+    const double centre_deg = (1.914602 - t * (0.004817 + 0.000014 * t)) * sin(mean_anomaly) +
+                              (0.019993 - 0.000101 * t) * sin(2.0 * mean_anomaly) +
+                              0.000289 * sin(3.0 * mean_anomaly);
+    const double true_anomaly = mean_anomaly + centre_deg * RAD_PER_DEG;
+    return KM_PER_AU * 1.000001018 * (1.0 - e * e) / (1.0 + e * cos(true_anomaly));
+}
+
+// Meeus, equation 22.2 (Laskar's expression is not needed over the calendar's centuries).
+double mean_obliquity_deg(Instant x)
+{
+    const double t = (x + delta_t_seconds(x) * (1.0 / 86400.0)) / 36525.0;
+    return 23.4392911111 + t * (-46.8150 + t * (-0.00059 + t * 0.001813)) * DEG_PER_ARCSEC;
+}

@@ -18,6 +18,15 @@ struct BodyPosition {
 // other body code leaves them 0.0.
 void body_position(BodyPosition *position);
 
+// The Moon's geocentric distance in km at instant x (libnova's ELP 2000-82B series).
+double moon_distance_km(Instant x);
+
+// The Sun's geocentric distance in km at instant x, to about 1e-5 of itself.
+double sun_distance_km(Instant x);
+
+// The mean obliquity of the ecliptic in degrees at instant x.
+double mean_obliquity_deg(Instant x);
+
 // Terrestrial Time minus Universal Time, in seconds, at instant x.
 double delta_t_seconds(Instant x);
 

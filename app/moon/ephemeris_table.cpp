@@ -14,6 +14,7 @@
 
 GARDORA_INCBIN(gardora_sun_table, "sun.bin");
 GARDORA_INCBIN(gardora_moon_table, "moon.bin");
+GARDORA_INCBIN(gardora_moon_distance_table, "moon_distance.bin");
 
 namespace
 {
@@ -28,7 +29,7 @@ Table open_table(const char *begin, const char *end, int body)
     const ChebyshevTableHeader *header = (const ChebyshevTableHeader *)begin;
     if (end - begin < (long)sizeof *header || memcmp(header->magic, "GDCHEB1", 8) != 0 ||
         header->body != body || header->span_count <= 0 || header->lon_terms <= 0 ||
-        header->lat_terms <= 0 || !(header->span_days > 0.0))
+        header->lat_terms < 0 || !(header->span_days > 0.0))
         return {nullptr, nullptr};
     const long count = (long)header->span_count * (header->lon_terms + header->lat_terms);
     if ((end - begin - (long)sizeof *header) / (long)sizeof(double) != count)
@@ -48,23 +49,46 @@ double chebyshev_sum(const double *c, int terms, double u)
     return c[0] + u * b1 - b2;
 }
 
+// The span's coefficients at jde with the span's argument u; null outside the table.
+const double *span_at(const Table &table, double jde, double *u)
+{
+    if (!table.header)
+        return nullptr;
+    const ChebyshevTableHeader &h = *table.header;
+    const double offset_days = jde - h.first_jde;
+    const double span = floor(offset_days / h.span_days);
+    if (!(span >= 0.0 && span < h.span_count))
+        return nullptr;
+    *u = 2.0 * (offset_days - span * h.span_days) / h.span_days - 1.0;
+    return table.coefficients + (long)span * (h.lon_terms + h.lat_terms);
+}
+
 } // namespace
 
 bool table_ecliptic_j2000(int body, double jde, double *lon_deg, double *lat_deg)
 {
     static const Table sun = open_table(gardora_sun_table, gardora_sun_table_end, 8);
     static const Table moon = open_table(gardora_moon_table, gardora_moon_table_end, 9);
+    if (body != 8 && body != 9)
+        return false;
     const Table &table = body == 9 ? moon : sun;
-    if ((body != 8 && body != 9) || !table.header)
+    double u;
+    const double *c = span_at(table, jde, &u);
+    if (!c)
         return false;
-    const ChebyshevTableHeader &h = *table.header;
-    const double offset_days = jde - h.first_jde;
-    const double span = floor(offset_days / h.span_days);
-    if (!(span >= 0.0 && span < h.span_count))
+    *lon_deg = chebyshev_sum(c, table.header->lon_terms, u);
+    *lat_deg = chebyshev_sum(c + table.header->lon_terms, table.header->lat_terms, u);
+    return true;
+}
+
+bool table_moon_distance_km(double jde, double *distance_km)
+{
+    static const Table table = open_table(gardora_moon_distance_table,
+                                          gardora_moon_distance_table_end, TABLE_MOON_DISTANCE);
+    double u;
+    const double *c = span_at(table, jde, &u);
+    if (!c)
         return false;
-    const double u = 2.0 * (offset_days - span * h.span_days) / h.span_days - 1.0;
-    const double *c = table.coefficients + (long)span * (h.lon_terms + h.lat_terms);
-    *lon_deg = chebyshev_sum(c, h.lon_terms, u);
-    *lat_deg = chebyshev_sum(c + h.lon_terms, h.lat_terms, u);
+    *distance_km = chebyshev_sum(c, table.header->lon_terms, u);
     return true;
 }
