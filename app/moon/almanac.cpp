@@ -157,7 +157,7 @@ template <typename F> Instant least_of(F f, Instant a, Instant b)
     return 0.5 * (a + b);
 }
 
-int append_event(MoonEvent *events, int count, int capacity, Instant when, MoonEventKind kind,
+int append_event(AlmanacEvent *events, int count, int capacity, Instant when, MoonEventKind kind,
                  EclipseType eclipse)
 {
     if (count < capacity)
@@ -169,7 +169,7 @@ int append_event(MoonEvent *events, int count, int capacity, Instant when, MoonE
 // a falling one falling_kind.
 template <typename F>
 int scan_zeros(F f, Instant from, Instant to, MoonEventKind rising_kind,
-               MoonEventKind falling_kind, MoonEvent *events, int count, int capacity)
+               MoonEventKind falling_kind, AlmanacEvent *events, int count, int capacity)
 {
     const int steps = (int)ceil((to - from) / SCAN_STEP_DAYS);
     if (steps <= 0)
@@ -192,11 +192,11 @@ int scan_zeros(F f, Instant from, Instant to, MoonEventKind rising_kind,
     return count;
 }
 
-void sort_events(MoonEvent *events, int count)
+void sort_events(AlmanacEvent *events, int count)
 {
     for (int i = 1; i < count; i++)
         for (int j = i; j > 0 && events[j].when < events[j - 1].when; j--) {
-            const MoonEvent swap = events[j];
+            const AlmanacEvent swap = events[j];
             events[j] = events[j - 1];
             events[j - 1] = swap;
         }
@@ -237,6 +237,20 @@ int8_t local_day_of(Instant t, int year, int month)
 
 } // namespace
 
+const char *moon_event_key(MoonEventKind kind)
+{
+    static const char *const KEYS[MOON_EVENT_KIND_COUNT] = {
+        "perigee",      "apogee",      "ascending_node", "descending_node",
+        "northernmost", "southernmost", "solar_eclipse", "lunar_eclipse"};
+    return kind >= 0 && kind < MOON_EVENT_KIND_COUNT ? KEYS[kind] : "";
+}
+
+const char *eclipse_type_key(EclipseType type)
+{
+    static const char *const KEYS[] = {"", "penumbral", "partial", "annular", "hybrid", "total"};
+    return type >= ECLIPSE_NONE && type <= ECLIPSE_TOTAL ? KEYS[type] : "";
+}
+
 DayElement element_of_sign(int sign_index)
 {
     // Aries, Taurus, Gemini, Cancer repeat their elements every four signs.
@@ -268,7 +282,7 @@ double moon_illumination(Instant x)
     return (1.0 + cos(phase_angle)) / 2.0;
 }
 
-int find_moon_events(Instant from, Instant to, MoonEvent *events, int capacity)
+int find_moon_events(Instant from, Instant to, AlmanacEvent *events, int capacity)
 {
     int count = 0;
     count = scan_zeros(distance_rate, from, to, EVENT_PERIGEE, EVENT_APOGEE, events, count,
@@ -400,7 +414,7 @@ void compute_month_almanac(const MonthTable *table, MonthAlmanac *almanac)
         day.age_days = day.noon - last_new;
     }
 
-    MoonEvent *events = built.events;
+    AlmanacEvent *events = built.events;
     int count = find_moon_events(table->month_start, table->month_end, events, ALMANAC_MAX_EVENTS);
     Instant full_moons[4];
     const int full_count = syzygies(table->month_start, syzygy_limit, 180.0, full_moons, 4);

@@ -51,7 +51,7 @@ struct DayFacts {
     double age_days;     // since the last new moon
 };
 
-struct MoonEvent {
+struct AlmanacEvent {
     Instant when; // for an eclipse its greatest phase
     int8_t kind;  // MoonEventKind
     int8_t eclipse; // EclipseType of an eclipse, ECLIPSE_NONE for the other kinds
@@ -64,7 +64,7 @@ struct MonthAlmanac {
     int day_count;
     DayFacts days[ALMANAC_MAX_DAYS]; // day d of the month at index d - 1
     int event_count;
-    MoonEvent events[ALMANAC_MAX_EVENTS]; // in time order
+    AlmanacEvent events[ALMANAC_MAX_EVENTS]; // in time order
 };
 
 // The almanac of the engine's month table, replaced whole with it.
@@ -85,9 +85,14 @@ double moon_illumination(Instant x);
 
 // The events of the kinds perigee to southernmost within [from, to), in time order; returns
 // their number, at most capacity.
-int find_moon_events(Instant from, Instant to, MoonEvent *events, int capacity);
+int find_moon_events(Instant from, Instant to, AlmanacEvent *events, int capacity);
 
 // The eclipse of the new moon (solar) or full moon (lunar) at syzygy, with its greatest phase in
 // *greatest; ECLIPSE_NONE (and *greatest = syzygy) when there is none.
 EclipseType solar_eclipse_at(Instant syzygy, Instant *greatest);
 EclipseType lunar_eclipse_at(Instant syzygy, Instant *greatest);
+
+// Names of event kinds and eclipse types for files other programs read: "perigee",
+// "ascending_node", "solar_eclipse" ...; "total", "annular", "hybrid", "partial", "penumbral".
+const char *moon_event_key(MoonEventKind kind);
+const char *eclipse_type_key(EclipseType type);

@@ -40,6 +40,7 @@ ExportMonth *compute_export_months(int month, int year, int count, const ExportS
         int y = year + (month - 1 + i) / 12;
         ExportMonth &out = months[i];
         compute_month_table(m, y, &out.table);
+        compute_month_almanac(&out.table, &out.almanac);
         RatedPeriod *periods =
             g_new0(RatedPeriod, out.table.phase_period_count + out.table.sign_period_count + 1);
         out.period_count = std::max(0, rate_month_table(&out.table, subject->work, plant, periods));

@@ -1,6 +1,7 @@
 // The months an export covers: each month's table and rated periods, for one work and plant.
 #pragma once
 
+#include "app/moon/almanac.h"
 #include "app/moon/month_table.h"
 #include "app/moon/plant_catalogue.h"
 #include "app/moon/ratings.h"
@@ -16,6 +17,7 @@ struct ExportMonth {
     MonthTable table;
     const RatedPeriod *periods; // day offsets from table.month_start
     int period_count;
+    MonthAlmanac almanac; // of table
 };
 
 enum { EXPORT_MONTHS_MAX = 12 };

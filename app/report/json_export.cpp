@@ -16,6 +16,53 @@ const char *const PHASE_KEYS[] = {"waning", "new_moon", "waxing", "full_moon"}; 
 const char *const SIGN_KEYS[12] = {"aries",       "taurus",    "gemini",   "cancer",
                                    "leo",         "virgo",     "libra",    "scorpio",
                                    "sagittarius", "capricorn", "aquarius", "pisces"};
+const char *const ELEMENT_KEYS[4] = {"fruit", "root", "flower", "leaf"}; // DayElement
+
+// The fields of one day's facts after its date, each led by ", ".
+void append_day_fields(GString *out, const DayFacts &day)
+{
+    if (day.element >= ELEMENT_FRUIT && day.element <= ELEMENT_LEAF)
+        g_string_append_printf(out, ", \"element\": \"%s\"", ELEMENT_KEYS[day.element]);
+    g_string_append_printf(out, ", \"course\": \"%s\"",
+                           day.course == COURSE_ASCENDING ? "ascending" : "descending");
+    char number[G_ASCII_DTOSTR_BUF_SIZE];
+    g_string_append_printf(out, ", \"illumination\": %s",
+                           g_ascii_formatd(number, sizeof number, "%.4f", day.illumination));
+    g_string_append_printf(out, ", \"age_days\": %s",
+                           g_ascii_formatd(number, sizeof number, "%.3f", day.age_days));
+}
+
+void append_day_facts(GString *out, const ExportMonth &month)
+{
+    const MonthTable &table = month.table;
+    g_string_append(out, ",\n      \"day_facts\": [");
+    for (int d = 1; d <= month.almanac.day_count; d++) {
+        g_string_append_printf(out, "%s\n        {\"date\": \"%04d-%02d-%02d\"", d == 1 ? "" : ",",
+                               table.year, table.month, d);
+        append_day_fields(out, month.almanac.days[d - 1]);
+        g_string_append_c(out, '}');
+    }
+    g_string_append(out, "\n      ]");
+}
+
+void append_moon_events(GString *out, const MonthAlmanac &almanac)
+{
+    g_string_append(out, ",\n      \"moon_events\": [");
+    for (int i = 0; i < almanac.event_count; i++) {
+        const AlmanacEvent &event = almanac.events[i];
+        char *time = iso_local_time(event.when);
+        g_string_append_printf(out, "%s\n        {\"kind\": \"%s\", \"time\": \"%s\"",
+                               i == 0 ? "" : ",", moon_event_key((MoonEventKind)event.kind),
+                               time);
+        g_free(time);
+        if (event.kind == EVENT_SOLAR_ECLIPSE || event.kind == EVENT_LUNAR_ECLIPSE)
+            g_string_append_printf(out, ", \"type\": \"%s\"",
+                                   eclipse_type_key((EclipseType)event.eclipse));
+        g_string_append_c(out, '}');
+    }
+    g_string_append(out, "\n      ]");
+}
+
 const char *const CLASS_KEYS[RATING_CLASS_COUNT] = {"most_favourable", "favourable", "neutral",
                                                     "unsuccessful", "most_unsuccessful"};
 
@@ -98,7 +145,10 @@ void append_month(GString *out, const ExportMonth &month)
             g_string_append(out, "null}");
         separator = ",";
     }
-    g_string_append(out, "\n      ]\n    }");
+    g_string_append(out, "\n      ]");
+    append_day_facts(out, month);
+    append_moon_events(out, month.almanac);
+    g_string_append(out, "\n    }");
 }
 
 } // namespace

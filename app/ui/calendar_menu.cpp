@@ -63,7 +63,7 @@ char *shown_report_text(void)
 bool export_shown_month(const char *path, GError **error)
 {
     // The month as shown: the engine's current table and ratings, nothing recomputed.
-    ExportMonth shown = {month_table, rated_periods, rated_period_count};
+    ExportMonth shown = {month_table, rated_periods, rated_period_count, month_almanac};
     ExportSubject subject = export_subject(current_work, current_plant, articles_plant);
     char *text = build_ics_text(&shown, 1, &subject, time(NULL), error);
     bool written = text && write_export_file(path, text, error);

@@ -32,11 +32,11 @@ Instant td(int year, int month, int day, int hour, int minute, int second = 0)
 }
 
 // The event of kind nearest to near, found within 20 days around it.
-MoonEvent nearest_event(MoonEventKind kind, Instant near)
+AlmanacEvent nearest_event(MoonEventKind kind, Instant near)
 {
-    MoonEvent events[ALMANAC_MAX_EVENTS];
+    AlmanacEvent events[ALMANAC_MAX_EVENTS];
     const int count = find_moon_events(near - 10.0, near + 10.0, events, ALMANAC_MAX_EVENTS);
-    MoonEvent best = {0.0, -1, ECLIPSE_NONE, 0};
+    AlmanacEvent best = {0.0, -1, ECLIPSE_NONE, 0};
     for (int i = 0; i < count; i++)
         if (events[i].kind == kind &&
             (best.kind < 0 || fabs(events[i].when - near) < fabs(best.when - near)))
@@ -64,7 +64,7 @@ TEST(MoonEvents, MatchWorkedExamples)
 {
     double worst_min = 0.0;
     for (const PublishedEvent &published : WORKED_EXAMPLES) {
-        const MoonEvent found = nearest_event(published.kind, published.when);
+        const AlmanacEvent found = nearest_event(published.kind, published.when);
         ASSERT_EQ(found.kind, published.kind) << published.what;
         const double error_min = fabs(found.when - published.when) / MINUTE;
         worst_min = std::max(worst_min, error_min);
@@ -76,7 +76,7 @@ TEST(MoonEvents, MatchWorkedExamples)
 TEST(MoonEvents, KindsAlternateAndFallInsideTheSpan)
 {
     const Instant from = ut(2026, 1, 1), to = ut(2027, 1, 1);
-    MoonEvent events[80];
+    AlmanacEvent events[80];
     const int count = find_moon_events(from, to, events, 80);
     // About 13.4 of each kind a year: anomalistic, draconic and tropical months.
     int per_kind[MOON_EVENT_KIND_COUNT] = {};
@@ -215,7 +215,7 @@ TEST_F(MonthAlmanacTest, August2026)
 
     int kinds[MOON_EVENT_KIND_COUNT] = {};
     for (int i = 0; i < almanac.event_count; i++) {
-        const MoonEvent &event = almanac.events[i];
+        const AlmanacEvent &event = almanac.events[i];
         kinds[event.kind]++;
         DateTimeRecord civil;
         instant_to_datetime(event.when, &civil);
@@ -269,7 +269,7 @@ TEST_F(MonthAlmanacTest, CourseTurnsAtTheExtremes)
         course_turns++;
         bool extreme_between = false;
         for (int i = 0; i < almanac.event_count; i++) {
-            const MoonEvent &event = almanac.events[i];
+            const AlmanacEvent &event = almanac.events[i];
             const MoonEventKind expected =
                 after.course == COURSE_ASCENDING ? EVENT_SOUTHERNMOST : EVENT_NORTHERNMOST;
             if (event.kind == expected && event.when > before.noon && event.when <= after.noon)
