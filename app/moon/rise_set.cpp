@@ -159,15 +159,21 @@ int find_moon_crossings(const GeoLocation *place, Instant from, Instant to, Moon
     return find_crossings(moon_height, (void *)place, from, to, out, max);
 }
 
-Instant local_midnight(int year, int month, int day)
+Instant local_clock_instant(int year, int month, int day, double hour)
 {
-    const DateTimeRecord civil = {(double)year, (double)month, (double)day, 0, 0, 0};
+    const DateTimeRecord civil = {(double)year, (double)month, (double)day, hour, 0, 0};
     const Instant clock = datetime_to_instant(&civil);
-    // The offset in force at midnight itself: start from the one of the day's noon.
-    Instant t = clock - utc_offset_hours(clock + 0.5) / 24.0;
+    // The offset in force at that instant itself, found from the one of the clock reading
+    // taken as Universal Time.
+    Instant t = clock - utc_offset_hours(clock) / 24.0;
     for (int i = 0; i < 2; i++)
         t = clock - utc_offset_hours(t) / 24.0;
     return t;
+}
+
+Instant local_midnight(int year, int month, int day)
+{
+    return local_clock_instant(year, month, day, 0.0);
 }
 
 static void add_lunar_day(MonthSky *sky, const LunarDay &day)

@@ -71,7 +71,9 @@ struct MonthSky {
     int lunar_day_count;
 };
 
-// Local midnight (in the zone of the running system) opening the civil date.
+// The instant at which the clock of the running system's zone reads hour (0..24) of the civil
+// date; local_midnight opens the date.
+Instant local_clock_instant(int year, int month, int day, double hour);
 Instant local_midnight(int year, int month, int day);
 
 // Fills sky for month (1..12) of year at place.
