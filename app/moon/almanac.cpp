@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "app/moon/ephemeris.h"
+#include "app/moon/rise_set.h"
 #include "app/moon/sign_phase_search.h"
 
 MonthAlmanac month_almanac = {};
@@ -217,14 +218,6 @@ int syzygies(Instant from, Instant to, double angle_deg, Instant *found, int cap
     return count;
 }
 
-// Local noon of day of month in year.
-Instant local_noon(int year, int month, int day)
-{
-    const DateTimeRecord noon = {(double)year, (double)month, (double)day, 12, 0, 0};
-    const Instant noon_ut = datetime_to_instant(&noon);
-    return noon_ut - utc_offset_hours(noon_ut) / 24.0;
-}
-
 // The local day of the month at which t falls, 0 outside month of year.
 int8_t local_day_of(Instant t, int year, int month)
 {
@@ -399,7 +392,7 @@ void compute_month_almanac(const MonthTable *table, MonthAlmanac *almanac)
     built.day_count = table->days_in_month;
     for (int d = 1; d <= table->days_in_month; d++) {
         DayFacts &day = built.days[d - 1];
-        day.noon = local_noon(table->year, table->month, d);
+        day.noon = local_clock_instant(table->year, table->month, d, 12.0);
         const double lon_deg = position_of(BODY_MOON, day.noon).lon_deg;
         day.element = element_of_sign((int)floor(lon_deg / 30.0));
         day.course = declination_rate(day.noon) >= 0.0 ? COURSE_ASCENDING : COURSE_DESCENDING;

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
+#include <fcntl.h>
 
 #include "app/moon/intl.h"
 #include "app/moon/month_table.h"
@@ -16,6 +18,8 @@
 #include "app/report/ical_export.h"
 #include "app/report/json_export.h"
 #include "app/report/report_text.h"
+#include "app/shell/garden_location.h"
+#include "app/shell/program_paths.h"
 #include "platform/program_catalog.h"
 
 namespace
@@ -39,8 +43,9 @@ struct ReportOption {
 
 const char *const USAGE =
     "usage: gardora-report --year Y --month M --work W --plant P [--months N] "
-    "[--format text|ics|json] [--output FILE] "
-    "(Y 1900 to 2200, M 1 to 12, W 0 to 7, P 0 to 63, N 1 to 12)";
+    "[--format text|ics|json] [--output FILE] [--lat LAT --lon LON] "
+    "(Y 1900 to 2200, M 1 to 12, W 0 to 7, P 0 to 63, N 1 to 12, "
+    "LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive)";
 
 bool parse_whole_number(const char *text, int *value)
 {
@@ -139,6 +144,81 @@ int parse_options(int argc, char **argv, ReportOption *options, int option_count
     return 0;
 }
 
+// The garden's place from --lat and --lon (decimal degrees, north and east positive), which
+// go together; they are taken out of argv so that the other options parse as before.
+struct PlaceOptions {
+    bool given;
+    double lat_deg;
+    double lon_deg;
+};
+
+int take_place_options(int *argc, char **argv, PlaceOptions *place)
+{
+    const struct {
+        const char *name;
+        double limit;
+        double *value;
+    } options[] = {{"lat", 90.0, &place->lat_deg}, {"lon", 180.0, &place->lon_deg}};
+    bool seen[2] = {false, false};
+    int kept = 1;
+    for (int i = 1; i < *argc; i++) {
+        const char *arg = argv[i];
+        int match = -1;
+        const char *value = NULL;
+        for (int o = 0; o < 2 && match < 0; o++) {
+            const size_t length = strlen(options[o].name);
+            if (strncmp(arg, "--", 2) != 0 || strncmp(arg + 2, options[o].name, length) != 0)
+                continue;
+            const char *rest = arg + 2 + length;
+            if (*rest == '=')
+                value = rest + 1;
+            else if (*rest == '\0')
+                value = i + 1 < *argc ? argv[++i] : NULL;
+            else
+                continue;
+            match = o;
+        }
+        if (match < 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (!parse_degrees(value, -options[match].limit, options[match].limit,
+                           options[match].value)) {
+            char *message = g_strdup_printf("--%s needs decimal degrees from %g to %g",
+                                            options[match].name, -options[match].limit,
+                                            options[match].limit);
+            usage_error(message);
+            g_free(message);
+            return EXIT_USAGE;
+        }
+        seen[match] = true;
+    }
+    argv[kept] = NULL;
+    *argc = kept;
+    if (seen[0] != seen[1])
+        return usage_error("--lat and --lon go together");
+    place->given = seen[0];
+    return 0;
+}
+
+// The calendar's own location: its settings file is found from the program's folder, as the
+// calendar finds it, and the zone's place serves when it holds none.
+GardenLocation calendar_location(const char *argv0)
+{
+    char *exe = g_file_read_link("/proc/self/exe", NULL);
+    char *folder = program_folder(exe ? exe : argv0);
+    g_free(exe);
+    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool moved = folder && here >= 0 && chdir(folder) == 0;
+    GardenLocation location = garden_location();
+    if (moved && fchdir(here) != 0)
+        fprintf(stderr, "gardora-report: cannot return to the current folder\n");
+    if (here >= 0)
+        close(here);
+    g_free(folder);
+    return location;
+}
+
 // Text reports of consecutive months, an empty line between two of them.
 char *build_text_reports(const ExportMonth *months, int count, const ExportSubject *subject)
 {
@@ -168,7 +248,11 @@ int main(int argc, char **argv)
         {"output", 0, 0, NULL, false, 0, NULL, false},
     };
     int format = FORMAT_TEXT;
-    int status = parse_options(argc, argv, options, G_N_ELEMENTS(options), &format);
+    PlaceOptions place_options = {false, 0.0, 0.0};
+    int status = take_place_options(&argc, argv, &place_options);
+    if (status != 0)
+        return status;
+    status = parse_options(argc, argv, options, G_N_ELEMENTS(options), &format);
     if (status != 0)
         return status < 0 ? 0 : status;
     const int year = options[0].value, month = options[1].value;
@@ -190,9 +274,19 @@ int main(int argc, char **argv)
     case FORMAT_ICS:
         text = build_ics_text(months, month_count, &subject, time(NULL), &error);
         break;
-    case FORMAT_JSON:
-        text = build_json_text(months, month_count, &subject);
+    case FORMAT_JSON: {
+        GardenLocation location = {LOCATION_FROM_SETTINGS, place_options.lat_deg,
+                                   place_options.lon_deg, g_strdup("")};
+        if (!place_options.given) {
+            garden_location_clear(&location);
+            location = calendar_location(argv[0]);
+        }
+        const ExportPlace place = {location.lat_deg, location.lon_deg, location.place};
+        text = build_json_text(months, month_count, &subject,
+                               location.source != LOCATION_UNKNOWN ? &place : NULL);
+        garden_location_clear(&location);
         break;
+    }
     default:
         subject.plant_name = g_array_index(articles_plant, PlantRecord, plant).name;
         text = build_text_reports(months, month_count, &subject);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/moon/intl.h"
+#include "app/moon/rise_set.h"
 #include "app/report/report_text.h"
 
 namespace
@@ -30,19 +31,6 @@ void append_day_fields(GString *out, const DayFacts &day)
                            g_ascii_formatd(number, sizeof number, "%.4f", day.illumination));
     g_string_append_printf(out, ", \"age_days\": %s",
                            g_ascii_formatd(number, sizeof number, "%.3f", day.age_days));
-}
-
-void append_day_facts(GString *out, const ExportMonth &month)
-{
-    const MonthTable &table = month.table;
-    g_string_append(out, ",\n      \"day_facts\": [");
-    for (int d = 1; d <= month.almanac.day_count; d++) {
-        g_string_append_printf(out, "%s\n        {\"date\": \"%04d-%02d-%02d\"", d == 1 ? "" : ",",
-                               table.year, table.month, d);
-        append_day_fields(out, month.almanac.days[d - 1]);
-        g_string_append_c(out, '}');
-    }
-    g_string_append(out, "\n      ]");
 }
 
 void append_moon_events(GString *out, const MonthAlmanac &almanac)
@@ -98,7 +86,65 @@ void append_span(GString *out, Instant start, Instant end)
     g_free(to);
 }
 
-void append_month(GString *out, const ExportMonth &month)
+void append_time_or_null(GString *out, double t)
+{
+    if (isnan(t)) {
+        g_string_append(out, "null");
+        return;
+    }
+    char *text = iso_local_time(t);
+    g_string_append_printf(out, "\"%s\"", text);
+    g_free(text);
+}
+
+// The Moon over one day at the place: "moonrise", "moonset" (null when there is none), the
+// lunar day in force at local noon and the instant it began, a moonrise or, for day 1, the new
+// moon. sky NULL: no place, all null.
+void append_day_sky(GString *out, const MonthSky *sky, int year, int month, int day)
+{
+    const DayRiseSet *times = sky ? &sky->day[day - 1] : NULL;
+    g_string_append(out, "\"moonrise\": ");
+    append_time_or_null(out, times ? times->rise : NAN);
+    g_string_append(out, ", \"moonset\": ");
+    append_time_or_null(out, times ? times->set : NAN);
+    const LunarDay lunar =
+        sky ? month_sky_lunar_day(sky, local_clock_instant(year, month, day, 12.0))
+            : LunarDay{0, 0.0, false};
+    if (lunar.number > 0) {
+        g_string_append_printf(out, ", \"lunar_day\": %d, \"lunar_day_start\": ", lunar.number);
+        append_time_or_null(out, lunar.start);
+    } else {
+        g_string_append(out, ", \"lunar_day\": null, \"lunar_day_start\": null");
+    }
+}
+
+// One object a day: its date, the almanac's facts and the Moon over the place.
+void append_day_facts(GString *out, const ExportMonth &month, const ExportPlace *place)
+{
+    const MonthTable &table = month.table;
+    const bool with_almanac = month.almanac.day_count == table.days_in_month;
+    MonthSky *sky = NULL;
+    if (place) {
+        sky = g_new(MonthSky, 1);
+        const GeoLocation where = {place->lat_deg, place->lon_deg};
+        compute_month_sky(table.month, table.year, &where, sky);
+    }
+    g_string_append(out, ",\n      \"day_facts\": [");
+    for (int day = 1; day <= table.days_in_month; day++) {
+        g_string_append_printf(out, "%s\n        {\"date\": \"%04d-%02d-%02d\"",
+                               day > 1 ? "," : "", table.year, table.month, day);
+        if (with_almanac)
+            append_day_fields(out, month.almanac.days[day - 1]);
+        g_string_append(out, ", ");
+        append_day_sky(out, sky && sky->days == table.days_in_month ? sky : NULL, table.year,
+                       table.month, day);
+        g_string_append_c(out, '}');
+    }
+    g_string_append(out, "\n      ]");
+    g_free(sky);
+}
+
+void append_month(GString *out, const ExportMonth &month, const ExportPlace *place)
 {
     const MonthTable &table = month.table;
     g_string_append_printf(out,
@@ -146,7 +192,7 @@ void append_month(GString *out, const ExportMonth &month)
         separator = ",";
     }
     g_string_append(out, "\n      ]");
-    append_day_facts(out, month);
+    append_day_facts(out, month, place);
     append_moon_events(out, month.almanac);
     g_string_append(out, "\n    }");
 }
@@ -158,7 +204,8 @@ char *iso_local_time(Instant t)
     return local_time_with_offset(t, "%Y-%m-%dT%H:%M:%S", "%c%02d:%02d");
 }
 
-char *build_json_text(const ExportMonth *months, int month_count, const ExportSubject *subject)
+char *build_json_text(const ExportMonth *months, int month_count, const ExportSubject *subject,
+                      const ExportPlace *place)
 {
     GString *out = g_string_new("{\n  \"generator\": ");
     char *generator = g_strdup_printf("Gardora %s", program_version);
@@ -176,10 +223,21 @@ char *build_json_text(const ExportMonth *months, int month_count, const ExportSu
     } else {
         g_string_append(out, "null");
     }
+    g_string_append(out, ",\n  \"location\": ");
+    if (place) {
+        char lat[G_ASCII_DTOSTR_BUF_SIZE], lon[G_ASCII_DTOSTR_BUF_SIZE];
+        g_ascii_formatd(lat, sizeof lat, "%.5f", place->lat_deg);
+        g_ascii_formatd(lon, sizeof lon, "%.5f", place->lon_deg);
+        g_string_append_printf(out, "{\"lat_deg\": %s, \"lon_deg\": %s, \"place\": ", lat, lon);
+        append_json_string(out, place->name);
+        g_string_append_c(out, '}');
+    } else {
+        g_string_append(out, "null");
+    }
     g_string_append(out, ",\n  \"months\": [");
     for (int i = 0; i < month_count; i++) {
         g_string_append(out, i == 0 ? "\n" : ",\n");
-        append_month(out, months[i]);
+        append_month(out, months[i], place);
     }
     g_string_append(out, "\n  ]\n}\n");
     return g_string_free(out, FALSE);

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/report/report_process.h"
+
+namespace
+{
+
+const std::vector<std::string> AUGUST_2026 = {"--year", "2026", "--month", "8", "--work", "0",
+                                             "--plant", "0", "--format", "json"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string> &more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(ReportLocation, BadLatitudeOrLongitudeIsAUsageError)
+{
+    const struct {
+        std::vector<std::string> extra;
+        const char *names;
+    } cases[] = {
+        {{"--lat", "91", "--lon", "0"}, "--lat needs decimal degrees from -90 to 90"},
+        {{"--lat", "45", "--lon", "-180.5"}, "--lon needs decimal degrees from -180 to 180"},
+        {{"--lat", "north", "--lon", "10"}, "--lat"},
+        {{"--lat=", "--lon", "10"}, "--lat"},
+        {{"--lat", "nan", "--lon", "10"}, "--lat"},
+        {{"--lat", "0x10", "--lon", "10"}, "--lat"},
+        {{"--lat", "45"}, "--lat and --lon go together"},
+        {{"--lon", "45"}, "--lat and --lon go together"},
+        {{"--lon"}, "--lon"},
+    };
+    for (const auto &c : cases) {
+        ReportRun run = gardora_report(with(AUGUST_2026, c.extra));
+        EXPECT_EQ(run.status, 2) << c.names;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.names), std::string::npos) << run.err;
+    }
+}
+
+// The JSON's day objects of August 2026, as "date moonrise moonset lunar_day" lines.
+std::string field(const std::string &json, const std::string &date, const char *key)
+{
+    const size_t day = json.find("\"date\": \"" + date + "\"");
+    if (day == std::string::npos)
+        return "<no day>";
+    const size_t end = json.find('}', day);
+    const size_t at = json.find(std::string("\"") + key + "\": ", day);
+    if (at == std::string::npos || at > end)
+        return "<no key>";
+    const size_t value = at + strlen(key) + 4;
+    return json.substr(value, json.find_first_of(",}", value) - value);
+}
+
+// Without --lat and --lon the zone's place serves: Berlin for Europe/Berlin. The new moon of
+// 2026-08-12 falls at 19:37 CEST (17:37 UT, F. Espenak's phase tables), after that day's
+// moonrise: the Moon, beside the Sun, next rises in the morning of the 13th, and that rise
+// begins lunar day 2.
+TEST(ReportLocation, ZonesPlaceGivesMoonriseMoonsetAndLunarDay)
+{
+    ReportRun run = gardora_report(AUGUST_2026, "Europe/Berlin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"place\": \"Berlin\""), std::string::npos);
+    EXPECT_EQ(field(run.out, "2026-08-13", "moonrise").substr(0, 13), "\"2026-08-13T0");
+    EXPECT_EQ(field(run.out, "2026-08-13", "lunar_day"), "2");
+    EXPECT_EQ(field(run.out, "2026-08-13", "lunar_day_start"),
+              field(run.out, "2026-08-13", "moonrise"));
+    EXPECT_NE(field(run.out, "2026-08-13", "moonset"), "null");
+}
+
+TEST(ReportLocation, ZoneWithoutPlaceSaysSoInsteadOfGuessing)
+{
+    ReportRun run = gardora_report(AUGUST_2026, "Etc/GMT+3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"location\": null"), std::string::npos);
+    EXPECT_EQ(field(run.out, "2026-08-13", "moonrise"), "null");
+    EXPECT_EQ(field(run.out, "2026-08-13", "lunar_day"), "null");
+
+    // Given on the command line, the place serves in any zone.
+    run = gardora_report(with(AUGUST_2026, {"--lat", "-33.87", "--lon=151,21"}), "Etc/GMT+3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"lat_deg\": -33.87000, \"lon_deg\": 151.21000"), std::string::npos);
+    EXPECT_NE(field(run.out, "2026-08-13", "moonrise"), "null");
+}
+
+// A location kept in the calendar's settings beside the program wins over the zone's place.
+TEST(ReportLocation, SettingsLocationBesideTheProgram)
+{
+    char *dir = g_dir_make_tmp("report-location-XXXXXX", NULL);
+    ASSERT_NE(dir, nullptr);
+    char *program = g_build_filename(dir, "gardora-report", NULL);
+    char *ini = g_build_filename(dir, "gardora.ini", NULL);
+    char *contents = NULL;
+    gsize length = 0;
+    ASSERT_TRUE(g_file_get_contents(GARDORA_STAGE_DIR "/bin/gardora-report", &contents, &length,
+                                    NULL));
+    ASSERT_TRUE(g_file_set_contents(program, contents, (gssize)length, NULL));
+    g_free(contents);
+    g_chmod(program, 0755);
+    ASSERT_TRUE(g_file_set_contents(
+        ini, "[Location]\nlat_deg=-33.86667\nlon_deg=151.21667\nplace=Sydney\n", -1, NULL));
+
+    std::vector<char *> argv = {program};
+    for (const std::string &a : AUGUST_2026)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(NULL);
+    char **envp = g_environ_setenv(g_get_environ(), "TZ", "Europe/Berlin", TRUE);
+    char *out = NULL;
+    int status = -1;
+    // Started from another folder: the settings are found beside the program.
+    ASSERT_TRUE(g_spawn_sync(g_get_tmp_dir(), argv.data(), envp, G_SPAWN_STDERR_TO_DEV_NULL, NULL,
+                             NULL, &out, NULL, &status, NULL));
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(std::string(out).find("\"place\": \"Sydney\""), std::string::npos) << out;
+    g_free(out);
+    g_strfreev(envp);
+    g_unlink(ini);
+    g_unlink(program);
+    g_rmdir(dir);
+    g_free(ini);
+    g_free(program);
+    g_free(dir);
+}
+
+} // namespace
