@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -222,4 +223,63 @@ bool time_zone_rule_read(TimeZoneRule *rule)
     if (GCharPtr footer = read_zone_file_footer(path.get()))
         return time_zone_rule_parse(footer.get(), rule);
     return !file_only && time_zone_rule_parse(tz, rule);
+}
+
+namespace
+{
+
+// The file the C library takes for the zone setting tz (NULL: unset): a colon is dropped, a
+// relative name is looked up under $TZDIR or the system's zone folder.
+GCharPtr zone_path_of(const char *tz)
+{
+    if (!tz)
+        return GCharPtr(g_strdup("/etc/localtime"));
+    const char *name = tz[0] == ':' ? tz + 1 : tz;
+    if (!*name)
+        return nullptr;
+    if (g_path_is_absolute(name))
+        return GCharPtr(g_strdup(name));
+    const char *dir = g_getenv("TZDIR");
+    return GCharPtr(g_build_filename(dir && *dir ? dir : "/usr/share/zoneinfo", name, NULL));
+}
+
+// The zone setting that the C library last read, to notice a change of $TZ.
+char *read_tz = nullptr;
+bool zone_read = false;
+
+} // namespace
+
+bool time_zone_make_safe(void)
+{
+    const char *tz = g_getenv("TZ");
+    if (tz && !*tz)
+        return true;
+    GCharPtr path = zone_path_of(tz);
+    struct stat st;
+    // A missing file is no risk: the C library then reads TZ as a rule.
+    if (!path || stat(path.get(), &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    // The log stamps its messages with the local time: the zone must be safe before it speaks.
+    g_setenv("TZ", "UTC0", TRUE);
+    g_message("The time zone %s is not a regular file; times are shown in Universal Time.",
+              path.get());
+    return false;
+}
+
+long zone_utc_offset_seconds(int64_t unix_seconds)
+{
+    const char *tz = g_getenv("TZ");
+    if (!zone_read || (tz == nullptr) != (read_tz == nullptr) || (tz && strcmp(tz, read_tz) != 0)) {
+        time_zone_make_safe();
+        g_free(read_tz);
+        read_tz = g_strdup(g_getenv("TZ"));
+        tzset();
+        zone_read = true;
+    }
+    const time_t t = (time_t)unix_seconds;
+    struct tm local;
+    // localtime_r keeps the zone it has read until tzset is called again.
+    if (!localtime_r(&t, &local))
+        return 0;
+    return local.tm_gmtoff;
 }

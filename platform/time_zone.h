@@ -1,6 +1,9 @@
 // The system's time-zone description, read from the POSIX rule that describes the zone's
-// current offsets: $TZ as a rule or a zone name, else the footer of /etc/localtime.
+// current offsets: $TZ as a rule or a zone name, else the footer of /etc/localtime; and the
+// offset of any instant from the zone database with the zone's whole history.
 #pragma once
+
+#include <stdint.h>
 
 // A transition of summer time: the week-th Sunday (5 = the last) of month, as in a Windows
 // SYSTEMTIME of a TIME_ZONE_INFORMATION. week 0 means the rule gave no such date (an absolute
@@ -28,3 +31,15 @@ bool time_zone_rule_parse(const char *text, TimeZoneRule *rule);
 // empty (":name", a zone file path, a zone name under $TZDIR or /usr/share/zoneinfo, or a
 // rule), else /etc/localtime. False when no rule can be had.
 bool time_zone_rule_read(TimeZoneRule *rule);
+
+// Makes the zone setting safe for the C library and GLib, which open the zone file and wait on
+// it: when $TZ (or /etc/localtime with TZ unset) names something that exists and is not a
+// regular file, such as a FIFO or a terminal, TZ becomes Universal Time with a message on the
+// log. True when the setting was kept as it was. Never opens the path.
+bool time_zone_make_safe(void);
+
+// Local time minus Universal Time in seconds at unix_seconds (seconds since 1970 UT), as the
+// zone database has it for that date: its history, its transition clock times and its current
+// rule beyond the last listed transition. The zone is read once and again only when $TZ
+// changes; a zone path that is not a regular file is never opened.
+long zone_utc_offset_seconds(int64_t unix_seconds);

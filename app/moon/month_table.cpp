@@ -2,6 +2,7 @@
 #include "app/moon/month_table.h"
 
 #include <glib.h>
+#include <math.h>
 
 #include "app/moon/sign_phase_search.h"
 
@@ -134,13 +135,70 @@ void compute_month_table(int month, int year, MonthTable *table)
     built.month = month;
     built.year = year;
     built.days_in_month = g_date_get_days_in_month((GDateMonth)month, (GDateYear)year);
-    // Local midnight of day 1 with the offset in force at its noon.
-    const DateTimeRecord noon = {(double)year, (double)month, 1, 12, 0, 0};
-    const double offset_hours = utc_offset_hours(datetime_to_instant(&noon));
-    const DateTimeRecord midnight = {(double)year, (double)month, 1, -offset_hours, 0, 0};
-    built.month_start = datetime_to_instant(&midnight);
-    built.month_end = built.month_start + built.days_in_month;
+    const int days = built.days_in_month;
+    built.month_start = local_day_start(year, month, 1);
+    const double start_hours = utc_offset_hours(built.month_start);
+    for (int d = 1; d <= days; d++) {
+        built.day_start[d] = d < days ? local_day_start(year, month, d + 1)
+                                      : local_day_start(month == 12 ? year + 1 : year,
+                                                        month % 12 + 1, 1);
+        if (utc_offset_hours(built.day_start[d]) != start_hours)
+            built.clock_change = true;
+    }
+    built.day_start[0] = built.month_start;
+    if (!built.clock_change) {
+        for (int d = 1; d <= days; d++)
+            built.day_start[d] = built.month_start + d;
+    }
+    built.month_end = built.day_start[days];
     lay_out_phases(&built);
     lay_out_signs(&built);
     *table = built;
+}
+
+double month_day_value(const MonthTable *table, Instant t)
+{
+    if (!table->clock_change)
+        return t - table->month_start;
+    const int days = table->days_in_month;
+    if (t < table->day_start[0])
+        return t - table->day_start[0];
+    if (t >= table->day_start[days])
+        return days + (t - table->day_start[days]);
+    int d = 0;
+    while (d + 1 < days && t >= table->day_start[d + 1])
+        d++;
+    return d + (t - table->day_start[d]) / (table->day_start[d + 1] - table->day_start[d]);
+}
+
+Instant month_value_instant(const MonthTable *table, double v)
+{
+    if (!table->clock_change)
+        return table->month_start + v;
+    const int days = table->days_in_month;
+    if (v < 0.0)
+        return table->day_start[0] + v;
+    if (v >= days)
+        return table->day_start[days] + (v - days);
+    const int d = (int)v;
+    return table->day_start[d] + (v - d) * (table->day_start[d + 1] - table->day_start[d]);
+}
+
+double month_clock_value(const MonthTable *table, double v)
+{
+    if (!table->clock_change)
+        return v;
+    const Instant t = month_value_instant(table, v);
+    // Counted from the start of t's own day, so that a day's start reads exactly 00:00.
+    const int days = table->days_in_month;
+    const int d = v < 0.0 ? 0 : v >= days ? days : (int)v;
+    const Instant day_start = table->day_start[d];
+    const double start_hours = utc_offset_hours(day_start);
+    const double into_day = (t - day_start) + (utc_offset_hours(t) - start_hours) / 24.0;
+    // The clock at the day's start: past 00:00 only when a change skipped midnight.
+    const DateTimeRecord midnight = {(double)table->year, (double)table->month, 1.0 + d, 0, 0, 0};
+    double start_reading = day_start + start_hours / 24.0 - datetime_to_instant(&midnight);
+    if (fabs(start_reading) < 1.0 / 86400.0)
+        start_reading = 0.0;
+    return d + start_reading + into_day;
 }

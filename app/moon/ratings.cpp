@@ -111,10 +111,10 @@ int rate_month_table(const MonthTable *table, int work, const PlantRecord *plant
         double end;
         // On equal ends the sign boundary goes first; the phase then closes with an empty period.
         if (phase_end < sign.end && k < last_phase) {
-            end = phase_end - table->month_start;
+            end = month_day_value(table, phase_end);
             k++;
         } else {
-            end = sign.end - table->month_start;
+            end = month_day_value(table, sign.end);
             j++;
         }
         out[i].start = start;

@@ -33,7 +33,8 @@ enum RatingClass {
 enum { RATING_CLASS_COUNT = 5 };
 
 struct RatedPeriod {
-    double start; // day offset from month_start
+    double start; // day value in the month (month_day_value): without a change of the clock, the
+                  // offset in days from month_start
     double end;
     Rating rating;
 };

@@ -11,6 +11,8 @@
 static const double J2000_JD = 2451545.0;
 // Days in four Julian-calendar years: shifting a date by this keeps month and day.
 static const double JULIAN_CYCLE_DAYS = 1461.0;
+// 2000-01-01 12:00 UT in seconds since 1970.
+static const int64_t J2000_UNIX_SECONDS = 946728000;
 
 Instant datetime_to_instant(const DateTimeRecord *record)
 {
@@ -65,6 +67,7 @@ void instant_to_datetime(Instant x, DateTimeRecord *record)
 
 double fallback_utc_offset_hours(void)
 {
+    time_zone_make_safe();
     tzset();
     return -(double)timezone * (1.0 / 3600.0) + (daylight ? 1.0 : 0.0);
 }
@@ -119,10 +122,57 @@ double zone_offset_hours(const TimeZoneRule *zone, Instant x)
     return summer ? base - zone->daylight_bias_min * (1.0 / 60.0) : base;
 }
 
+double hours_of_offset_seconds(long seconds)
+{
+    // Whole minutes in the form the zone descriptions give them (minutes times 1/60), so that
+    // an offset reads the same however it was had.
+    if (seconds % 60 == 0)
+        return (double)(seconds / 60) * (1.0 / 60.0);
+    return (double)seconds * (1.0 / 3600.0);
+}
+
+int64_t instant_unix_seconds(Instant x)
+{
+    return J2000_UNIX_SECONDS + (int64_t)llround(x * 86400.0);
+}
+
+Instant unix_seconds_instant(int64_t seconds)
+{
+    return (double)(seconds - J2000_UNIX_SECONDS) * (1.0 / 86400.0);
+}
+
 double utc_offset_hours(Instant x)
 {
-    TimeZoneRule zone;
-    if (!time_zone_rule_read(&zone))
-        return fallback_utc_offset_hours();
-    return zone_offset_hours(&zone, x);
+    return hours_of_offset_seconds(zone_utc_offset_seconds(instant_unix_seconds(x)));
+}
+
+Instant local_day_start(int year, int month, int day)
+{
+    // The offset in force at the day's noon read as UT places midnight on all but change days.
+    const DateTimeRecord noon = {(double)year, (double)month, (double)day, 12, 0, 0};
+    const double first_hours = utc_offset_hours(datetime_to_instant(&noon));
+    const DateTimeRecord first_midnight = {(double)year, (double)month, (double)day,
+                                           -first_hours, 0, 0};
+    const Instant first = datetime_to_instant(&first_midnight);
+    const double at_first_hours = utc_offset_hours(first);
+    if (at_first_hours == first_hours)
+        return first;
+    const DateTimeRecord other_midnight = {(double)year, (double)month, (double)day,
+                                           -at_first_hours, 0, 0};
+    const Instant other = datetime_to_instant(&other_midnight);
+    if (utc_offset_hours(other) == at_first_hours)
+        return other;
+    // Neither offset holds at its own midnight: the clock skips midnight, and the day begins
+    // at the change, which lies between the two readings.
+    int64_t low = instant_unix_seconds(first < other ? first : other);
+    int64_t high = instant_unix_seconds(first < other ? other : first);
+    const long before = zone_utc_offset_seconds(low);
+    while (high - low > 1) {
+        const int64_t middle = low + (high - low) / 2;
+        if (zone_utc_offset_seconds(middle) == before)
+            low = middle;
+        else
+            high = middle;
+    }
+    return unix_seconds_instant(high);
 }

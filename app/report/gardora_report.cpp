@@ -21,6 +21,7 @@
 #include "app/shell/garden_location.h"
 #include "app/shell/program_paths.h"
 #include "platform/program_catalog.h"
+#include "platform/time_zone.h"
 
 namespace
 {
@@ -226,7 +227,8 @@ char *build_text_reports(const ExportMonth *months, int count, const ExportSubje
     for (int i = 0; i < count; i++) {
         char *report =
             build_report_text(months[i].table.month, months[i].table.year, subject->work,
-                              subject->plant_name, months[i].periods, months[i].period_count);
+                              subject->plant_name, months[i].periods, months[i].period_count,
+                              &months[i].table);
         if (i > 0)
             g_string_append(text, "\n\n");
         g_string_append(text, report);
@@ -239,6 +241,8 @@ char *build_text_reports(const ExportMonth *months, int count, const ExportSubje
 
 int main(int argc, char **argv)
 {
+    // Before anything reads the zone: the C library and GLib wait on a zone path that is a FIFO.
+    time_zone_make_safe();
     ReportOption options[] = {
         {"year", 1900, 2200, "the year", true, 0, NULL, false},
         {"month", 1, 12, "the month", true, 0, NULL, false},

@@ -99,7 +99,6 @@ std::vector<Stretch> favourable_stretches(const ExportMonth *months, int count)
     std::vector<Stretch> stretches;
     for (int i = 0; i < count; i++) {
         const ExportMonth &month = months[i];
-        const Instant origin = month.table.month_start;
         const Instant limit = export_month_limit(months, count, i);
         std::vector<RatingRun> runs(month.period_count);
         int run_count = collect_rating_runs(month.periods, month.period_count, runs.data());
@@ -107,7 +106,8 @@ std::vector<Stretch> favourable_stretches(const ExportMonth *months, int count)
             const RatingRun &run = runs[r];
             if (run.rating_class != RATING_MOST_FAVOURABLE && run.rating_class != RATING_FAVOURABLE)
                 continue;
-            Instant start = origin + run.start, end = std::min(origin + run.end, limit);
+            Instant start = month_value_instant(&month.table, run.start);
+            Instant end = std::min(month_value_instant(&month.table, run.end), limit);
             if (end <= start)
                 continue;
             if (!stretches.empty()) {

@@ -182,7 +182,8 @@ void append_month(GString *out, const ExportMonth &month, const ExportPlace *pla
     for (int i = 0; i < month.period_count; i++) {
         const RatedPeriod &period = month.periods[i];
         g_string_append_printf(out, "%s\n        {", separator);
-        append_span(out, table.month_start + period.start, table.month_start + period.end);
+        append_span(out, month_value_instant(&table, period.start),
+                    month_value_instant(&table, period.end));
         int cls = rating_class(period.rating);
         g_string_append_printf(out, ", \"rating\": %d, \"class\": ", period.rating);
         if (cls >= 0)

@@ -8,10 +8,12 @@
 extern const char *const program_version;
 
 // The report text for month (1..12) of year, garden work (0..7) and the rated periods of that
-// work. The "Plant" line appears only for works 0..2 with a plant_name. Lines end in LF; the
-// last line has none. Newly allocated (g_free).
+// work. The "Plant" line appears only for works 0..2 with a plant_name. Each time is the wall
+// clock of its instant through the month's table; without a table the periods' day values are
+// read as the clock. Lines end in LF; the last line has none. Newly allocated (g_free).
 char *build_report_text(int month, int year, int work, const char *plant_name,
-                        const RatedPeriod *periods, int period_count);
+                        const RatedPeriod *periods, int period_count,
+                        const MonthTable *table = NULL);
 
 // "March 2009" in the user's language: the stand-alone month name, which in Russian differs
 // from the one in a date. Newly allocated UTF-8 (g_free).

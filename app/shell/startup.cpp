@@ -14,6 +14,7 @@
 #include "app/shell/program_paths.h"
 #include "app/ui/main_content.h"
 #include "platform/instance_lock.h"
+#include "platform/time_zone.h"
 #include "platform/user_locale.h"
 
 char *program_path = NULL;
@@ -133,6 +134,8 @@ void build_main_window(void)
 
 int gardora_run(int argc, char **argv)
 {
+    // Before anything reads the zone: the C library and GLib wait on a zone path that is a FIFO.
+    time_zone_make_safe();
     program_file_name = read_program_file_name(argc > 0 ? argv[0] : NULL);
     program_path = g_filename_display_name(program_file_name);
 

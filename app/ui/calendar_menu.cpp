@@ -57,7 +57,7 @@ char *shown_report_text(void)
     if (articles_plant && current_plant >= 0 && current_plant < (int)articles_plant->len)
         plant_name = g_array_index(articles_plant, PlantRecord, current_plant).name;
     return build_report_text(month_table.month, month_table.year, current_work, plant_name,
-                             rated_periods, rated_period_count);
+                             rated_periods, rated_period_count, &month_table);
 }
 
 bool export_shown_month(const char *path, GError **error)

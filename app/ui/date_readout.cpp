@@ -33,6 +33,11 @@ gboolean update_date_readout(GtkWidget *area, GdkEventMotion *event)
 
     DateTimeRecord record = {(double)month_table.year, (double)month_table.month, v, 0, 0, 0};
     Instant t = datetime_to_instant(&record);
+    if (month_table.clock_change) {
+        // The wall clock of the instant at that place of the day.
+        const Instant at = month_value_instant(&month_table, v - 1.0);
+        t = at + utc_offset_hours(at) / 24.0;
+    }
     char *date = russian_locale ? format_datetime_ru(t) : format_datetime_long(t);
     char *text = g_strdup_printf("%s %s", _("Current Data/Time: "), date);
     if (main_status_bar) {

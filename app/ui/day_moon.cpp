@@ -46,8 +46,8 @@ int day_sign_stretches(const MonthTable *table, int day, DayStretch out[MAX_DAY_
     int count = 0;
     for (int i = 0; i < table->sign_period_count; i++) {
         const SignPeriod &p = table->sign_periods[i];
-        add_stretch(day, p.start - table->month_start, p.end - table->month_start, p.sign_index,
-                    out, &count);
+        add_stretch(day, month_day_value(table, p.start), month_day_value(table, p.end),
+                    p.sign_index, out, &count);
     }
     return count;
 }
@@ -57,8 +57,8 @@ int day_phase_stretches(const MonthTable *table, int day, DayStretch out[MAX_DAY
     int count = 0;
     for (int i = 0; i < table->phase_period_count; i++) {
         const PhasePeriod &p = table->phase_periods[i];
-        add_stretch(day, p.start - table->month_start, p.end - table->month_start, p.kind, out,
-                    &count);
+        add_stretch(day, month_day_value(table, p.start), month_day_value(table, p.end), p.kind,
+                    out, &count);
     }
     return count;
 }
@@ -79,7 +79,7 @@ bool day_phase_event(const MonthTable *table, int day, int *kind, double *at_fra
         const PhasePeriod &p = table->phase_periods[i];
         if (!is_event(p.kind))
             continue;
-        const double offset = event_instant(table, p) - table->month_start - (day - 1);
+        const double offset = month_day_value(table, event_instant(table, p)) - (day - 1);
         if (offset >= 0.0 && offset < 1.0) {
             *kind = p.kind;
             *at_frac = offset;
@@ -97,7 +97,7 @@ MoonDisc day_disc(const MonthTable *table, int day)
         return kind == PHASE_NEW_MOON ? DISC_NEW : DISC_FULL;
     // Otherwise the phase at noon; the half day of an event's period that spills into this
     // day counts as the stretch leading to or from the event.
-    const Instant noon = table->month_start + day - 0.5;
+    const Instant noon = month_value_instant(table, day - 0.5);
     for (int i = 0; i < table->phase_period_count; i++) {
         const PhasePeriod &p = table->phase_periods[i];
         if (noon < p.start || noon >= p.end)

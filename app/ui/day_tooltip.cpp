@@ -58,17 +58,19 @@ static const char *rating_words(int rating_class_index)
     }
 }
 
-// Local time of day of a fraction of the day, to the nearest minute, as "14:32".
-static void append_time_of_day(GString *text, double frac)
+// Wall-clock time of a fraction of day of the month, to the nearest minute, as "14:32".
+static void append_time_of_day(GString *text, const MonthTable *table, int day, double frac)
 {
+    if (table->clock_change)
+        frac = month_clock_value(table, day - 1 + frac) - (day - 1);
     int minutes = (int)floor(frac * MINUTES_PER_DAY + 0.5);
     minutes = CLAMP(minutes, 0, MINUTES_PER_DAY - 1);
     g_string_append_printf(text, "%02d:%02d", minutes / 60, minutes % 60);
 }
 
 // "A until 14:32, then B until 20:05, then C" for the stretches of a day.
-static void append_stretches(GString *text, const DayStretch *stretches, int count,
-                             const char *(*words)(int))
+static void append_stretches(GString *text, const MonthTable *table, int day,
+                             const DayStretch *stretches, int count, const char *(*words)(int))
 {
     for (int i = 0; i < count; i++) {
         if (i > 0)
@@ -77,7 +79,7 @@ static void append_stretches(GString *text, const DayStretch *stretches, int cou
             g_string_append(text, words(stretches[i].value));
         if (i + 1 < count) {
             GString *time_text = g_string_new(NULL);
-            append_time_of_day(time_text, stretches[i].end_frac);
+            append_time_of_day(time_text, table, day, stretches[i].end_frac);
             g_string_append_printf(text, _(" until %s"), time_text->str);
             g_string_free(time_text, TRUE);
         }
@@ -118,7 +120,7 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     int count = day_sign_stretches(table, day, stretches);
     if (count > 0) {
         GString *signs = g_string_new(NULL);
-        append_stretches(signs, stretches, count, sign_words);
+        append_stretches(signs, table, day, stretches, count, sign_words);
         g_string_append_c(text, '\n');
         g_string_append_printf(text, _("Moon %s"), signs->str);
         g_string_free(signs, TRUE);
@@ -127,7 +129,7 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     count = day_phase_stretches(table, day, stretches);
     if (count > 0) {
         GString *phases = g_string_new(NULL);
-        append_stretches(phases, stretches, count, phase_words);
+        append_stretches(phases, table, day, stretches, count, phase_words);
         g_string_append_c(text, '\n');
         g_string_append_printf(text, _("Phase: %s"), phases->str);
         g_string_free(phases, TRUE);
@@ -136,7 +138,7 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     double event_frac = 0.0;
     if (day_phase_event(table, day, &event_kind, &event_frac)) {
         GString *when = g_string_new(NULL);
-        append_time_of_day(when, event_frac);
+        append_time_of_day(when, table, day, event_frac);
         g_string_append_c(text, '\n');
         g_string_append_printf(
             text, event_kind == PHASE_NEW_MOON ? _("New moon at %s") : _("Full moon at %s"),
@@ -147,7 +149,7 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     count = day_rating_stretches(periods, period_count, day, stretches);
     if (count > 0) {
         GString *ratings = g_string_new(NULL);
-        append_stretches(ratings, stretches, count, rating_words);
+        append_stretches(ratings, table, day, stretches, count, rating_words);
         g_string_append_printf(text, "\n%s: %s", work_name, ratings->str);
         g_string_free(ratings, TRUE);
     }

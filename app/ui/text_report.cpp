@@ -117,7 +117,7 @@ void show_text_report(GtkLinkButton *, const gchar *, gpointer)
     if (articles_plant && current_plant >= 0 && current_plant < (int)articles_plant->len)
         plant_name = g_array_index(articles_plant, PlantRecord, current_plant).name;
     char *text = build_report_text(month_table.month, month_table.year, current_work, plant_name,
-                                   rated_periods, rated_period_count);
+                                   rated_periods, rated_period_count, &month_table);
     char *path = report_file_path(g_get_tmp_dir(), month_table.month, month_table.year);
     char *written = write_report_file(path, text);
     if (written)

@@ -115,11 +115,13 @@ TEST_F(UtcOffsetHours, CountsAnOffsetBeyondADayAsTwentyFourHours)
     }
 }
 
-TEST_F(UtcOffsetHours, UsesTheFallbackWhenNoRuleCanBeHad)
+TEST_F(UtcOffsetHours, ReadsARuleAfterAColonAsTheRunTimeLibraryDoes)
 {
-    // A colon names a zone file only; the run-time library still reads the rule after it.
+    // A colon names a zone file; when there is none, the run-time library reads the rule after
+    // it, with its summer time only in summer.
     use_tz(":<-05>5<-04>,M3.2.0,M11.1.0");
-    EXPECT_EQ(utc_offset_hours(ut(2009, 12, 1)), -4.0);
+    EXPECT_EQ(utc_offset_hours(ut(2009, 12, 1)), -5.0);
+    EXPECT_EQ(utc_offset_hours(ut(2009, 7, 1)), -4.0);
 }
 
 } // namespace

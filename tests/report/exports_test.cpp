@@ -129,8 +129,9 @@ std::vector<IcsEvent> parse_events(const std::vector<std::string> &lines)
     return events;
 }
 
-// Seconds since 1970 of local midnight opening day 1 of the month in zone tz, by the C library.
-long long local_month_start(int year, int month, const char *tz)
+// Seconds since 1970 of the wall-clock reading minutes after 00:00 of day 1 of the month in
+// zone tz, by the C library; 0 minutes is local midnight opening the month.
+long long local_month_start(int year, int month, const char *tz, long minutes = 0)
 {
     const char *saved = g_getenv("TZ");
     std::string previous = saved ? saved : "";
@@ -139,7 +140,9 @@ long long local_month_start(int year, int month, const char *tz)
     struct tm midnight = {};
     midnight.tm_year = year - 1900;
     midnight.tm_mon = month - 1;
-    midnight.tm_mday = 1;
+    midnight.tm_mday = 1 + (int)(minutes / 1440);
+    midnight.tm_hour = (int)(minutes % 1440 / 60);
+    midnight.tm_min = (int)(minutes % 60);
     midnight.tm_isdst = -1;
     long long start = (long long)mktime(&midnight);
     if (saved)
@@ -154,15 +157,54 @@ struct Span {
     long long start, end;
 };
 
-// A class's runs of the text report as seconds since 1970: times count from the month start;
-// the month's final run, shown ending at 23:59 of the last day, ends at the month's end.
-std::vector<Span> text_runs(const std::string &text, const char *heading, long long month_start,
-                           int days)
+// The other instant at which the wall clock of zone tz reads as at t, in the hour that a
+// fall-back night repeats; t itself for every other reading.
+long long other_reading(long long t, const char *tz)
+{
+    const char *saved = g_getenv("TZ");
+    std::string previous = saved ? saved : "";
+    g_setenv("TZ", tz, TRUE);
+    tzset();
+    long long other = t;
+    struct tm at, near;
+    time_t when = (time_t)t;
+    localtime_r(&when, &at);
+    for (long long delta : {-3600LL, 3600LL}) {
+        time_t shifted = (time_t)(t + delta);
+        localtime_r(&shifted, &near);
+        if (near.tm_mday == at.tm_mday && near.tm_hour == at.tm_hour && near.tm_min == at.tm_min)
+            other = t + delta;
+    }
+    if (saved)
+        g_setenv("TZ", previous.c_str(), TRUE);
+    else
+        g_unsetenv("TZ");
+    tzset();
+    return other;
+}
+
+// got lies within the report's truncation after the text's time expected (either instant of a
+// reading in a repeated hour, which the text cannot tell apart).
+void expect_after_text_time(long long got, long long expected, const char *tz,
+                            const std::string &what)
+{
+    if (got - expected < 0 || got - expected >= TRUNCATION_S)
+        expected = other_reading(expected, tz);
+    EXPECT_GE(got - expected, 0) << what;
+    EXPECT_LT(got - expected, TRUNCATION_S) << what;
+}
+
+// A class's runs of the text report as seconds since 1970: each time is the zone's wall clock,
+// turned into UT by the C library; the month's final run, shown ending at 23:59 of the last
+// day, ends at the next month's local midnight.
+std::vector<Span> text_runs(const std::string &text, const char *heading, int year, int month,
+                            const char *tz, int days)
 {
     std::vector<Span> runs;
     for (const auto &r : class_runs(text, heading)) {
         int end_min = r.second == days * 1440 - 1 ? days * 1440 : r.second;
-        runs.push_back({month_start + r.first * 60LL, month_start + end_min * 60LL});
+        runs.push_back({local_month_start(year, month, tz, r.first),
+                        local_month_start(year, month, tz, end_min)});
     }
     return runs;
 }
@@ -177,6 +219,8 @@ TEST_F(ExportsTest, IcsEventsAreTheTextReportsFavourableRunsInUtc)
         {EET, 2009, 3, 31, 1, 10},
         {"EST5", 2024, 10, 31, 3, 0},
         {"MSK-3", 2010, 2, 28, 6, 0},
+        {"America/New_York", 2025, 11, 30, 0, 7},
+        {"Europe/Berlin", 2025, 10, 31, 2, 30},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.year) + "-" +
@@ -189,11 +233,11 @@ TEST_F(ExportsTest, IcsEventsAreTheTextReportsFavourableRunsInUtc)
         std::string file = export_to_file(ics_args, c.tz, "month.ics");
         std::vector<IcsEvent> events = parse_events(run_checker("ics_events.py", file));
 
-        long long start = local_month_start(c.year, c.month, c.tz);
         std::map<std::string, std::vector<Span>> expected = {
             {"Gardora: most favourable for ",
-             text_runs(text.out, "The Most Favourable periods", start, c.days)},
-            {"Gardora: favourable for ", text_runs(text.out, "Favourable periods", start, c.days)},
+             text_runs(text.out, "The Most Favourable periods", c.year, c.month, c.tz, c.days)},
+            {"Gardora: favourable for ",
+             text_runs(text.out, "Favourable periods", c.year, c.month, c.tz, c.days)},
         };
         std::map<std::string, std::vector<Span>> found;
         int moon_days = 0;
@@ -212,10 +256,9 @@ TEST_F(ExportsTest, IcsEventsAreTheTextReportsFavourableRunsInUtc)
                       [](const Span &a, const Span &b) { return a.start < b.start; });
             ASSERT_EQ(got.size(), runs.size()) << prefix << "\n" << text.out;
             for (size_t i = 0; i < runs.size(); i++) {
-                EXPECT_GE(got[i].start - runs[i].start, 0) << prefix << i;
-                EXPECT_LT(got[i].start - runs[i].start, TRUNCATION_S) << prefix << i;
-                EXPECT_GE(got[i].end - runs[i].end, 0) << prefix << i;
-                EXPECT_LT(got[i].end - runs[i].end, TRUNCATION_S) << prefix << i;
+                const std::string what = prefix + std::to_string(i);
+                expect_after_text_time(got[i].start, runs[i].start, c.tz, what);
+                expect_after_text_time(got[i].end, runs[i].end, c.tz, what);
             }
         }
     }
@@ -337,6 +380,10 @@ TEST_F(ExportsTest, JsonAgreesWithTheTextReportInSeveralZones)
         {EET, 2011, 7, 31, 2, 30, {"+03:00"}},
         {"EST5EDT,M3.2.0,M11.1.0", 2024, 11, 30, 5, 0, {"-04:00", "-05:00"}},
         {"MSK-3", 2000, 2, 29, 7, 0, {"+03:00"}},
+        {"America/New_York", 2025, 3, 31, 0, 7, {"-05:00", "-04:00"}},
+        {"Europe/Berlin", 2025, 10, 31, 1, 10, {"+02:00", "+01:00"}},
+        {"Australia/Lord_Howe", 2025, 4, 30, 0, 7, {"+11:00", "+10:30"}},
+        {"Europe/Moscow", 2009, 7, 31, 0, 7, {"+04:00"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.year) + "-" +
@@ -365,14 +412,14 @@ TEST_F(ExportsTest, JsonAgreesWithTheTextReportInSeveralZones)
         }
         EXPECT_EQ(offsets, c.offsets);
         for (const auto &cls : CLASSES) {
-            std::vector<Span> expected = text_runs(text.out, cls[1], start, c.days);
+            std::vector<Span> expected =
+                text_runs(text.out, cls[1], c.year, c.month, c.tz, c.days);
             std::vector<Span> &got = found[cls[0]];
             ASSERT_EQ(got.size(), expected.size()) << cls[0] << "\n" << text.out;
             for (size_t i = 0; i < got.size(); i++) {
-                EXPECT_GE(got[i].start - expected[i].start, 0) << cls[0] << i;
-                EXPECT_LT(got[i].start - expected[i].start, TRUNCATION_S) << cls[0] << i;
-                EXPECT_GE(got[i].end - expected[i].end, 0) << cls[0] << i;
-                EXPECT_LT(got[i].end - expected[i].end, TRUNCATION_S) << cls[0] << i;
+                const std::string what = cls[0] + std::to_string(i);
+                expect_after_text_time(got[i].start, expected[i].start, c.tz, what);
+                expect_after_text_time(got[i].end, expected[i].end, c.tz, what);
             }
         }
     }

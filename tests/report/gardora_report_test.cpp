@@ -69,7 +69,7 @@ std::string window_text(int month, int year, int work, int plant)
     rate_month(&month_table, work, plant);
     char *text =
         build_report_text(month, year, work, g_array_index(articles_plant, PlantRecord, plant).name,
-                          rated_periods, rated_period_count);
+                          rated_periods, rated_period_count, &month_table);
     std::string result = text;
     g_free(text);
     g_array_free(articles_plant, TRUE);
