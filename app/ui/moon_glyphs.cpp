@@ -7,6 +7,7 @@
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/ui/day_moon.h"
+#include "app/ui/garden_sky.h"
 
 bool show_rating_marks = true;
 DayGlyphLayout day_glyphs[MAX_MONTH_DAYS] = {};
@@ -243,16 +244,17 @@ void draw_sign_glyph(cairo_t *cr, int sign_index, double x, double y, double siz
     cairo_restore(cr);
 }
 
-// Light on the side the Sun shines on, as seen from the northern hemisphere: the right half
-// while waxing, the left half while waning.
-static void draw_disc(cairo_t *cr, const DayGlyphLayout &g, MoonDisc disc)
+// Light on the side the Sun shines on. Seen from the northern hemisphere the right half is lit
+// while waxing, the left half while waning; from the southern hemisphere the Moon stands the
+// other way up, so the halves change places.
+static void draw_disc(cairo_t *cr, const DayGlyphLayout &g, MoonDisc disc, bool from_south)
 {
     circle(cr, g.disc_cx, g.disc_cy, g.disc_r);
     set_colour(cr, disc == DISC_FULL ? MOON_LIT : MOON_DARK);
     cairo_fill(cr);
     if (disc == DISC_WAXING || disc == DISC_WANING) {
         cairo_new_path(cr);
-        if (disc == DISC_WAXING)
+        if ((disc == DISC_WAXING) != from_south)
             cairo_arc(cr, g.disc_cx, g.disc_cy, g.disc_r, -M_PI / 2.0, M_PI / 2.0);
         else
             cairo_arc(cr, g.disc_cx, g.disc_cy, g.disc_r, M_PI / 2.0, 3.0 * M_PI / 2.0);
@@ -379,7 +381,7 @@ DayGlyphLayout draw_day_moon(cairo_t *cr, int day, int cell_x, int cell_y, int c
     // The caller's line width and colour stay as they were for the rest of its drawing.
     cairo_save(cr);
     if (g.has_moon) {
-        draw_disc(cr, g, day_disc(&month_table, day));
+        draw_disc(cr, g, day_disc(&month_table, day), moon_seen_from_south());
         // Sign changes at most once a day: the Moon stays two days and more in a sign.
         draw_sign_glyph(cr, signs[0].value, g.sign_x[0], g.sign_y[0], g.sign_size);
         if (g.sign_count == 2) {
