@@ -10,6 +10,7 @@
 #include "app/moon/ratings.h"
 #include "app/shell/settings.h"
 #include "app/ui/calendar_menu.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/date_formats.h"
 #include "app/ui/day_tooltip.h"
@@ -167,6 +168,8 @@ static GtkWidget *build_calendar_column(void)
     attach_day_tooltips(calendar_area);
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
     attach_calendar_menu(calendar_area);
+    // The garden's location as the settings hold it when the window is built.
+    reload_window_location();
     update_date_readout(calendar_area, NULL);
 
     GtkWidget *legend_row = gtk_hbox_new(FALSE, 1);
