@@ -54,7 +54,7 @@ struct ReportOption {
 
 const char *const USAGE =
     "usage: gardora-report [--year Y] [--month M] --work W --plant P [--months N] "
-    "[--format text|ics|json] [--output FILE] [--lat LAT --lon LON] "
+    "[--format text|ics|json] [--almanac] [--output FILE] [--lat LAT --lon LON] "
     "(Y 1900 to 2200, M 1 to 12, W 0 to 7 or a work's name, P 0 to 63 or a plant's name, "
     "N 1 to 12, LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive; "
     "see --help)";
@@ -74,6 +74,8 @@ const char *const HELP =
     "  --months N      N consecutive months from --year and --month, 1 to 12 (default: 1)\n"
     "  --format F      text (default), ics (iCalendar: favourable stretches, new and full\n"
     "                  moons) or json (spans, phases, signs, rated periods, day facts)\n"
+    "  --almanac       with --format ics, also an all-day event for each of the Moon's\n"
+    "                  perigees, apogees, node crossings, extreme declinations and eclipses\n"
     "  --output FILE   write into FILE, whole or not at all, instead of standard output\n"
     "  --lat LAT       the garden's latitude, -90 to 90 decimal degrees, north positive\n"
     "  --lon LON       the garden's longitude, -180 to 180 decimal degrees, east positive;\n"
@@ -354,6 +356,23 @@ int take_place_options(int *argc, char **argv, PlaceOptions *place)
     return 0;
 }
 
+// Takes the flag --almanac out of argv, so that the other options parse as before; true when
+// it was there.
+bool take_almanac_flag(int *argc, char **argv)
+{
+    bool given = false;
+    int kept = 1;
+    for (int i = 1; i < *argc; i++) {
+        if (strcmp(argv[i], "--almanac") == 0)
+            given = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argv[kept] = NULL;
+    *argc = kept;
+    return given;
+}
+
 // The calendar's own location: its settings file is found from the program's folder, as the
 // calendar finds it, and the zone's place serves when it holds none.
 GardenLocation calendar_location(const char *argv0)
@@ -422,6 +441,7 @@ int main(int argc, char **argv)
     int format = FORMAT_TEXT;
     ReportAction action = ACTION_REPORT;
     PlaceOptions place_options = {false, 0.0, 0.0};
+    const bool almanac = take_almanac_flag(&argc, argv);
     int status = take_place_options(&argc, argv, &place_options);
     if (status == 0)
         status = parse_options(argc, argv, options, G_N_ELEMENTS(options), &format, &action);
@@ -451,7 +471,7 @@ int main(int argc, char **argv)
     GError *error = NULL;
     switch (format) {
     case FORMAT_ICS:
-        text = build_ics_text(months, month_count, &subject, time(NULL), &error);
+        text = build_ics_text(months, month_count, &subject, time(NULL), &error, almanac);
         break;
     case FORMAT_JSON: {
         GardenLocation location = {LOCATION_FROM_SETTINGS, place_options.lat_deg,

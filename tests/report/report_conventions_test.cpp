@@ -172,7 +172,7 @@ TEST(ReportConventionsTest, HelpNamesEveryOptionAndVersionTheProgramsVersion)
     const ReportRun help = gardora_report({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char *option : {"--year", "--month", "--work", "--plant", "--months", "--format",
-                               "--output", "--lat", "--lon", "--list-works", "--list-plants",
+                               "--almanac", "--output", "--lat", "--lon", "--list-works", "--list-plants",
                                "--help", "--version", "text", "ics", "json", "Exit status"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
