@@ -4,7 +4,9 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -134,6 +136,52 @@ TEST(GardoraReportTest, NewAndFullMoonDaysAgreeWithPublishedPhaseTimes)
             printf("%s: largest error of the phase day %d min\n", c.tz, best);
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A TZ naming a FIFO (or a folder) is never opened: the report comes promptly, in Universal
+// Time, with one message on standard error. The run is ended after a generous limit, which
+// fails the test.
+TEST(GardoraReportTest, ZoneThatIsAFifoGivesAMessageNotAHang)
+{
+    char *dir = g_dir_make_tmp("tzfifo-XXXXXX", NULL);
+    ASSERT_NE(dir, nullptr);
+    const std::string folder = dir;
+    g_free(dir);
+    const std::string fifo = folder + "/Fifo_Zone";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> args = {"--year", "2025", "--month", "11", "--work", "0",
+                                           "--plant", "7"};
+    const ReportRun utc = gardora_report(args, "UTC");
+    ASSERT_EQ(utc.status, 0) << utc.err;
+    for (const std::string &tz : {fifo, ":" + fifo, folder}) {
+        std::vector<std::string> timed = {"/usr/bin/timeout", "60",
+                                          GARDORA_STAGE_DIR "/bin/gardora-report"};
+        timed.insert(timed.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : timed)
+            argv.push_back((char *)a.c_str());
+        argv.push_back(NULL);
+        char **envp = g_environ_setenv(g_get_environ(), "TZ", tz.c_str(), TRUE);
+        envp = g_environ_setenv(envp, "LC_ALL", "en_US.UTF-8", TRUE);
+        char *out = NULL, *err = NULL;
+        int status = -1;
+        ASSERT_TRUE(g_spawn_sync(NULL, argv.data(), envp, G_SPAWN_DEFAULT, NULL, NULL, &out, &err,
+                                 &status, NULL));
+        g_strfreev(envp);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << tz << ": hung or failed (" << status << ")";
+        EXPECT_EQ(std::string(out), utc.out) << tz;
+        EXPECT_NE(std::string(err).find("not a regular file"), std::string::npos) << tz << err;
+        g_free(out);
+        g_free(err);
+    }
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <glib/gstdio.h>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/shell/startup.h"
 
@@ -144,6 +146,52 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
         EXPECT_FALSE(g_file_test("/gardora.ini", G_FILE_TEST_EXISTS));
     }
 
+    std::string cleanup = "rm -rf '" + root + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// A TZ naming a FIFO is never opened (the C library and GLib would wait on it for ever): the
+// calendar opens its window in Universal Time and says why on standard error.
+TEST(Startup, ZoneThatIsAFifoGivesAMessageNotAHang)
+{
+    if (!g_getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+    char *scratch = g_dir_make_tmp("gardora-fifo-XXXXXX", NULL);
+    const std::string root = scratch;
+    g_free(scratch);
+    const std::string fifo = root + "/Fifo_Zone";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    g_mkdir_with_parents((root + "/bin").c_str(), 0755);
+    ASSERT_TRUE(copy_file(std::string(GARDORA_STAGE_DIR) + "/bin/Gardora", root + "/bin/Gardora"));
+
+    const std::string program = root + "/bin/Gardora";
+    gchar *argv[] = {(gchar *)program.c_str(), NULL};
+    char **envp = g_get_environ();
+    envp = g_environ_setenv(envp, "LC_ALL", "C.UTF-8", TRUE);
+    envp = g_environ_setenv(envp, "TZ", fifo.c_str(), TRUE);
+    GPid pid = 0;
+    int err_fd = -1;
+    ASSERT_TRUE(g_spawn_async_with_pipes("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL,
+                                         &pid, NULL, NULL, &err_fd, NULL));
+    g_strfreev(envp);
+
+    bool found = false;
+    for (int i = 0; i < 600 && !found; i++) {
+        g_usleep(100 * 1000);
+        found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Gardora 1.0\"") !=
+                std::string::npos;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+    g_spawn_close_pid(pid);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err_fd, buffer, sizeof buffer)) > 0;)
+        err.append(buffer, (size_t)n);
+    close(err_fd);
+
+    EXPECT_TRUE(found) << "no window titled \"Gardora 1.0\" within 60 s";
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
     std::string cleanup = "rm -rf '" + root + "'";
     EXPECT_EQ(system(cleanup.c_str()), 0);
 }
