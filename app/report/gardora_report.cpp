@@ -43,7 +43,7 @@ struct ReportOption {
 
 const char *const USAGE =
     "usage: gardora-report --year Y --month M --work W --plant P [--months N] "
-    "[--format text|ics|json] [--output FILE] [--lat LAT --lon LON] "
+    "[--format text|ics|json] [--almanac] [--output FILE] [--lat LAT --lon LON] "
     "(Y 1900 to 2200, M 1 to 12, W 0 to 7, P 0 to 63, N 1 to 12, "
     "LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive)";
 
@@ -201,6 +201,23 @@ int take_place_options(int *argc, char **argv, PlaceOptions *place)
     return 0;
 }
 
+// Takes the flag --almanac out of argv, so that the other options parse as before; true when
+// it was there.
+bool take_almanac_flag(int *argc, char **argv)
+{
+    bool given = false;
+    int kept = 1;
+    for (int i = 1; i < *argc; i++) {
+        if (strcmp(argv[i], "--almanac") == 0)
+            given = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argv[kept] = NULL;
+    *argc = kept;
+    return given;
+}
+
 // The calendar's own location: its settings file is found from the program's folder, as the
 // calendar finds it, and the zone's place serves when it holds none.
 GardenLocation calendar_location(const char *argv0)
@@ -249,6 +266,7 @@ int main(int argc, char **argv)
     };
     int format = FORMAT_TEXT;
     PlaceOptions place_options = {false, 0.0, 0.0};
+    const bool almanac = take_almanac_flag(&argc, argv);
     int status = take_place_options(&argc, argv, &place_options);
     if (status != 0)
         return status;
@@ -272,7 +290,7 @@ int main(int argc, char **argv)
     GError *error = NULL;
     switch (format) {
     case FORMAT_ICS:
-        text = build_ics_text(months, month_count, &subject, time(NULL), &error);
+        text = build_ics_text(months, month_count, &subject, time(NULL), &error, almanac);
         break;
     case FORMAT_JSON: {
         GardenLocation location = {LOCATION_FROM_SETTINGS, place_options.lat_deg,
