@@ -86,7 +86,8 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
                            (double)number_h,
                            false,
                            show_rating_marks,
-                           0};
+                           0,
+                           &month_almanac};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);
     if (month->days == 0) {

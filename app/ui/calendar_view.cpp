@@ -168,7 +168,8 @@ const MonthLayout &calendar_layout(GtkWidget *area)
     MonthLayoutInput in = {&month_table, rated_periods,     rated_period_count,
                            week_start,   (double)key.width, (double)key.height,
                            (double)hdrH, (double)number_w,  (double)number_h,
-                           true,         show_rating_marks, key.today};
+                           true,         show_rating_marks, key.today,
+                           &month_almanac};
     // A first pass gives the cells' size, which sets the numbers' size for the second.
     layout_month(in, &shown_layout);
     const double scale =
