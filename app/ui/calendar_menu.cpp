@@ -11,6 +11,7 @@
 #include "app/report/ical_export.h"
 #include "app/report/report_text.h"
 #include "app/ui/calendar_print.h"
+#include "app/ui/calendar_view.h"
 #include "app/ui/garden_sky.h"
 #include "app/ui/location_dialog.h"
 #include "app/ui/selection.h"
@@ -173,5 +174,6 @@ static void on_location_item_activate(GtkMenuItem *, gpointer area)
         return;
     // The discs and the days' tooltips follow the new location.
     reload_window_location();
+    invalidate_calendar_layout();
     gtk_widget_queue_draw(GTK_WIDGET(area));
 }

@@ -11,6 +11,7 @@
 #include "app/report/report_text.h"
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/main_content.h"
 #include "app/ui/moon_glyphs.h"
 
@@ -87,6 +88,7 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
                            false,
                            show_rating_marks,
                            0,
+                           moon_seen_from_south(),
                            &month_almanac};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);

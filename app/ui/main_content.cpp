@@ -174,6 +174,7 @@ static GtkWidget *build_calendar_column(void)
     attach_calendar_menu(calendar_area);
     // The garden's location as the settings hold it when the window is built.
     reload_window_location();
+    invalidate_calendar_layout();
     update_date_readout(calendar_area, NULL);
 
     GtkWidget *legend_row = gtk_hbox_new(FALSE, 1);
