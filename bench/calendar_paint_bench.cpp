@@ -34,7 +34,8 @@ const MonthLayout &january_2027(double width, double height)
                                true,
                                true,
                                0,
-                               false};
+                               false,
+                               &month_almanac};
         layout_month(in, &layout);
         laid_w = width;
         laid_h = height;
@@ -58,7 +59,8 @@ void BM_LayoutMonth(benchmark::State &state)
                            true,
                            true,
                            0,
-                           false};
+                           false,
+                           &month_almanac};
     for (auto _ : state) {
         layout_month(in, &layout);
         benchmark::DoNotOptimize(layout.glyphs[0].disc_r);
