@@ -43,9 +43,11 @@ struct ReportOption {
 
 const char *const USAGE =
     "usage: gardora-report --year Y --month M --work W --plant P [--months N] "
-    "[--format text|ics|json] [--output FILE] [--lat LAT --lon LON] "
-    "(Y 1900 to 2200, M 1 to 12, W 0 to 7, P 0 to 63, N 1 to 12, "
-    "LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive)";
+    "[--format text|ics|json] [--output FILE] [--lat LAT --lon LON] [--remind MINUTES] "
+    "(Y 1900 to 2200, M 1 to 12, W 0 to 7, P 0 to 63, N 1 to 24, "
+    "LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive; "
+    "--remind, with --format ics only, adds an alarm MINUTES (0 to 10080) before each "
+    "favourable stretch)";
 
 bool parse_whole_number(const char *text, int *value)
 {
@@ -246,6 +248,7 @@ int main(int argc, char **argv)
         {"plant", 0, PLANT_CATALOGUE_SIZE - 1, "the plant", true, 0, NULL, false},
         {"months", 1, EXPORT_MONTHS_MAX, "the number of months", false, 1, NULL, false},
         {"output", 0, 0, NULL, false, 0, NULL, false},
+        {"remind", 0, REMINDER_MAX_MIN, "the minutes before", false, NO_REMINDER, NULL, false},
     };
     int format = FORMAT_TEXT;
     PlaceOptions place_options = {false, 0.0, 0.0};
@@ -259,6 +262,9 @@ int main(int argc, char **argv)
     const int work = options[2].value, plant = options[3].value;
     const int month_count = options[4].value;
     const char *output = options[5].text;
+    const int remind_min = options[6].value;
+    if (options[6].given && format != FORMAT_ICS)
+        return usage_error("--remind needs --format ics");
 
     setlocale(LC_ALL, "");
     bind_program_catalog(argv[0]);
@@ -272,7 +278,7 @@ int main(int argc, char **argv)
     GError *error = NULL;
     switch (format) {
     case FORMAT_ICS:
-        text = build_ics_text(months, month_count, &subject, time(NULL), &error);
+        text = build_ics_text(months, month_count, &subject, time(NULL), &error, remind_min);
         break;
     case FORMAT_JSON: {
         GardenLocation location = {LOCATION_FROM_SETTINGS, place_options.lat_deg,

@@ -1,5 +1,6 @@
 #include "app/ui/calendar_menu.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <time.h>
 
 #include "app/moon/intl.h"
@@ -12,6 +13,7 @@
 #include "app/report/report_text.h"
 #include "app/ui/calendar_print.h"
 #include "app/ui/selection.h"
+#include "app/ui/year_view.h"
 
 enum { RIGHT_BUTTON = 3 };
 
@@ -21,6 +23,7 @@ static gboolean on_calendar_area_popup_menu(GtkWidget *area, gpointer menu);
 static void on_export_item_activate(GtkMenuItem *item, gpointer data);
 static void on_print_item_activate(GtkMenuItem *item, gpointer data);
 static void on_copy_item_activate(GtkMenuItem *item, gpointer data);
+static void on_year_item_activate(GtkMenuItem *item, gpointer data);
 
 static GtkWindow *toplevel_of(GtkWidget *widget)
 {
@@ -38,12 +41,23 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     GtkWidget *items[] = {menu.export_item, menu.print_item, menu.copy_item};
     for (GtkWidget *item : items)
         gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), item);
+    menu.year_item = gtk_menu_item_new_with_label(_("Year view"));
+    // The key is handled by the window (connect_year_view_key); this group, attached to no
+    // window, only shows it beside the item.
+    GtkAccelGroup *shown_keys = gtk_accel_group_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu.menu), shown_keys);
+    gtk_widget_add_accelerator(menu.year_item, "activate", shown_keys, GDK_y, GDK_CONTROL_MASK,
+                               GTK_ACCEL_VISIBLE);
+    g_object_unref(shown_keys);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.year_item);
     gtk_widget_show_all(menu.menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu.menu), area, NULL);
 
     g_signal_connect(menu.export_item, "activate", G_CALLBACK(on_export_item_activate), NULL);
     g_signal_connect(menu.print_item, "activate", G_CALLBACK(on_print_item_activate), NULL);
     g_signal_connect(menu.copy_item, "activate", G_CALLBACK(on_copy_item_activate), NULL);
+    g_signal_connect(menu.year_item, "activate", G_CALLBACK(on_year_item_activate), NULL);
+    connect_year_view_key(area);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(area, "button-press-event", G_CALLBACK(on_calendar_area_button_press_event),
                      menu.menu);
@@ -159,4 +173,10 @@ static void on_print_item_activate(GtkMenuItem *item, gpointer)
 static void on_copy_item_activate(GtkMenuItem *, gpointer)
 {
     copy_shown_report();
+}
+
+static void on_year_item_activate(GtkMenuItem *item, gpointer)
+{
+    open_year_view(
+        toplevel_of(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item))))));
 }

@@ -1,5 +1,5 @@
-// The calendar's right-click menu: export the shown month to an iCalendar file, print it, and
-// copy its text report.
+// The calendar's right-click menu: export the shown month to an iCalendar file, print it, copy
+// its text report, and open the year view.
 #pragma once
 
 #include <glib.h>
@@ -10,6 +10,7 @@ struct CalendarMenu {
     GtkWidget *export_item;
     GtkWidget *print_item;
     GtkWidget *copy_item;
+    GtkWidget *year_item; // opens the year view (also Ctrl+Y)
 };
 
 // Builds the menu and opens it on a right click (or the menu key) over area; the menu lives as
