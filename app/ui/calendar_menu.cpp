@@ -12,6 +12,8 @@
 #include "app/report/ical_export.h"
 #include "app/report/report_text.h"
 #include "app/ui/calendar_print.h"
+#include "app/ui/garden_sky.h"
+#include "app/ui/location_dialog.h"
 #include "app/ui/selection.h"
 #include "app/ui/year_view.h"
 
@@ -23,6 +25,7 @@ static gboolean on_calendar_area_popup_menu(GtkWidget *area, gpointer menu);
 static void on_export_item_activate(GtkMenuItem *item, gpointer data);
 static void on_print_item_activate(GtkMenuItem *item, gpointer data);
 static void on_copy_item_activate(GtkMenuItem *item, gpointer data);
+static void on_location_item_activate(GtkMenuItem *item, gpointer area);
 static void on_year_item_activate(GtkMenuItem *item, gpointer data);
 
 static GtkWindow *toplevel_of(GtkWidget *widget)
@@ -38,9 +41,11 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     menu.export_item = gtk_menu_item_new_with_label(_("Export to calendar file…"));
     menu.print_item = gtk_menu_item_new_with_label(_("Print…"));
     menu.copy_item = gtk_menu_item_new_with_label(_("Copy report"));
+    menu.location_item = gtk_menu_item_new_with_label(_("Garden location…"));
     GtkWidget *items[] = {menu.export_item, menu.print_item, menu.copy_item};
     for (GtkWidget *item : items)
         gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.location_item);
     menu.year_item = gtk_menu_item_new_with_label(_("Year view"));
     // The key is handled by the window (connect_year_view_key); this group, attached to no
     // window, only shows it beside the item.
@@ -56,6 +61,7 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     g_signal_connect(menu.export_item, "activate", G_CALLBACK(on_export_item_activate), NULL);
     g_signal_connect(menu.print_item, "activate", G_CALLBACK(on_print_item_activate), NULL);
     g_signal_connect(menu.copy_item, "activate", G_CALLBACK(on_copy_item_activate), NULL);
+    g_signal_connect(menu.location_item, "activate", G_CALLBACK(on_location_item_activate), area);
     g_signal_connect(menu.year_item, "activate", G_CALLBACK(on_year_item_activate), NULL);
     connect_year_view_key(area);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
@@ -173,6 +179,15 @@ static void on_print_item_activate(GtkMenuItem *item, gpointer)
 static void on_copy_item_activate(GtkMenuItem *, gpointer)
 {
     copy_shown_report();
+}
+
+static void on_location_item_activate(GtkMenuItem *, gpointer area)
+{
+    if (!run_location_dialog(toplevel_of(GTK_WIDGET(area))))
+        return;
+    // The discs and the days' tooltips follow the new location.
+    reload_window_location();
+    gtk_widget_queue_draw(GTK_WIDGET(area));
 }
 
 static void on_year_item_activate(GtkMenuItem *item, gpointer)

@@ -1,5 +1,5 @@
 // The calendar's right-click menu: export the shown month to an iCalendar file, print it, copy
-// its text report, and open the year view.
+// its text report, set the garden's location, and open the year view.
 #pragma once
 
 #include <glib.h>
@@ -10,6 +10,7 @@ struct CalendarMenu {
     GtkWidget *export_item;
     GtkWidget *print_item;
     GtkWidget *copy_item;
+    GtkWidget *location_item;
     GtkWidget *year_item; // opens the year view (also Ctrl+Y)
 };
 

@@ -9,6 +9,7 @@
 #include "app/moon/ratings.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/main_content.h"
+#include "app/ui/moon_glyphs.h"
 
 static void on_print_operation_draw_page(GtkPrintOperation *operation, GtkPrintContext *context,
                                          gint page, gpointer data);
@@ -103,7 +104,7 @@ static void draw_legend(cairo_t *cr, PangoLayout *layout, double x0, double y0, 
         const double mark_w = k == RATING_MOST_FAVOURABLE || k == RATING_MOST_UNSUCCESSFUL
                                   ? 2 * MARK_PT + 1
                                   : MARK_PT;
-        draw_year_mark(cr, k, x + mark_w / 2, row_y + 1, MARK_PT);
+        draw_rating_mark(cr, k, x, row_y + 1, MARK_PT);
         cairo_set_source_rgb(cr, 0, 0, 0);
         x += mark_w + 3;
         x += show_text(cr, layout, _(CLASS_NAMES[k]), x, row_y, NULL) + 12;

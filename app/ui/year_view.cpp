@@ -15,6 +15,7 @@
 #include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
 #include "app/ui/main_content.h"
+#include "app/ui/moon_glyphs.h"
 #include "app/ui/selection.h"
 #include "app/ui/subtab_plant.h"
 #include "app/ui/year_print.h"
@@ -101,33 +102,6 @@ static char *month_name(int month_index, int year)
     return name ? name : g_strdup_printf("%d", month_index + 1);
 }
 
-void draw_year_mark(cairo_t *cr, int rating_class_index, double cx, double top, double size)
-{
-    cairo_new_path(cr);
-    const bool up =
-        rating_class_index == RATING_MOST_FAVOURABLE || rating_class_index == RATING_FAVOURABLE;
-    const bool doubled = rating_class_index == RATING_MOST_FAVOURABLE ||
-                         rating_class_index == RATING_MOST_UNSUCCESSFUL;
-    if (rating_class_index == RATING_NEUTRAL || rating_class_index < 0) {
-        const double bar_h = std::max(1.5, size / 4.0);
-        cairo_rectangle(cr, cx - size / 2.0, top + (size - bar_h) / 2.0, size, bar_h);
-    } else {
-        const int count = doubled ? 2 : 1;
-        const double span = count * size + (count - 1);
-        for (int i = 0; i < count; i++) {
-            const double left = cx - span / 2.0 + i * (size + 1.0);
-            const double tip_y = up ? top : top + size;
-            const double base_y = up ? top + size : top;
-            cairo_move_to(cr, left, base_y);
-            cairo_line_to(cr, left + size, base_y);
-            cairo_line_to(cr, left + size / 2.0, tip_y);
-            cairo_close_path(cr);
-        }
-    }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_fill(cr);
-}
-
 // A dark disc for a new moon, a light one with a dark rim for a full moon.
 static void draw_moon_disc(cairo_t *cr, int moon_event, double cx, double cy, double r)
 {
@@ -200,15 +174,8 @@ static void draw_one_month(cairo_t *cr, PangoLayout *layout, const YearData *dat
             const double r = row_h * 0.14;
             draw_moon_disc(cr, day.moon_event, cx + cell_w - r - 2.0, cy + r + 2.0, r);
         }
-        if (day.rated && row_h >= MIN_MARK_ROW && cell_w >= MIN_MARK_ROW) {
-            const double size = row_h * 0.2;
-            const int rating_class_index = rating_class(day.rating);
-            const double width = rating_class_index == RATING_MOST_FAVOURABLE ||
-                                         rating_class_index == RATING_MOST_UNSUCCESSFUL
-                                     ? 2 * size + 1
-                                     : size;
-            draw_year_mark(cr, rating_class_index, cx + 2.0 + width / 2.0, cy + 2.0, size);
-        }
+        if (show_rating_marks && day.rated && row_h >= MIN_MARK_ROW && cell_w >= MIN_MARK_ROW)
+            draw_rating_mark(cr, rating_class(day.rating), cx + 2.0, cy + 2.0, row_h * 0.2);
         if (cells)
             cells[m][d - 1] = {cx, cy, cx + cell_w, cy + row_h};
     }

@@ -33,15 +33,11 @@ struct YearCell {
 
 // Draws the twelve months into the box (x, y, w, h): a grid of four columns and three rows when
 // the box is wider than high, else three by four; cells that leave room carry the day number,
-// a new or full moon's disc and the mark of the day's rating class. Records each day's cell in
-// cells (month index, day - 1) when cells is not NULL. Drawing units are the cairo context's.
+// a new or full moon's disc and, while the month view shows marks, the mark of the day's rating
+// class. Records each day's cell in cells (month index, day - 1) when cells is not NULL.
+// Drawing units are the cairo context's.
 void draw_year_months(cairo_t *cr, PangoLayout *layout, const YearData *data, double x, double y,
                       double w, double h, YearCell cells[YEAR_MONTHS][YEAR_MONTH_DAYS]);
-
-// The mark of a rating class (RatingClass, -1 for none), as the month view draws it: one
-// triangle up for favourable, two for most favourable, down for the unsuccessful classes, a
-// bar for neutral; size is its height, (cx, top) its top centre.
-void draw_year_mark(cairo_t *cr, int rating_class_index, double cx, double top, double size);
 
 struct YearView {
     GtkWidget *window;

@@ -240,14 +240,15 @@ TEST_F(CalendarMenuTest, ItemsSpeakEnglish)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(),
               (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report",
-                                        "Year view"}));
+                                        "Garden location…", "Year view"}));
 }
 
 TEST_F(CalendarMenuTest, ItemsSpeakRussian)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Экспорт в файл календаря…", "Печать…",
-                                                       "Копировать отчёт", "Обзор года"}));
+                                                       "Копировать отчёт", "Место сада…",
+                                                       "Обзор года"}));
 }
 
 TEST_F(CalendarMenuTest, RightClickOpensTheMenuAndLeftClickDoesNot)

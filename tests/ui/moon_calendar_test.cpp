@@ -386,19 +386,21 @@ TEST_F(MoonCalendar, OnlyTodayIsFramed)
     }
 }
 
-// A cell too small for the glyphs goes without; wherever they are drawn they keep clear of the
-// day number, the marks and a band along the cell's edges.
+// By priority: the marks always find room; then the disc, then the signs, each shrinking before
+// it is left out. Wherever glyphs are drawn they keep clear of the day number, the marks and
+// (while there is room) a band along the cell's edges.
 TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
 {
     struct Case {
         int w, h, number_w, number_h, signs;
-        bool marks, fits;
+        bool marks, disc, sign;
     } cases[] = {
-        {49, 37, 18, 17, 1, true, true},   {49, 37, 18, 17, 2, true, true},
-        {49, 37, 18, 17, 2, false, true},  {90, 90, 18, 17, 2, true, true},
-        {120, 60, 18, 17, 2, true, true},  {40, 120, 18, 17, 2, true, true},
-        {30, 30, 18, 17, 1, true, false},  {20, 60, 18, 17, 1, true, false},
-        {100, 20, 18, 17, 2, true, false}, {0, 0, 18, 17, 1, true, false},
+        {49, 37, 18, 17, 1, true, true, true},   {49, 37, 18, 17, 2, true, true, true},
+        {49, 37, 18, 17, 2, false, true, true},  {90, 90, 18, 17, 2, true, true, true},
+        {120, 60, 18, 17, 2, true, true, true},  {40, 120, 18, 17, 2, true, true, true},
+        {30, 30, 18, 17, 1, true, false, false}, {20, 60, 18, 17, 1, true, true, false},
+        {100, 20, 18, 17, 2, true, true, true},  {0, 0, 18, 17, 1, true, false, false},
+        {57, 30, 16, 17, 2, true, true, false},  {38, 21, 18, 17, 1, true, false, false},
     };
     const double edge = GLYPH_EDGE_PX;
     for (const Case &c : cases) {
@@ -406,31 +408,48 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
         DayGlyphLayout g =
             layout_day_glyphs(x, y, c.w, c.h, c.number_w, c.number_h, c.signs, c.marks);
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " signs " << c.signs);
-        EXPECT_EQ(g.has_moon, c.fits);
-        if (!g.has_moon)
-            continue;
+        EXPECT_EQ(g.has_moon, c.disc);
+        EXPECT_EQ(g.has_moon && g.sign_count > 0, c.sign);
         struct Box {
             double x0, y0, x1, y1;
         };
+        auto apart = [](const Box &a, const Box &b) {
+            return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+        };
+        const double nx0 = x + (c.w - c.number_w) / 2, ny0 = y + (c.h - c.number_h) / 2;
+        const Box number = {nx0, ny0, nx0 + c.number_w, ny0 + c.number_h};
+        const Box marks = {g.mark_left, g.mark_top, g.mark_right, g.mark_bottom};
+        if (c.marks && c.w > 0) {
+            EXPECT_GE(g.mark_size, 2.0) << "marks never vanish";
+            EXPECT_NE(g.mark_place, MARKS_NONE);
+            EXPECT_TRUE(apart(marks, number));
+            EXPECT_GE(marks.x0, x);
+            EXPECT_GE(marks.y0, y);
+            EXPECT_LE(marks.x1, x + c.w);
+            EXPECT_LE(marks.y1, y + c.h);
+        }
+        if (!c.marks) {
+            EXPECT_EQ(g.mark_size, 0.0);
+        }
+        if (!g.has_moon)
+            continue;
         std::vector<Box> boxes = {{g.disc_cx - g.disc_r, g.disc_cy - g.disc_r, g.disc_cx + g.disc_r,
                                    g.disc_cy + g.disc_r}};
         for (int i = 0; i < g.sign_count; i++)
             boxes.push_back(
                 {g.sign_x[i], g.sign_y[i], g.sign_x[i] + g.sign_size, g.sign_y[i] + g.sign_size});
         EXPECT_GE(g.disc_r * 2 + 1, MIN_GLYPH_PX);
-        EXPECT_GE(g.sign_size, MIN_GLYPH_PX);
-        const double nx0 = x + (c.w - c.number_w) / 2, ny0 = y + (c.h - c.number_h) / 2;
-        const Box number = {nx0, ny0, nx0 + c.number_w, ny0 + c.number_h};
-        const Box marks = {x + edge, g.mark_top, x + c.w - edge, g.mark_top + g.mark_size};
-        auto apart = [](const Box &a, const Box &b) {
-            return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
-        };
+        if (g.sign_count > 0) {
+            EXPECT_GE(g.sign_size, MIN_GLYPH_PX);
+        }
         for (size_t i = 0; i < boxes.size(); i++) {
             const Box &b = boxes[i];
-            EXPECT_GE(b.x0, x + edge) << i;
-            EXPECT_GE(b.y0, y + edge) << i;
-            EXPECT_LE(b.x1, x + c.w - edge) << i;
-            EXPECT_LE(b.y1, y + c.h - edge) << i;
+            // Within rounding of the sums that place them.
+            const double eps = 1e-9;
+            EXPECT_GE(b.x0, x + edge - eps) << i;
+            EXPECT_GE(b.y0, y + edge - eps) << i;
+            EXPECT_LE(b.x1, x + c.w - edge + eps) << i;
+            EXPECT_LE(b.y1, y + c.h - edge + eps) << i;
             EXPECT_TRUE(apart(b, number)) << i;
             if (c.marks && g.mark_size > 0) {
                 EXPECT_TRUE(apart(b, marks)) << i;
@@ -438,15 +457,56 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
             for (size_t j = i + 1; j < boxes.size(); j++)
                 EXPECT_TRUE(apart(b, boxes[j])) << i << " and " << j;
         }
-        if (c.marks) {
-            EXPECT_LE(g.mark_top + g.mark_size, number.y0);
-        }
         // Flat cells take the glyphs beside the number, narrow tall ones below it.
         if (c.w == 49 && c.h == 37) {
             EXPECT_TRUE(g.arrow_down);
+            EXPECT_EQ(g.mark_place, c.marks ? MARKS_ABOVE : MARKS_NONE);
         }
         if (c.w == 40 && c.h == 120) {
             EXPECT_FALSE(g.arrow_down);
+        }
+    }
+}
+
+// Every stretch of a day gets its mark, in the day's order, inside the cell and clear of the
+// others, however small the cell; a narrow stretch's mark shrinks rather than vanishes.
+TEST(MoonGlyphLayout, EveryStretchKeepsItsMark)
+{
+    const DayStretch three[] = {{0.0, 0.02, RATING_MOST_FAVOURABLE},
+                                {0.02, 0.6, RATING_UNSUCCESSFUL},
+                                {0.6, 1.0, RATING_MOST_UNSUCCESSFUL}};
+    const DayStretch one[] = {{0.0, 1.0, RATING_NEUTRAL}};
+    struct Size {
+        int w, h;
+    } sizes[] = {{57, 30}, {57, 38}, {49, 37}, {140, 100}, {38, 21}, {30, 22}, {200, 25}};
+    for (const Size &size : sizes) {
+        for (int variant = 0; variant < 2; variant++) {
+            const DayStretch *stretches = variant ? one : three;
+            const int count = variant ? 1 : 3;
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " stretches " << count);
+            const int x = 10, y = 20;
+            DayGlyphLayout g = layout_day_glyphs(x, y, size.w, size.h, 16, 17, 2, true);
+            PlacedMark marks[MAX_DAY_STRETCHES];
+            ASSERT_EQ(place_day_marks(g, x, size.w, stretches, count, marks), count);
+            for (int i = 0; i < count; i++) {
+                const double w = mark_width(marks[i].rating_class, marks[i].size);
+                EXPECT_EQ(marks[i].rating_class, stretches[i].value);
+                EXPECT_GE(marks[i].size, 2.0);
+                EXPECT_GE(marks[i].x, x);
+                EXPECT_GE(marks[i].y, y);
+                EXPECT_LE(marks[i].x + w, x + size.w);
+                EXPECT_LE(marks[i].y + marks[i].size, y + size.h);
+                if (i == 0)
+                    continue;
+                const PlacedMark &p = marks[i - 1];
+                const double pw = mark_width(p.rating_class, p.size);
+                // Later stretches stand right of (in a row) or below (in a column) earlier ones.
+                if (g.mark_place == MARKS_BESIDE) {
+                    EXPECT_GE(marks[i].y, p.y + p.size);
+                } else {
+                    EXPECT_GE(marks[i].x, p.x + pw);
+                }
+            }
         }
     }
 }
@@ -554,7 +614,8 @@ std::string hhmm(int minutes)
 }
 
 // 11 March 2009: the full moon at 02:38 UT, and the Moon leaves Virgo for Libra that evening.
-// Weeding rates Virgo 2 and Libra -1, plus 3 at the full moon and -2 while waning.
+// Weeding rates Virgo 2 and Libra -1, plus 3 at the full moon and -2 while waning: the tooltip
+// names each part of each rating as the reason for it.
 TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
 {
     struct Case {
@@ -565,13 +626,25 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
                         "Phase: full moon until #, then waning moon\n"
                         "Full moon at $\n"
                         "Weeding: most favourable until #, then neutral until @, then "
-                        "unsuccessful"},
+                        "unsuccessful\n"
+                        "Virgo: the sign is favourable for Weeding (+2); the full moon raises it "
+                        "further (+3)\n"
+                        "Virgo: the sign is favourable for Weeding (+2); the waning moon lowers it "
+                        "(-2)\n"
+                        "Libra: the sign is unfavourable for Weeding (-1); the waning moon lowers "
+                        "it further (-2)"},
         {"ru_RU.UTF-8", "Среда, 11 марта 2009\n"
                         "Луна в Деве до @, затем в Весах\n"
                         "Фаза: полнолуние до #, затем убывающая Луна\n"
                         "Полнолуние в $\n"
                         "Прополка: наиболее благоприятно до #, затем нейтрально до @, затем "
-                        "неблагоприятно"},
+                        "неблагоприятно\n"
+                        "Дева: знак благоприятен для работы «Прополка» (+2); полнолуние ещё "
+                        "больше повышает оценку (+3)\n"
+                        "Дева: знак благоприятен для работы «Прополка» (+2); убывающая Луна "
+                        "понижает оценку (-2)\n"
+                        "Весы: знак неблагоприятен для работы «Прополка» (-1); убывающая Луна ещё "
+                        "больше понижает оценку (-2)"},
     };
     for (const Case &c : cases) {
         OPEN_WINDOW_OR_SKIP(c.locale, ini_text(3, local_time_of(2009, 3, 10)).c_str());
