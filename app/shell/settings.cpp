@@ -1,4 +1,5 @@
 #include "app/shell/settings.h"
+#include "app/shell/program_paths.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -51,9 +52,16 @@ char *settings_file_path(void)
 {
     // Like Windows for a program folder its users may not write: their settings go to a
     // store of their own.
-    if (access(".", W_OK) == 0)
+    // A packaged program lives in a system folder, which even its administrator keeps clean.
+    if (access(".", W_OK) == 0 && !packaged_layout())
         return g_strdup(SETTINGS_FILE_NAME);
     return user_settings_path();
+}
+
+// The file a user's own settings start from: the one beside the program, or the package's.
+static const char *shipped_settings_path(void)
+{
+    return packaged_layout() ? PACKAGE_DATA_FOLDER "/gardora.ini" : SETTINGS_FILE_NAME;
 }
 
 // Reads the whole file behind fd; false on a read error.
@@ -169,7 +177,7 @@ static LoadResult load_for_read(GKeyFile *file)
     LoadResult result = load_settings(path.text, file);
     // A user without a file of their own yet starts from the shipped one.
     if (result == LoadResult::ABSENT && strcmp(path.text, SETTINGS_FILE_NAME) != 0)
-        result = load_settings(SETTINGS_FILE_NAME, file);
+        result = load_settings(shipped_settings_path(), file);
     return result;
 }
 
@@ -192,7 +200,7 @@ static bool rewrite_settings(const std::function<void(GKeyFile *)> &change)
             return false; // a folder, a FIFO or a device under the file's name
         holder.reset();
         if (strcmp(path.text, SETTINGS_FILE_NAME) != 0) {
-            if (load_settings(SETTINGS_FILE_NAME, holder.file) != LoadResult::LOADED)
+            if (load_settings(shipped_settings_path(), holder.file) != LoadResult::LOADED)
                 holder.reset();
             GCharHolder folder(g_path_get_dirname(target.text));
             g_mkdir_with_parents(folder.text, 0700);

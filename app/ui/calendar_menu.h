@@ -1,5 +1,5 @@
 // The calendar's right-click menu: export the shown month to an iCalendar file, print it, copy
-// its text report, set the garden's location, and open the year view.
+// its text report, set the garden's location, open the year view and export a season.
 #pragma once
 
 #include <glib.h>
@@ -11,7 +11,8 @@ struct CalendarMenu {
     GtkWidget *print_item;
     GtkWidget *copy_item;
     GtkWidget *location_item;
-    GtkWidget *year_item; // opens the year view (also Ctrl+Y)
+    GtkWidget *year_item;   // opens the year view (also Ctrl+Y)
+    GtkWidget *season_item; // exports several months with reminders
 };
 
 // Builds the menu and opens it on a right click (or the menu key) over area; the menu lives as
@@ -30,7 +31,12 @@ bool export_shown_month(const char *path, GError **error);
 // that names the file and the reason. Returns whether the file was written.
 bool export_shown_month_or_tell(GtkWindow *parent, const char *path);
 
-// The save dialog of "Export to calendar file…", proposing gardora-<year>-<month>.ics.
+// The name proposed for a file of the shown month: gardora-<year>-<month>, then the work and,
+// for plant works, the plant, in lower case with hyphens. Newly allocated (g_free).
+char *shown_file_stem(void);
+
+// The save dialog of "Export to calendar file…", proposing the shown file stem with ".ics"
+// in the home folder.
 GtkWidget *build_export_dialog(GtkWindow *parent);
 
 // Puts the shown month's text report on the clipboard.

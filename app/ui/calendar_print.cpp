@@ -11,6 +11,7 @@
 #include "app/report/report_text.h"
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/main_content.h"
 #include "app/ui/moon_glyphs.h"
 
@@ -86,7 +87,8 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
                            (double)number_h,
                            false,
                            show_rating_marks,
-                           0};
+                           0,
+                           moon_seen_from_south()};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);
     if (month->days == 0) {
@@ -204,6 +206,19 @@ void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double h
     g_free(report);
 }
 
+char *proposed_print_file_uri(void)
+{
+    const char *folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (!folder || !g_file_test(folder, G_FILE_TEST_IS_DIR))
+        folder = g_get_home_dir();
+    char *name = g_strdup_printf("gardora-%04d-%02d.pdf", month_table.year, month_table.month);
+    char *path = g_build_filename(folder, name, NULL);
+    char *uri = g_filename_to_uri(path, NULL, NULL);
+    g_free(path);
+    g_free(name);
+    return uri;
+}
+
 GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_pdf_path,
                                           GError **error)
 {
@@ -221,6 +236,15 @@ GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_
     if (export_pdf_path) {
         gtk_print_operation_set_export_filename(operation, export_pdf_path);
         action = GTK_PRINT_OPERATION_ACTION_EXPORT;
+    } else {
+        // Printing to a file proposes the month's name in the documents folder.
+        GtkPrintSettings *settings = gtk_print_settings_new();
+        char *uri = proposed_print_file_uri();
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_operation_set_print_settings(operation, settings);
+        g_object_unref(settings);
+        g_free(uri);
     }
     GtkPrintOperationResult result = gtk_print_operation_run(operation, action, parent, error);
     g_object_unref(operation);

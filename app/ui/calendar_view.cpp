@@ -8,6 +8,7 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/moon_glyphs.h"
 
 int week_start = 0;
@@ -168,7 +169,8 @@ const MonthLayout &calendar_layout(GtkWidget *area)
     MonthLayoutInput in = {&month_table, rated_periods,     rated_period_count,
                            week_start,   (double)key.width, (double)key.height,
                            (double)hdrH, (double)number_w,  (double)number_h,
-                           true,         show_rating_marks, key.today};
+                           true,         show_rating_marks, key.today,
+                           moon_seen_from_south()};
     // A first pass gives the cells' size, which sets the numbers' size for the second.
     layout_month(in, &shown_layout);
     const double scale =

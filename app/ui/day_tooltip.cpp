@@ -9,6 +9,8 @@
 #include "app/moon/plant_catalogue.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
+#include "app/ui/day_sky_text.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/selection.h"
 
 static gboolean on_calendar_query_tooltip(GtkWidget *calendar, gint x, gint y,
@@ -278,6 +280,14 @@ static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean,
         g_free(work);
         if (!text)
             return FALSE;
+        // The Moon over the garden that day, below the day's signs, phases and rating.
+        char *sky = day_sky_lines(garden_month_sky(month_table.month, month_table.year), d);
+        if (sky) {
+            char *joined = g_strconcat(text, "\n", sky, NULL);
+            g_free(text);
+            g_free(sky);
+            text = joined;
+        }
         gtk_tooltip_set_text(tooltip, text);
         g_free(text);
         // A move into another cell asks again.

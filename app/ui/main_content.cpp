@@ -38,9 +38,13 @@ static const char *const WORK_CAPTIONS[GARDEN_WORK_COUNT] = {
 enum { MONTH_NAME_MAX_CHARS = 59, YEAR_MIN = 1900, YEAR_MAX = 2200 };
 static const int CALENDAR_MIN_SIZE_PX = 100;
 static const int LEGEND_MIN_GAP_PX = 6;
+// The month arrows are small, so that the header keeps to the window's first width.
+static const int MONTH_ARROW_PX = 10;
 
 static void month_year_changed(GtkWidget *widget, gpointer data);
 static void set_current_month_clicked(GtkButton *button, gpointer data);
+static void on_previous_month_clicked(GtkButton *button, gpointer data);
+static void on_next_month_clicked(GtkButton *button, gpointer data);
 static void work_combo_changed(GtkComboBox *combo, gpointer data);
 static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMotion *event,
                                                      gpointer data);
@@ -92,6 +96,24 @@ static GtkWidget *markup_label(const char *format, const char *text)
     return label;
 }
 
+// A small arrow button beside the month and year boxes.
+static GtkWidget *month_step_button(GtkArrowType direction, const char *tooltip)
+{
+    GtkWidget *button = gtk_button_new();
+    GtkWidget *arrow = gtk_arrow_new(direction, GTK_SHADOW_NONE);
+    gtk_widget_set_size_request(arrow, MONTH_ARROW_PX, MONTH_ARROW_PX);
+    gtk_container_add(GTK_CONTAINER(button), arrow);
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    GtkRcStyle *thin = gtk_rc_style_new();
+    thin->xthickness = 0;
+    gtk_widget_modify_style(button, thin);
+    g_object_unref(thin);
+    gtk_widget_set_tooltip_text(button, tooltip);
+    // Mouse buttons: the keyboard has Ctrl+Page Up and Down, and the keys stay where they were.
+    gtk_widget_set_can_focus(button, FALSE);
+    return button;
+}
+
 static GtkWidget *build_header_bar(const struct tm *start)
 {
     GtkWidget *bar = gtk_hbox_new(FALSE, 2);
@@ -122,6 +144,16 @@ static GtkWidget *build_header_bar(const struct tm *start)
     gtk_editable_set_editable(GTK_EDITABLE(year_spin), TRUE);
     g_signal_connect(year_spin, "value-changed", G_CALLBACK(month_year_changed), NULL);
     gtk_box_pack_start(GTK_BOX(bar), year_spin, FALSE, FALSE, 0);
+
+    // The previous and next month, side by side after the year box.
+    GtkWidget *steps = gtk_hbox_new(FALSE, 0);
+    GtkWidget *previous = month_step_button(GTK_ARROW_LEFT, _("Previous month (Ctrl+Page Up)"));
+    g_signal_connect(previous, "clicked", G_CALLBACK(on_previous_month_clicked), NULL);
+    gtk_box_pack_start(GTK_BOX(steps), previous, FALSE, FALSE, 0);
+    GtkWidget *next = month_step_button(GTK_ARROW_RIGHT, _("Next month (Ctrl+Page Down)"));
+    g_signal_connect(next, "clicked", G_CALLBACK(on_next_month_clicked), NULL);
+    gtk_box_pack_start(GTK_BOX(steps), next, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), steps, FALSE, FALSE, 0);
     return bar;
 }
 
@@ -172,6 +204,7 @@ static GtkWidget *build_calendar_column(void)
     attach_calendar_menu(calendar_area);
     // The garden's location as the settings hold it when the window is built.
     reload_window_location();
+    invalidate_calendar_layout();
     update_date_readout(calendar_area, NULL);
 
     GtkWidget *legend_row = gtk_hbox_new(FALSE, 1);
@@ -292,6 +325,16 @@ void show_current_month(void)
 static void set_current_month_clicked(GtkButton *, gpointer)
 {
     show_current_month();
+}
+
+static void on_previous_month_clicked(GtkButton *, gpointer)
+{
+    step_shown_month(-1);
+}
+
+static void on_next_month_clicked(GtkButton *, gpointer)
+{
+    step_shown_month(1);
 }
 
 static void work_combo_changed(GtkComboBox *combo, gpointer)

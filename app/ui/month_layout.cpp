@@ -440,6 +440,7 @@ void layout_month(const MonthLayoutInput &in, MonthLayout *out)
     out->first_column = ((wd - in.week_start) % 7 + 7) % 7;
     out->rows = std::max(1, (out->first_column + n + 6) / 7);
     out->today = in.today >= 1 && in.today <= n ? in.today : 0;
+    out->seen_from_south = in.seen_from_south;
     if (in.whole_pixels) {
         // The window's grid: integer columns and rows, the grid ending at the bottom edge.
         out->column_w = (int)in.width / 7;

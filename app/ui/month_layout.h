@@ -89,6 +89,7 @@ struct MonthLayoutInput {
     bool whole_pixels;         // the window's integer grid; else exact (the printed page)
     bool with_marks;
     int today; // day of the month framed as today, 0 for none
+    bool seen_from_south; // the garden lies south of the equator: half discs mirrored
 };
 
 struct CellBox {
@@ -104,6 +105,7 @@ struct MonthLayout {
     CellBox cells[MONTH_LAYOUT_DAYS];
     DayGlyphLayout glyphs[MONTH_LAYOUT_DAYS];
     MoonDisc discs[MONTH_LAYOUT_DAYS];
+    bool seen_from_south;
     int sign_index[MONTH_LAYOUT_DAYS][2];
     int mark_count[MONTH_LAYOUT_DAYS];
     PlacedMark marks[MONTH_LAYOUT_DAYS][MAX_DAY_STRETCHES];

@@ -170,7 +170,8 @@ void draw_sign_glyph(cairo_t *cr, int sign_index, double x, double y, double siz
 }
 
 // Light on the side the Sun shines on, as seen from the northern hemisphere: the right half
-// while waxing, the left half while waning. Centred at (r + 1, r + 1).
+// while waxing, the left half while waning. Centred at (r + 1, r + 1). From the southern
+// hemisphere the Moon stands the other way up: its waxing half disc is the northern waning one.
 static void draw_disc(cairo_t *cr, int disc, double r)
 {
     const double c = r + 1.0;
@@ -368,7 +369,10 @@ void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cache
     // The caller's line width and colour stay as they were for the rest of its drawing.
     cairo_save(cr);
     if (g.has_moon) {
-        paint_glyph(cr, cached, GLYPH_DISC, layout.discs[i], g.disc_cx - g.disc_r - 1.0,
+        MoonDisc disc = layout.discs[i];
+        if (layout.seen_from_south && (disc == DISC_WAXING || disc == DISC_WANING))
+            disc = disc == DISC_WAXING ? DISC_WANING : DISC_WAXING;
+        paint_glyph(cr, cached, GLYPH_DISC, disc, g.disc_cx - g.disc_r - 1.0,
                     g.disc_cy - g.disc_r - 1.0, g.disc_r);
         if (g.sign_count >= 1)
             paint_glyph(cr, cached, GLYPH_SIGN, layout.sign_index[i][0], g.sign_x[0], g.sign_y[0],

@@ -1,6 +1,5 @@
 #include "app/ui/year_view.h"
 
-#include <gdk/gdkkeysyms.h>
 #include <pango/pangocairo.h>
 #include <string.h>
 #include <time.h>
@@ -28,10 +27,6 @@ static void on_print_button_clicked(GtkButton *button, gpointer data);
 static void on_close_button_clicked(GtkButton *button, gpointer data);
 static void on_window_destroy(GtkWidget *window, gpointer data);
 static void on_main_choice_changed(GObject *object, gpointer data);
-static void on_calendar_hierarchy_changed(GtkWidget *calendar, GtkWidget *previous_toplevel,
-                                          gpointer data);
-static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *event,
-                                               gpointer data);
 
 // Eight rows of one height make a month: its name, the weekday names and six weeks.
 static const int MONTH_ROWS = 8;
@@ -292,13 +287,6 @@ YearView *open_year_view(GtkWindow *parent)
     return view;
 }
 
-void connect_year_view_key(GtkWidget *calendar)
-{
-    g_signal_connect(calendar, "hierarchy-changed", G_CALLBACK(on_calendar_hierarchy_changed),
-                     NULL);
-    on_calendar_hierarchy_changed(calendar, NULL, NULL);
-}
-
 static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer data)
 {
     YearView *view = (YearView *)data;
@@ -369,33 +357,4 @@ static void on_main_choice_changed(GObject *, gpointer)
 {
     if (year_view)
         refresh_year_view(year_view);
-}
-
-static void on_calendar_hierarchy_changed(GtkWidget *calendar, GtkWidget *previous_toplevel,
-                                          gpointer)
-{
-    if (previous_toplevel)
-        g_signal_handlers_disconnect_by_func(previous_toplevel,
-                                             (gpointer)on_main_window_key_press_event, NULL);
-    GtkWidget *toplevel = gtk_widget_get_toplevel(calendar);
-    if (!GTK_IS_WINDOW(toplevel))
-        return;
-    g_signal_handlers_disconnect_by_func(toplevel, (gpointer)on_main_window_key_press_event, NULL);
-    g_signal_connect(toplevel, "key-press-event", G_CALLBACK(on_main_window_key_press_event), NULL);
-}
-
-// Ctrl+Y, also where the keyboard's first group is not Latin: the key is taken by its place.
-static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *event, gpointer)
-{
-    const guint modifiers = gtk_accelerator_get_default_mod_mask();
-    if ((event->state & modifiers) != GDK_CONTROL_MASK)
-        return FALSE;
-    guint latin = 0;
-    gdk_keymap_translate_keyboard_state(gdk_keymap_get_default(), event->hardware_keycode,
-                                        (GdkModifierType)0, 0, &latin, NULL, NULL, NULL);
-    const bool y_key = event->keyval == GDK_y || event->keyval == GDK_Y || latin == GDK_y;
-    if (!y_key)
-        return FALSE;
-    open_year_view(GTK_WINDOW(window));
-    return TRUE;
 }

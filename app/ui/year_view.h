@@ -55,9 +55,6 @@ extern YearView *year_view;
 // Opens the year view over the main window parent, or raises it when it is open.
 YearView *open_year_view(GtkWindow *parent);
 
-// Ctrl+Y in the window that calendar ends up in opens the year view.
-void connect_year_view_key(GtkWidget *calendar);
-
 // The month (index 0 = January, or -1) and day under (x, y) of cells.
 bool year_cell_at(const YearCell cells[YEAR_MONTHS][YEAR_MONTH_DAYS], double x, double y,
                   int *month_index, int *day);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkprintunixdialog.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -208,6 +210,30 @@ bool has_solid_square(GdkPixbuf *page, int scale, const WordBox &box, int side,
     return false;
 }
 
+// Mean x in pixels of the solid squares of side that test holds on in box; -1 for none.
+double solid_squares_mean_x(GdkPixbuf *page, int scale, const WordBox &box, int side,
+                            bool (*test)(const Rgb &))
+{
+    const int x0 = std::max(0, (int)ceil(box.x0 * scale)),
+              y0 = std::max(0, (int)ceil(box.y0 * scale));
+    const int x1 = std::min(gdk_pixbuf_get_width(page), (int)(box.x1 * scale)),
+              y1 = std::min(gdk_pixbuf_get_height(page), (int)(box.y1 * scale));
+    double sum = 0.0;
+    int count = 0;
+    for (int y = y0; y + side <= y1; y++)
+        for (int x = x0; x + side <= x1; x++) {
+            bool solid = true;
+            for (int dy = 0; dy < side && solid; dy++)
+                for (int dx = 0; dx < side && solid; dx++)
+                    solid = test(page_pixel(page, x + dx, y + dy));
+            if (solid) {
+                sum += x;
+                count++;
+            }
+        }
+    return count ? sum / count : -1.0;
+}
+
 bool any_pixel(GdkPixbuf *page, int scale, const WordBox &box, bool (*test)(const Rgb &))
 {
     return has_solid_square(page, scale, box, 1, test);
@@ -240,7 +266,7 @@ TEST_F(CalendarMenuTest, ItemsSpeakEnglish)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(),
               (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report",
-                                        "Garden location…", "Year view"}));
+                                        "Garden location…", "Year view", "Export a season…"}));
 }
 
 TEST_F(CalendarMenuTest, ItemsSpeakRussian)
@@ -248,7 +274,7 @@ TEST_F(CalendarMenuTest, ItemsSpeakRussian)
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Экспорт в файл календаря…", "Печать…",
                                                        "Копировать отчёт", "Место сада…",
-                                                       "Обзор года"}));
+                                                       "Обзор года", "Экспорт сезона…"}));
 }
 
 TEST_F(CalendarMenuTest, RightClickOpensTheMenuAndLeftClickDoesNot)
@@ -373,6 +399,52 @@ TEST_F(CalendarMenuTest, PrintedMonthShowsTheMoonWhereTheWindowDoes)
     g_object_unref(page);
 }
 
+// South of the equator the printed half discs are mirrored as the window's are: a waxing Moon
+// lit on the left, a waning one on the right (March 2009: first quarter on the 4th, last
+// quarter on the 18th).
+TEST_F(CalendarMenuTest, PrintedHalfDiscsAreMirroredSouthOfTheEquator)
+{
+    struct Place {
+        const char *name, *location;
+        bool mirrored;
+    } places[] = {
+        {"Berlin", "[Location]\nlat_deg=52.52\nlon_deg=13.405\n", false},
+        {"Sydney", "[Location]\nlat_deg=-33.8688\nlon_deg=151.2093\n", true},
+    };
+    for (const Place &p : places) {
+        const std::string ini = ini_for(0, 7, local_time_of(2009, 3, 10)) + p.location;
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+        const int WAXING_DAY = 5, WANING_DAY = 19;
+        std::string pdf = folder() + "/south.pdf";
+        GError *error = NULL;
+        ASSERT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+                  GTK_PRINT_OPERATION_RESULT_APPLY);
+        ASSERT_EQ(error, nullptr) << error->message;
+        std::map<int, WordBox> numbers = day_number_boxes(pdf);
+        ASSERT_EQ(numbers.size(), 31u);
+        const int scale = 2;
+        GdkPixbuf *page = rendered_page(pdf, scale);
+        ASSERT_NE(page, nullptr);
+        g_unlink(pdf.c_str());
+        for (int day : {WAXING_DAY, WANING_DAY}) {
+            ASSERT_TRUE(day_fully_rated(day)) << "bare paper would read as a lit half, day " << day;
+            const WordBox &n = numbers[day];
+            const double colw = (numbers[day + 1].cx() - numbers[day - 1].cx()) / 2;
+            const double rowh = n.cy() - numbers[day - 7].cy();
+            const WordBox cell = {n.cx() - colw / 2 + 0.5, n.y0, n.x0, n.cy() + rowh / 2 - 0.5};
+            const double dark_x = solid_squares_mean_x(page, scale, cell, 3 * scale, is_dark);
+            const double light_x = solid_squares_mean_x(page, scale, cell, 3 * scale, is_light);
+            ASSERT_GE(dark_x, 0.0) << p.name << ", day " << day;
+            ASSERT_GE(light_x, 0.0) << p.name << ", day " << day;
+            const bool lit_right = (day == WAXING_DAY) != p.mirrored;
+            EXPECT_EQ(light_x > dark_x, lit_right)
+                << p.name << ", day " << day << ": light at " << light_x << ", dark at " << dark_x;
+        }
+        g_object_unref(page);
+        TearDown();
+    }
+}
+
 // The page shows the rating marks exactly when the window does: above the day number of every
 // day rated alike from midnight to midnight.
 TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
@@ -464,8 +536,19 @@ TEST_F(CalendarMenuTest, ExportDialogProposesTheMonthsFileAndWritesIt)
     g_timeout_add(50, watch_dialogs, &watch);
     gtk_menu_item_activate(GTK_MENU_ITEM(menu_item(0)));
     pump();
-    EXPECT_EQ(proposed, "gardora-2009-03.ics");
-    std::string file = here + "/gardora-2009-03.ics";
+    // The name says the month, the work and the plant.
+    std::string plant_part;
+    for (char c : std::string(g_array_index(articles_plant, PlantRecord, 7).name)) {
+        if (g_ascii_isalnum(c))
+            plant_part += g_ascii_tolower(c);
+        else if (!plant_part.empty() && plant_part.back() != '-')
+            plant_part += '-';
+    }
+    while (!plant_part.empty() && plant_part.back() == '-')
+        plant_part.pop_back();
+    const std::string expected_name = "gardora-2009-03-harvesting-fast-use-" + plant_part + ".ics";
+    EXPECT_EQ(proposed, expected_name);
+    std::string file = here + "/" + expected_name;
     char *ics = NULL;
     ASSERT_TRUE(g_file_get_contents(file.c_str(), &ics, NULL, NULL));
     std::string text = ics;
@@ -495,6 +578,74 @@ TEST_F(CalendarMenuTest, FailedExportIsToldInAMessageDialogAndWritesNothing)
     EXPECT_FALSE(export_shown_month_or_tell(GTK_WINDOW(main_window), target.c_str()));
     EXPECT_EQ(told, "Could not export to “" + target + "”: No such file or directory");
     EXPECT_FALSE(g_file_test((folder() + "/missing").c_str(), G_FILE_TEST_EXISTS));
+}
+
+} // namespace
+
+namespace
+{
+
+// The month's tools on the keyboard, wherever the focus is: Ctrl+Shift+C copies the report and
+// says so in the status bar, Ctrl+E offers the export with the month's, work's and plant's
+// name, Ctrl+P offers printing into the month's file in the documents folder.
+TEST_F(CalendarMenuTest, ShortcutsReachTheMonthsTools)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(3, 0, local_time_of(2009, 3, 10)).c_str());
+    GdkWindow *window = gtk_widget_get_window(main_window);
+    auto press = [&](guint key, int modifiers) {
+        ASSERT_TRUE(
+            gdk_test_simulate_key(window, 5, 5, key, (GdkModifierType)modifiers, GDK_KEY_PRESS));
+    };
+    for (GtkWidget *focus : {calendar_area, work_combo}) {
+        gtk_widget_grab_focus(focus);
+        GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, "before", -1);
+        press(GDK_c, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+        pump();
+        char *copied = gtk_clipboard_wait_for_text(clipboard);
+        ASSERT_NE(copied, nullptr);
+        char *shown = shown_report_text();
+        EXPECT_STREQ(copied, shown);
+        g_free(shown);
+        g_free(copied);
+        EXPECT_EQ(status_text(), "The month's report is copied to the clipboard.");
+    }
+
+    std::string proposed;
+    DialogWatch export_watch = {GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget *dialog) {
+                                    GtkWidget *entry = find_descendant(dialog, GTK_TYPE_ENTRY);
+                                    if (entry)
+                                        proposed = gtk_entry_get_text(GTK_ENTRY(entry));
+                                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                                    return true;
+                                }};
+    g_timeout_add(50, watch_dialogs, &export_watch);
+    press(GDK_e, GDK_CONTROL_MASK);
+    pump();
+    EXPECT_TRUE(export_watch.done);
+    EXPECT_EQ(proposed, "gardora-2009-03-weeding.ics");
+
+    char *uri = proposed_print_file_uri();
+    const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    std::string folder =
+        documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    char *expected = g_filename_to_uri((folder + "/gardora-2009-03.pdf").c_str(), NULL, NULL);
+    EXPECT_STREQ(uri, expected);
+    g_free(expected);
+    // The print dialog comes (the file printer takes the proposal when it is chosen there).
+    bool print_dialog = false;
+    DialogWatch print_watch = {GTK_TYPE_DIALOG, [&](GtkWidget *dialog) {
+                                   if (!GTK_IS_PRINT_UNIX_DIALOG(dialog))
+                                       return false;
+                                   print_dialog = true;
+                                   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                                   return true;
+                               }};
+    g_timeout_add(50, watch_dialogs, &print_watch);
+    press(GDK_p, GDK_CONTROL_MASK);
+    pump();
+    EXPECT_TRUE(print_dialog);
+    g_free(uri);
 }
 
 } // namespace

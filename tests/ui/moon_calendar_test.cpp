@@ -680,6 +680,43 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
     }
 }
 
+// From a garden south of the equator the Moon is seen the other way up: the waxing Moon lit on
+// the left, the waning on the right, in the window and on the printed page alike (they share
+// the drawing). Sydney's coordinates kept in the settings; the zone stays UTC so that the
+// published phases decide each day.
+TEST_F(MoonCalendar, SouthOfTheEquatorTheHalfDiscsAreMirrored)
+{
+    struct Place {
+        const char *name, *location;
+        bool mirrored;
+    } places[] = {
+        {"Sydney", "[Location]\nlat_deg=-33.8688\nlon_deg=151.2093\nplace=Sydney\n", true},
+        {"Berlin", "[Location]\nlat_deg=52.52\nlon_deg=13.405\nplace=Berlin\n", false},
+    };
+    for (const Place &p : places) {
+        const std::string ini = ini_text(3, local_time_of(2009, 3, 10)) + p.location;
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+        int waxing = 0, waning = 0;
+        for (int d = 1; d <= month_table.days_in_month; d++) {
+            const DayGlyphLayout &g = day_glyphs[d - 1];
+            ASSERT_TRUE(g.has_moon) << d;
+            const int cx = (int)g.disc_cx, cy = (int)g.disc_cy, half = (int)(g.disc_r / 2);
+            const Rgb left = pixel(calendar_area, cx - half, cy);
+            const Rgb right = pixel(calendar_area, cx + half, cy);
+            const MoonDisc disc = published_disc(2009, 3, d);
+            if (disc != DISC_WAXING && disc != DISC_WANING)
+                continue;
+            const bool lit_right = (disc == DISC_WAXING) != p.mirrored;
+            EXPECT_EQ(is_lit(right), lit_right) << p.name << ", day " << d << " " << right;
+            EXPECT_EQ(is_dark(left), lit_right) << p.name << ", day " << d << " " << left;
+            (disc == DISC_WAXING ? waxing : waning)++;
+        }
+        EXPECT_GT(waxing, 5);
+        EXPECT_GT(waning, 5);
+        TearDown();
+    }
+}
+
 std::string visible_tooltip_text()
 {
     std::string text;
@@ -723,7 +760,9 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     char *work = shown_work_name();
     char *expected = day_tooltip_text(&month_table, rated_periods, rated_period_count, 26, work);
     g_free(work);
-    EXPECT_EQ(shown, expected);
+    // UTC names no place: the Moon's rise and set are not guessed.
+    EXPECT_EQ(shown, std::string(expected) +
+                         "\nMoonrise, moonset and lunar day: no location is set");
     EXPECT_NE(shown.find("New moon at "), std::string::npos) << shown;
     EXPECT_NE(shown.find("most unsuccessful"), std::string::npos) << shown;
     g_free(expected);
@@ -739,6 +778,52 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     EXPECT_TRUE(
         gdk_pixbuf_save(screen, GARDORA_STAGE_DIR "/march-2009-tooltip-en.png", "png", NULL, NULL));
     g_object_unref(screen);
+}
+
+// The day's tooltip ends with the Moon over the garden, for the location kept in the settings:
+// Berlin, 22 March 2018, moonrise 08:43 CET, no moonset (Tagesspiegel, 2018-03-21).
+class GardenTooltip : public MainWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        saved_tz_ = g_strdup(g_getenv("TZ"));
+        g_setenv("TZ", "Europe/Berlin", TRUE);
+        tzset();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        if (saved_tz_)
+            g_setenv("TZ", saved_tz_, TRUE);
+        else
+            g_unsetenv("TZ");
+        tzset();
+        g_free(saved_tz_);
+    }
+
+  private:
+    char *saved_tz_ = nullptr;
+};
+
+TEST_F(GardenTooltip, ShowsMoonriseMoonsetAndLunarDay)
+{
+    const std::string ini = ini_text(3, local_time_of(2018, 3, 10)) +
+                            "[Location]\nlat_deg=52.52\nlon_deg=13.405\nplace=Berlin\n";
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+    const DayCell &cell = day_cells[21];
+    warp_pointer(calendar_area, cell.x0 + 5, cell.y0 + 5);
+    warp_pointer(calendar_area, (cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2);
+    std::string shown;
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (shown.empty() && g_get_monotonic_time() < deadline) {
+        pump();
+        shown = visible_tooltip_text();
+    }
+    ASSERT_EQ(shown.rfind("Thursday, 22 March 2018\n", 0), 0u) << shown;
+    EXPECT_NEAR(minutes_after(shown, "\nMoonrise: "), 8 * 60 + 43, 2) << shown;
+    EXPECT_NE(shown.find("\nMoonset: none\nLunar day 6 from "), std::string::npos) << shown;
+    warp_pointer(main_window, 0, 0);
 }
 
 } // namespace
