@@ -9,6 +9,7 @@
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/report/report_text.h"
+#include "app/shell/app_state.h"
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/garden_sky.h"
@@ -88,7 +89,8 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
                            false,
                            show_rating_marks,
                            0,
-                           moon_seen_from_south()};
+                           moon_seen_from_south(),
+                           &month_almanac};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);
     if (month->days == 0) {
@@ -166,13 +168,31 @@ static double draw_legend_strip(cairo_t *cr, PangoLayout *layout, double x0, dou
     return text_h + 2 + LEGEND_BAR_PT;
 }
 
+char *printed_title(const char *month_title)
+{
+    // "Calendar for month December 2026"; Russian names the month in its form after "на",
+    // which for a month's name is the nominative in lower case: "Календарь на декабрь 2026".
+    char *month = g_strdup(month_title);
+    if (russian_locale && *month) {
+        const char *rest = g_utf8_next_char(month);
+        char *first = g_utf8_strdown(month, rest - month);
+        char *lowered = g_strconcat(first, rest, NULL);
+        g_free(first);
+        g_free(month);
+        month = lowered;
+    }
+    char *title = g_strdup_printf(_("Calendar for month %s"), month);
+    g_free(month);
+    return title;
+}
+
 void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt)
 {
     double y = 0;
     set_font(layout, "Sans", TITLE_PT, true);
     cairo_set_source_rgb(cr, 0, 0, 0.67);
     char *month = report_month_title(month_table.month, month_table.year);
-    char *title = g_strdup_printf("%s %s", _("Calendar for month"), month);
+    char *title = printed_title(month);
     y += show_text(cr, layout, title, 0, y);
     g_free(title);
     g_free(month);

@@ -13,5 +13,8 @@ GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_
 // documents folder (else the home folder), as a file URI. Newly allocated (g_free).
 char *proposed_print_file_uri(void);
 
+// The page's title for the month's title (as "December 2026"); newly allocated (g_free).
+char *printed_title(const char *month_title);
+
 // Draws the page into cr, width_pt by height_pt points.
 void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt);

@@ -1,5 +1,6 @@
 #include "app/ui/main_content.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -13,11 +14,13 @@
 #include "app/ui/garden_sky.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/date_formats.h"
+#include "app/ui/day_almanac.h"
 #include "app/ui/day_tooltip.h"
 #include "app/ui/engine_calls.h"
 #include "app/ui/month_keys.h"
 #include "app/ui/moon_glyphs.h"
 #include "app/ui/selection.h"
+#include "app/ui/status_note.h"
 #include "app/ui/subtab_plant.h"
 #include "app/ui/text_report.h"
 
@@ -44,6 +47,7 @@ static const int MONTH_ARROW_PX = 10;
 static void month_year_changed(GtkWidget *widget, gpointer data);
 static void set_current_month_clicked(GtkButton *button, gpointer data);
 static void on_previous_month_clicked(GtkButton *button, gpointer data);
+static gint on_year_spin_input(GtkSpinButton *spin, gdouble *new_value, gpointer data);
 static void on_next_month_clicked(GtkButton *button, gpointer data);
 static void work_combo_changed(GtkComboBox *combo, gpointer data);
 static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMotion *event,
@@ -143,6 +147,7 @@ static GtkWidget *build_header_bar(const struct tm *start)
     gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(year_spin), TRUE);
     gtk_editable_set_editable(GTK_EDITABLE(year_spin), TRUE);
     g_signal_connect(year_spin, "value-changed", G_CALLBACK(month_year_changed), NULL);
+    g_signal_connect(year_spin, "input", G_CALLBACK(on_year_spin_input), NULL);
     gtk_box_pack_start(GTK_BOX(bar), year_spin, FALSE, FALSE, 0);
 
     // The previous and next month, side by side after the year box.
@@ -200,6 +205,7 @@ static GtkWidget *build_calendar_column(void)
     g_signal_connect(calendar_area, "enter-notify-event",
                      G_CALLBACK(on_calendar_area_enter_notify_event), NULL);
     attach_day_tooltips(calendar_area);
+    attach_day_almanac();
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
     attach_calendar_menu(calendar_area);
     // The garden's location as the settings hold it when the window is built.
@@ -281,12 +287,20 @@ void update_caption(void)
         gtk_widget_queue_draw(calendar_area);
 }
 
+// A note about the year typed, shown again once the new month's readout has been written.
+static char *pending_year_note = NULL;
+
 static void month_year_changed(GtkWidget *, gpointer)
 {
     build_month_table();
     rate_garden_work();
     update_caption();
     update_date_readout(calendar_area, NULL);
+    if (pending_year_note) {
+        show_status_note(pending_year_note);
+        g_free(pending_year_note);
+        pending_year_note = NULL;
+    }
     // Paint the new month now: a held spin arrow repeats from a timer, which would otherwise
     // keep the queued redraw waiting.
     GdkWindow *window = gtk_widget_get_window(calendar_area);
@@ -325,6 +339,24 @@ void show_current_month(void)
 static void set_current_month_clicked(GtkButton *, gpointer)
 {
     show_current_month();
+}
+
+// A year typed beyond the box's bounds is kept within them, and the status bar says so.
+static gint on_year_spin_input(GtkSpinButton *spin, gdouble *, gpointer)
+{
+    const char *text = gtk_entry_get_text(GTK_ENTRY(spin));
+    char *end = NULL;
+    const long typed = strtol(text, &end, 10);
+    if (end == text || (typed >= YEAR_MIN && typed <= YEAR_MAX))
+        return FALSE;
+    const int kept = typed < YEAR_MIN ? YEAR_MIN : YEAR_MAX;
+    g_free(pending_year_note);
+    pending_year_note =
+        g_strdup_printf(_("The calendar covers the years %d to %d: %ld is shown as %d."),
+                        (int)YEAR_MIN, (int)YEAR_MAX, typed, kept);
+    show_status_note(pending_year_note);
+    // The box's own reading keeps the year within its bounds.
+    return FALSE;
 }
 
 static void on_previous_month_clicked(GtkButton *, gpointer)

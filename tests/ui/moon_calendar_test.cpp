@@ -675,7 +675,9 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
         fill('@', hhmm(ingress));
         fill('#', hhmm(full + 12 * 60));
         fill('$', hhmm(full));
-        EXPECT_EQ(text, expected);
+        // Lines that other parts of the window add follow the tooltip's own.
+        EXPECT_EQ(text.substr(0, expected.size()), expected);
+        EXPECT_TRUE(text.size() == expected.size() || text[expected.size()] == '\n') << text;
         TearDown();
     }
 }
@@ -761,8 +763,12 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     char *expected = day_tooltip_text(&month_table, rated_periods, rated_period_count, 26, work);
     g_free(work);
     // UTC names no place: the Moon's rise and set are not guessed.
+    // Last, the calendar's keys.
     EXPECT_EQ(shown, std::string(expected) +
-                         "\nMoonrise, moonset and lunar day: no location is set");
+                         "\nMoonrise, moonset and lunar day: no location is set\n" +
+                         calendar_keys_hint());
+    EXPECT_EQ(std::string(calendar_keys_hint()),
+              "Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");
     EXPECT_NE(shown.find("New moon at "), std::string::npos) << shown;
     EXPECT_NE(shown.find("most unsuccessful"), std::string::npos) << shown;
     g_free(expected);

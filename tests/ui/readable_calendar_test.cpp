@@ -14,6 +14,8 @@
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/shell/app_state.h"
+#include "app/report/report_text.h"
+#include "app/ui/calendar_print.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
 #include "app/ui/main_content.h"
@@ -381,6 +383,89 @@ TEST_F(ReadableCalendar, CtrlASelectsTheYearBoxTextInsteadOfOpeningAbout)
     EXPECT_EQ(end, 4);
     EXPECT_EQ(dialogs, 0) << "About opened over the year box";
     g_source_remove(watch);
+}
+
+// A year typed beyond the year box's bounds is kept within them, and the status bar says so.
+TEST_F(ReadableCalendar, YearBeyondTheBoundsIsToldInTheStatusBar)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(2009, 12, 10)).c_str());
+    struct Case {
+        const char *typed;
+        int year;
+        const char *note;
+    } cases[] = {
+        {"2300", 2200, "The calendar covers the years 1900 to 2200: 2300 is shown as 2200."},
+        {"1500", 1900, "The calendar covers the years 1900 to 2200: 1500 is shown as 1900."},
+    };
+    for (const Case &c : cases) {
+        gtk_entry_set_text(GTK_ENTRY(year_spin), c.typed);
+        gtk_spin_button_update(GTK_SPIN_BUTTON(year_spin));
+        pump();
+        EXPECT_EQ(month_table.year, c.year);
+        EXPECT_EQ(status_text(), c.note);
+    }
+    // A year within the bounds brings no note.
+    gtk_entry_set_text(GTK_ENTRY(year_spin), "2010");
+    gtk_spin_button_update(GTK_SPIN_BUTTON(year_spin));
+    pump();
+    EXPECT_EQ(month_table.year, 2010);
+    EXPECT_EQ(status_text().rfind("Current Data/Time:", 0), 0u) << status_text();
+}
+
+// The printed page's title names the month as each language needs it there; the window's
+// title keeps its own words.
+TEST_F(ReadableCalendar, PrintedTitleNamesTheMonthInTheFormTheLanguageNeeds)
+{
+    struct Case {
+        const char *locale, *expected, *window_title;
+    } cases[] = {
+        {"en_US.UTF-8", "Calendar for month December 2026", "Calendar for month"},
+        {"ru_RU.UTF-8", "Календарь на декабрь 2026", "Календарь на месяц"},
+    };
+    for (const Case &c : cases) {
+        OPEN_WINDOW_OR_SKIP(c.locale, ini_text(3, local_time_of(2026, 12, 10)).c_str());
+        char *month = report_month_title(12, 2026);
+        char *title = printed_title(month);
+        EXPECT_STREQ(title, c.expected);
+        g_free(title);
+        g_free(month);
+        GtkWidget *header = gtk_widget_get_parent(month_combo);
+        GList *children = gtk_container_get_children(GTK_CONTAINER(header));
+        ASSERT_TRUE(children && GTK_IS_LABEL(children->data));
+        EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(children->data))),
+                  std::string(c.window_title) + " ");
+        g_list_free(children);
+        TearDown();
+    }
+}
+
+// At the first size the plant list starts on a whole row, whichever plant it centres.
+TEST_F(ReadableCalendar, PlantListStartsOnAWholeRow)
+{
+    for (int plant : {0, 20, 40}) {
+        const std::string ini =
+            "[Common]\ncur_plant_date=" + std::to_string(local_time_of(2009, 3, 10)) +
+            "\ncur_plant_work=0\ncur_plant_plant=" + std::to_string(plant) +
+            "\ncur_plant_filtr=0\n";
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+        pump();
+        GdkRectangle visible;
+        gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(plant_view), &visible);
+        GtkTreePath *first = gtk_tree_path_new_first();
+        GdkRectangle row;
+        gtk_tree_view_get_background_area(GTK_TREE_VIEW(plant_view), first, NULL, &row);
+        gtk_tree_path_free(first);
+        ASSERT_GT(row.height, 0);
+        GtkAdjustment *adjustment = gtk_tree_view_get_vadjustment(GTK_TREE_VIEW(plant_view));
+        const int value = (int)gtk_adjustment_get_value(adjustment);
+        const int highest =
+            (int)(gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+        // Scrolled to a whole row, unless the list's end holds it.
+        EXPECT_TRUE(value % row.height == 0 || value == highest)
+            << "plant " << plant << ": the top row is cut by " << value % row.height << " of "
+            << row.height << " pixels";
+        TearDown();
+    }
 }
 
 } // namespace
