@@ -130,15 +130,17 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
             found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") !=
                     std::string::npos;
         }
-        // Give the content a moment to restore and save the choices.
-        g_usleep(300 * 1000);
+        // The content restores and saves the choices after the window shows; the settings file
+        // is renamed into place whole, so its name appearing means the write is complete.
+        std::string ini = tree + "/bin/gardora.ini";
+        for (int i = 0; i < 300 && found && !g_file_test(ini.c_str(), G_FILE_TEST_EXISTS); i++)
+            g_usleep(100 * 1000);
         kill(pid, SIGTERM);
         waitpid(pid, NULL, 0);
         g_spawn_close_pid(pid);
 
         EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\" ("
                            << subfolder << ")";
-        std::string ini = tree + "/bin/gardora.ini";
         EXPECT_TRUE(g_file_test(ini.c_str(), G_FILE_TEST_EXISTS))
             << "settings not written beside the program (" << subfolder << ")";
         EXPECT_FALSE(g_file_test("/gardora.ini", G_FILE_TEST_EXISTS));
