@@ -34,6 +34,7 @@ grep -q '^URL=https\?://' "$prefix/Gardora.desktop" || { echo "Gardora.desktop h
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "no display: the programs were not started"
+  [ -z "${CI:-}" ] || exit 1
   exit $status
 fi
 
