@@ -4,11 +4,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <glib/gstdio.h>
+
+#include <cstring>
+#include <vector>
 
 #include "app/shell/web_addresses.h"
 #include "install_log/install_log.h"
@@ -164,6 +169,21 @@ struct InstallShared {
     }
 };
 
+// One thing this run put in place, so that a rollback undoes exactly that and no more.
+struct PlacedPath {
+    enum Kind { made_folder, placed_file, set_aside } kind;
+    std::string path;
+    std::string aside; // set_aside: where the earlier file waits until the end
+};
+
+// A registry value as it was before the work wrote its own.
+struct EarlierValue {
+    std::string key;
+    std::string name;
+    bool existed = false;
+    std::string data;
+};
+
 struct InstallWork {
     std::shared_ptr<InstallShared> shared;
     InstallPayload payload;
@@ -176,6 +196,12 @@ struct InstallWork {
     std::string extractor_path; // E
     std::string archive_path;   // A
     std::string log_path;       // L
+    std::string staging;        // the fresh folder in D the extractor unpacks into
+    bool folder_logged = false; // D's own line is in the log
+    int lock_fd = -1;           // the destination's lock while this run holds it
+    std::vector<PlacedPath> placed;
+    bool keys_existed[2] = {false, false};
+    std::vector<EarlierValue> earlier_values;
 };
 
 namespace
@@ -268,10 +294,70 @@ void set_status(InstallWork *work, const char *english)
         on_main_thread(work, [&window, english] { window.set_status(english); });
 }
 
-// Result of writing one payload file; 1 when a Cancel stopped it.
+// Creates folder and its missing parents from the top down, noting each one made, so that a
+// rollback removes those and no folder that was there before. True when it is a folder after.
+bool make_folders(InstallWork *work, const std::string &folder)
+{
+    std::string path;
+    size_t from = 1;
+    while (from <= folder.size()) {
+        size_t slash = folder.find('/', from);
+        if (slash == std::string::npos)
+            slash = folder.size();
+        path = folder.substr(0, slash);
+        from = slash + 1;
+        if (path.empty() || path.back() == '/')
+            continue;
+        if (g_mkdir(path.c_str(), 0755) == 0)
+            work->placed.push_back({PlacedPath::made_folder, path, ""});
+    }
+    return g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+// Moves an earlier file at path aside, to a hidden name beside it, until the run ends: a
+// rollback puts it back, the end of a complete run deletes it. A program that has the earlier
+// file open or mapped keeps it.
+bool set_aside(InstallWork *work, const std::string &path)
+{
+    gchar *folder = g_path_get_dirname(path.c_str());
+    gchar *base = g_path_get_basename(path.c_str());
+    std::string aside;
+    for (int n = 0;; ++n) {
+        aside = std::string(folder) + "/." + base + ".gardora-old" + (n ? std::to_string(n) : "");
+        if (!exists(aside))
+            break;
+    }
+    g_free(folder);
+    g_free(base);
+    if (g_rename(path.c_str(), aside.c_str()) != 0)
+        return false;
+    work->placed.push_back({PlacedPath::set_aside, path, aside});
+    return true;
+}
+
+// Puts the file at from in the place of path by a rename, setting an earlier file aside; never
+// writes into an existing file. A folder in the way is not replaced.
+bool put_in_place(InstallWork *work, const std::string &from, const std::string &path)
+{
+    struct stat info;
+    if (g_lstat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode) || !set_aside(work, path))
+            return false;
+    }
+    if (g_rename(from.c_str(), path.c_str()) != 0)
+        return false;
+    work->placed.push_back({PlacedPath::placed_file, path, ""});
+    return true;
+}
+
+// Result of writing one payload file into a new file beside path and renaming it into place;
+// 1 when a Cancel stopped it.
 int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes, mode_t mode)
 {
-    int fd = g_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    gchar *folder = g_path_get_dirname(path.c_str());
+    std::string temporary = std::string(folder) + "/.gardora-new-XXXXXX";
+    g_free(folder);
+    int fd = g_mkstemp_full(&temporary[0], O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
         return INSTALL_WORK_FILE_NOT_CREATED;
     gsize size = 0;
@@ -296,17 +382,114 @@ int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes
     }
     if (close(fd) != 0 && result == INSTALL_WORK_INSTALLED)
         result = INSTALL_WORK_WRITE_FAILED;
-    // Created with the mode asked for, whatever the umask left of it.
-    if (result == INSTALL_WORK_INSTALLED)
-        g_chmod(path.c_str(), mode);
+    // The mode asked for, whatever the umask leaves of it.
+    if (result == INSTALL_WORK_INSTALLED && g_chmod(temporary.c_str(), mode) != 0)
+        result = INSTALL_WORK_WRITE_FAILED;
+    if (result == INSTALL_WORK_INSTALLED && !put_in_place(work, temporary, path))
+        result = INSTALL_WORK_FILE_NOT_CREATED;
+    if (result != INSTALL_WORK_INSTALLED)
+        g_unlink(temporary.c_str());
     return result;
+}
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+// Removes a folder this run made with all it holds, never following a link out of it.
+void remove_tree(const std::string &folder)
+{
+    nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The settings file of an earlier installation is the user's: a re-install keeps it.
+const char SETTINGS_FILE[] = "bin/gardora.ini";
+
+// Moves the unpacked tree from the staging folder into D, entry by entry in the order of the
+// list (folders before their contents), each file by a rename.
+int move_into_place(InstallWork *work)
+{
+    gsize size = 0;
+    const char *data =
+        work->payload.list ? static_cast<const char *>(g_bytes_get_data(work->payload.list, &size))
+                           : "";
+    std::string list(data, size);
+    size_t start = 0;
+    while (start < list.size()) {
+        if (stopping(work))
+            return INSTALL_WORK_INTERRUPTED;
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string line = list.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::string from = work->staging + line;
+        std::string path = work->folder + line;
+        struct stat info;
+        if (g_lstat(from.c_str(), &info) != 0)
+            return INSTALL_WORK_EXTRACTION_FAILED;
+        if (S_ISDIR(info.st_mode)) {
+            if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+                if (exists(path) && !set_aside(work, path))
+                    return INSTALL_WORK_FILE_NOT_CREATED;
+                if (g_mkdir(path.c_str(), 0755) != 0)
+                    return INSTALL_WORK_FOLDER_NOT_CREATED;
+                work->placed.push_back({PlacedPath::made_folder, path, ""});
+            }
+            continue;
+        }
+        if (line == SETTINGS_FILE && exists(path))
+            continue;
+        if (!put_in_place(work, from, path))
+            return INSTALL_WORK_FILE_NOT_CREATED;
+    }
+    return INSTALL_WORK_INSTALLED;
+}
+
+// Undoes what this run put in place, newest first: its files go, earlier files come back,
+// the folders it made go once empty.
+void undo_placed(InstallWork *work)
+{
+    for (auto step = work->placed.rbegin(); step != work->placed.rend(); ++step) {
+        switch (step->kind) {
+        case PlacedPath::placed_file:
+            g_unlink(step->path.c_str());
+            break;
+        case PlacedPath::set_aside:
+            g_rename(step->aside.c_str(), step->path.c_str());
+            break;
+        case PlacedPath::made_folder:
+            g_rmdir(step->path.c_str());
+            break;
+        }
+    }
+    work->placed.clear();
+}
+
+void unlock_destination(InstallWork *work);
+
+// A complete run: the earlier files set aside are no longer needed, and nothing is left to undo.
+void commit(InstallWork *work)
+{
+    for (const PlacedPath &step : work->placed)
+        if (step.kind == PlacedPath::set_aside)
+            g_unlink(step.aside.c_str());
+    work->placed.clear();
+    work->folder_logged = false;
+    work->registered = false;
+    unlock_destination(work);
 }
 
 // Runs the extractor in a process group of its own, so that Cancel can kill it with anything it
 // started. True when it ran and reported success; false after a Cancel too.
 bool run_extractor(InstallWork *work)
 {
-    std::string output_option = "-o" + work->folder;
+    std::string output_option = "-o" + work->staging;
     char *argv[] = {const_cast<char *>(work->extractor_path.c_str()),
                     const_cast<char *>("x"),
                     const_cast<char *>("-y"),
@@ -347,9 +530,13 @@ bool run_extractor(InstallWork *work)
     g_mutex_lock(&shared.mutex);
     shared.extractor_pid = 0;
     g_mutex_unlock(&shared.mutex);
+    // Only a status the system reported counts: a failed wait is a failed extraction.
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped;
+    while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (reaped != pid)
+        return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !stopping(work);
 }
 
@@ -365,12 +552,19 @@ ShortcutEntry program_shortcut(InstallWork *work, const std::string &name)
     return entry;
 }
 
-// Saves one shortcut and logs it; like the log, a shortcut that could not be saved is logged.
-void make_shortcut(InstallWork *work, const std::string &path, const ShortcutEntry &entry,
+// Saves one shortcut (setting an earlier one aside) and logs it.
+bool make_shortcut(InstallWork *work, const std::string &path, const ShortcutEntry &entry,
                    bool executable)
 {
-    desktop_entry_save(path, entry, executable);
+    if (exists(path) && !set_aside(work, path))
+        return false;
+    if (!desktop_entry_save(path, entry, executable)) {
+        g_unlink(path.c_str());
+        return false;
+    }
+    work->placed.push_back({PlacedPath::placed_file, path, ""});
     install_log_append(work->log_path, path);
+    return true;
 }
 
 std::string looked_up(InstallWork *work, const char *english)
@@ -388,37 +582,109 @@ int make_shortcuts(InstallWork *work)
         if (!read_shell_folder(desktop_name, &desktop))
             return INSTALL_WORK_NO_DESKTOP_FOLDER;
         // A Linux desktop folder, unlike the system's own, may not have been made yet.
-        create_folder_with_parents(desktop);
-        make_shortcut(work, with_trailing_slash(desktop) + "Gardora.desktop",
-                      program_shortcut(work, "Gardora"), true);
+        make_folders(work, desktop);
+        if (!make_shortcut(work, with_trailing_slash(desktop) + "Gardora.desktop",
+                           program_shortcut(work, "Gardora"), true))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
     }
     if (choices.start_menu_folder) {
         std::string programs;
         if (!read_shell_folder(programs_name, &programs))
             return INSTALL_WORK_NO_PROGRAMS_FOLDER;
         std::string menu_folder = with_trailing_slash(programs) + choices.start_menu_name;
-        if (!create_folder_with_parents(menu_folder))
+        if (!make_folders(work, menu_folder))
             return INSTALL_WORK_START_MENU_NOT_CREATED;
         install_log_append(work->log_path, menu_folder);
         menu_folder = with_trailing_slash(menu_folder);
 
-        make_shortcut(work, menu_folder + "Gardora.desktop", program_shortcut(work, "Gardora"),
-                      false);
+        if (!make_shortcut(work, menu_folder + "Gardora.desktop",
+                           program_shortcut(work, "Gardora"), false))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
 
         ShortcutEntry help = program_shortcut(work, "Gardora Help");
         help.comment = format_with_version(looked_up(work, "Gardora %s Help"));
         help.command = {work->folder + "bin/hh",
                         work->folder +
                             (choices.russian_help ? "bin/Gardora_ru.chm" : "bin/Gardora.chm")};
-        make_shortcut(work, menu_folder + "Gardora Help.desktop", help, false);
+        if (!make_shortcut(work, menu_folder + "Gardora Help.desktop", help, false))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
 
         ShortcutEntry home = program_shortcut(work, "Gardora Home Page");
         home.comment = format_with_version(looked_up(work, "Gardora %s Home page"));
         home.command.clear();
         home.url = GARDORA_SITE_INTERNATIONAL HOME_PAGE_PATH;
-        make_shortcut(work, menu_folder + "Gardora Home Page.desktop", home, false);
+        if (!make_shortcut(work, menu_folder + "Gardora Home Page.desktop", home, false))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
     }
     return INSTALL_WORK_INSTALLED;
+}
+
+const char *const PRODUCT_VALUE_NAMES[] = {"DisplayName",    "DisplayIcon",  "UninstallString",
+                                           "DisplayVersion", "Publisher",    "URLInfoAbout",
+                                           "URLUpdateInfo",  "HelpLink"};
+const char *const PATH_VALUE_NAMES[] = {"", "Path"};
+
+std::string product_key()
+{
+    return std::string(UNINSTALL_KEY) + "\\Gardora";
+}
+
+std::string path_key()
+{
+    return std::string(APP_PATHS_KEY) + "\\Gardora.exe";
+}
+
+// Keeps the registry entries of an earlier installation, so a rollback can put them back.
+void remember_registry(InstallWork *work)
+{
+    work->earlier_values.clear();
+    work->keys_existed[0] = registry_key_exists(RegistryRoot::local_machine, product_key());
+    work->keys_existed[1] = registry_key_exists(RegistryRoot::local_machine, path_key());
+    for (const char *name : PRODUCT_VALUE_NAMES) {
+        EarlierValue value{product_key(), name, false, ""};
+        value.existed = registry_read_value(RegistryRoot::local_machine, value.key, name, &value.data);
+        work->earlier_values.push_back(value);
+    }
+    for (const char *name : PATH_VALUE_NAMES) {
+        EarlierValue value{path_key(), name, false, ""};
+        value.existed = registry_read_value(RegistryRoot::local_machine, value.key, name, &value.data);
+        work->earlier_values.push_back(value);
+    }
+}
+
+void restore_registry(InstallWork *work)
+{
+    unregister_program();
+    if (work->keys_existed[0])
+        registry_create_key(RegistryRoot::local_machine, product_key());
+    if (work->keys_existed[1])
+        registry_create_key(RegistryRoot::local_machine, path_key());
+    for (const EarlierValue &value : work->earlier_values)
+        if (value.existed)
+            registry_write_value(RegistryRoot::local_machine, value.key, value.name, value.data);
+}
+
+// Only one install work at a time may run for one destination: the lock is on the folder itself
+// and ends with the run (or with the program).
+bool lock_destination(InstallWork *work)
+{
+    int fd = g_open(work->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    work->lock_fd = fd;
+    return true;
+}
+
+void unlock_destination(InstallWork *work)
+{
+    if (work->lock_fd >= 0) {
+        close(work->lock_fd);
+        work->lock_fd = -1;
+    }
 }
 
 // The steps of the work in order; 1 when a Cancel stopped it (the caller drops that result).
@@ -432,12 +698,14 @@ int install(InstallWork *work)
     if (!pause_ms(work, 500))
         return INSTALL_WORK_INTERRUPTED;
 
-    if (!exists(work->folder)) {
-        work->folder_existed = false;
-        if (!create_folder_with_parents(work->folder))
-            return INSTALL_WORK_FOLDER_NOT_CREATED;
-    } else {
-        work->folder_existed = true;
+    work->folder_existed = exists(work->folder);
+    size_t made_before = work->placed.size();
+    if (!make_folders(work, work->folder))
+        return INSTALL_WORK_FOLDER_NOT_CREATED;
+    if (!lock_destination(work)) {
+        // The other run uses the folder: it is not this run's to remove.
+        work->placed.resize(made_before);
+        return INSTALL_WORK_DESTINATION_BUSY;
     }
 
     const std::pair<const std::string *, GBytes *> files[] = {
@@ -453,27 +721,57 @@ int install(InstallWork *work)
     }
     install_log_append(work->log_path, INSTALL_LOG_FILE_NAME);
     install_log_append(work->log_path, work->folder);
+    work->folder_logged = true;
 
     set_status(work, "Unpacking files...");
+    std::string staging = work->folder + ".gardora-unpacked-XXXXXX";
+    if (!g_mkdtemp(&staging[0]))
+        return INSTALL_WORK_FOLDER_NOT_CREATED;
+    work->staging = with_trailing_slash(staging);
     if (!run_extractor(work))
         return stopping(work) ? INSTALL_WORK_INTERRUPTED : INSTALL_WORK_EXTRACTION_FAILED;
+    int result = move_into_place(work);
+    if (result != INSTALL_WORK_INSTALLED)
+        return result;
+    remove_tree(work->staging);
+    work->staging.clear();
 
     set_status(work, "Creating shortcuts...");
     if (!pause_ms(work, 500))
         return INSTALL_WORK_INTERRUPTED;
-    int result = make_shortcuts(work);
+    result = make_shortcuts(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
     if (stopping(work))
         return INSTALL_WORK_INTERRUPTED;
-    register_program(work->folder);
+    remember_registry(work);
     work->registered = true;
+    register_program(work->folder);
 
     set_status(work, "Removing temporality files...");
     for (const std::string *path : {&work->extractor_path, &work->archive_path})
         if (g_unlink(path->c_str()) != 0 && exists(*path))
             return INSTALL_WORK_TEMPORARY_FILE_KEPT;
     return INSTALL_WORK_INSTALLED;
+}
+
+// Undoes what the run put in place; on the worker after a failure, or on the main thread once
+// the worker has ended. A second call finds nothing left to undo.
+void roll_back(InstallWork *work)
+{
+    if (!work->staging.empty()) {
+        remove_tree(work->staging);
+        work->staging.clear();
+    }
+    undo_placed(work);
+    // The log named D itself: it goes once empty, as the removal of the log would take it.
+    if (work->folder_logged)
+        g_rmdir(work->folder.c_str());
+    work->folder_logged = false;
+    if (work->registered)
+        restore_registry(work);
+    work->registered = false;
+    unlock_destination(work);
 }
 
 // The worker: the steps, then the result shown and, after a second, the Finish page.
@@ -483,6 +781,8 @@ gpointer run_worker(gpointer data)
     int result = install(work);
     if (stopping(work))
         return nullptr;
+    if (result != INSTALL_WORK_INSTALLED)
+        roll_back(work);
     InstallWindow &window = work->shared->window;
     on_main_thread(work, [&window, result] {
         if (window.store_result)
@@ -492,12 +792,15 @@ gpointer run_worker(gpointer data)
     });
     if (!pause_ms(work, 1000))
         return nullptr;
-    on_main_thread(work, [&window] {
+    bool shown = on_main_thread(work, [&window] {
         if (window.stop_timer)
             window.stop_timer();
         if (window.navigate_next)
             window.navigate_next();
     });
+    // On the Finish page a Cancel can no longer roll the installation back.
+    if (shown && result == INSTALL_WORK_INSTALLED)
+        commit(work);
     return nullptr;
 }
 
@@ -506,6 +809,7 @@ gpointer run_worker(gpointer data)
 void InstallWorkDeleter::operator()(InstallWork *work) const
 {
     install_work_stop(work);
+    unlock_destination(work);
     delete work;
 }
 
@@ -527,12 +831,20 @@ void install_work_start(InstallWork *work, const InstallChoices &choices)
     work->worker = g_thread_new("install-work", run_worker, work);
 }
 
-int install_work_run_now(InstallWork *work, const InstallChoices &choices, bool with_pauses)
+int install_work_run_now(InstallWork *work, const InstallChoices &choices, bool with_pauses,
+                         bool keep_undo)
 {
     work->choices = choices;
     work->pauses = with_pauses;
     work->folder = install_folder_from_text(choices.folder_text);
-    return install(work);
+    int result = install(work);
+    if (result == INSTALL_WORK_INSTALLED) {
+        if (!keep_undo)
+            commit(work);
+    } else {
+        roll_back(work);
+    }
+    return result;
 }
 
 void install_work_stop(InstallWork *work)
@@ -553,28 +865,7 @@ void install_work_stop(InstallWork *work)
 
 void install_work_roll_back(InstallWork *work)
 {
-    if (work->folder.empty())
-        return;
-    if (work->log_path.empty()) {
-        work->extractor_path = work->folder + INSTALL_EXTRACTOR_NAME;
-        work->archive_path = work->folder + INSTALL_ARCHIVE_NAME;
-        work->log_path = work->folder + INSTALL_LOG_FILE_NAME;
-    }
-    if (!exists(work->log_path))
-        write_payload_file(nullptr, work->log_path, work->payload.list, 0644);
-    if (!exists(work->log_path))
-        return;
-    g_unlink(work->extractor_path.c_str());
-    g_unlink(work->archive_path.c_str());
-    std::string log_text;
-    install_log_read(work->log_path, &log_text);
-    g_unlink(work->log_path.c_str());
-    install_log_remove_paths(log_text, work->folder);
-    if (!work->folder_existed)
-        g_rmdir(work->folder.c_str());
-    // The program list must not offer a program whose files are gone.
-    if (work->registered)
-        unregister_program();
+    roll_back(work);
 }
 
 const std::string &install_work_folder(const InstallWork *work)

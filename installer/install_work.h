@@ -14,6 +14,7 @@
 constexpr int INSTALL_WORK_INSTALLED = 0;
 constexpr int INSTALL_WORK_INTERRUPTED = 1;
 constexpr int INSTALL_WORK_NO_PAGES = -1;
+constexpr int INSTALL_WORK_DESTINATION_BUSY = -2; // another run installs into the same folder
 constexpr int INSTALL_WORK_FOLDER_NOT_CREATED = -3;
 constexpr int INSTALL_WORK_FILE_NOT_CREATED = -5;
 constexpr int INSTALL_WORK_WRITE_FAILED = -6;
@@ -23,6 +24,7 @@ constexpr int INSTALL_WORK_EXTRACTION_FAILED = -9;
 constexpr int INSTALL_WORK_NO_DESKTOP_FOLDER = -10;
 constexpr int INSTALL_WORK_NO_PROGRAMS_FOLDER = -11;
 constexpr int INSTALL_WORK_START_MENU_NOT_CREATED = -12;
+constexpr int INSTALL_WORK_SHORTCUT_NOT_SAVED = -13;
 
 // Names of the temporary payload files and of the log in D.
 constexpr char INSTALL_EXTRACTOR_NAME[] = "7za";
@@ -94,12 +96,18 @@ void install_work_start(InstallWork *work, const InstallChoices &choices);
 // Main thread: stops the worker wherever it is (its window operations are dropped), kills the
 // extractor's process group and waits for the worker to end. Harmless when it never started.
 void install_work_stop(InstallWork *work);
-// Main thread, after install_work_stop: undoes what the install log records (see the file).
+// Main thread, after install_work_stop: undoes what this run put in place and nothing else:
+// the files it placed go, the earlier files it replaced come back, the folders it made go once
+// empty (and D when its own line was logged and it is empty), the registry entries are as they
+// were. A failed run has already rolled itself back; a complete run has nothing left to undo.
 void install_work_roll_back(InstallWork *work);
+
 // The installation folder D, once started.
 const std::string &install_work_folder(const InstallWork *work);
 // Whether D existed before the work; 1 until the work has looked.
 bool install_work_folder_existed(const InstallWork *work);
-// Runs the work's steps on the calling thread, without the pauses, and returns the result;
-// for the benchmark, which times a whole installation.
-int install_work_run_now(InstallWork *work, const InstallChoices &choices, bool with_pauses);
+// Runs the work's steps on the calling thread, without the pauses, and returns the result; a
+// failed run is rolled back. A complete run is final unless keep_undo asks to keep what a
+// rollback needs. For the benchmark, which times a whole installation, and tests.
+int install_work_run_now(InstallWork *work, const InstallChoices &choices, bool with_pauses,
+                         bool keep_undo = false);

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin libglib2.0-dev-bin xdotool
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ephem python3-icalendar
   poppler-utils
+  dpkg-dev lintian appstream man-db
 )
 
 missing=()

@@ -3,7 +3,10 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "app/moon/ephemeris.h"
+#include "app/moon/intl.h"
 #include "app/moon/rise_set.h"
 #include "app/moon/sign_phase_search.h"
 
@@ -242,6 +245,39 @@ const char *eclipse_type_key(EclipseType type)
 {
     static const char *const KEYS[] = {"", "penumbral", "partial", "annular", "hybrid", "total"};
     return type >= ECLIPSE_NONE && type <= ECLIPSE_TOTAL ? KEYS[type] : "";
+}
+
+const char *moon_event_title(const AlmanacEvent *event)
+{
+    static const char *const TITLES[EVENT_SOLAR_ECLIPSE] = {
+        N_("Perigee"),        N_("Apogee"),
+        N_("Ascending node"), N_("Descending node"),
+        N_("Northernmost declination"), N_("Southernmost declination")};
+    // By EclipseType, penumbral to total.
+    static const char *const SOLAR[] = {N_("Partial solar eclipse"), N_("Partial solar eclipse"),
+                                        N_("Annular solar eclipse"), N_("Hybrid solar eclipse"),
+                                        N_("Total solar eclipse")};
+    static const char *const LUNAR[] = {N_("Penumbral lunar eclipse"), N_("Partial lunar eclipse"),
+                                        N_("Partial lunar eclipse"), N_("Partial lunar eclipse"),
+                                        N_("Total lunar eclipse")};
+    if (event->kind >= 0 && event->kind < EVENT_SOLAR_ECLIPSE)
+        return TITLES[event->kind];
+    if (event->kind != EVENT_SOLAR_ECLIPSE && event->kind != EVENT_LUNAR_ECLIPSE)
+        return "";
+    const int type = std::clamp((int)event->eclipse, (int)ECLIPSE_PENUMBRAL, (int)ECLIPSE_TOTAL);
+    return (event->kind == EVENT_SOLAR_ECLIPSE ? SOLAR : LUNAR)[type - ECLIPSE_PENUMBRAL];
+}
+
+const char *day_element_title(int element)
+{
+    static const char *const TITLES[] = {N_("Fruit day"), N_("Root day"), N_("Flower day"),
+                                         N_("Leaf day")};
+    return element >= ELEMENT_FRUIT && element <= ELEMENT_LEAF ? TITLES[element] : "";
+}
+
+const char *moon_course_title(int course)
+{
+    return course == COURSE_ASCENDING ? N_("ascending Moon") : N_("descending Moon");
 }
 
 DayElement element_of_sign(int sign_index)

@@ -96,3 +96,10 @@ EclipseType lunar_eclipse_at(Instant syzygy, Instant *greatest);
 // "ascending_node", "solar_eclipse" ...; "total", "annular", "hybrid", "partial", "penumbral".
 const char *moon_event_key(MoonEventKind kind);
 const char *eclipse_type_key(EclipseType type);
+
+// What the user reads for an event ("Perigee", "Ascending node", "Total lunar eclipse"), for a
+// day's element ("Fruit day") and for a course ("ascending Moon"): English source texts of the
+// message catalog, to be looked up where they are shown.
+const char *moon_event_title(const AlmanacEvent *event);
+const char *day_element_title(int element);
+const char *moon_course_title(int course);

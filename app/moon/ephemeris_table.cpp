@@ -1,20 +1,11 @@
-// The tables written by tools/make_ephemeris_table at build time, built into the program.
+// The tables written by tools/make_ephemeris_table at build time. One copy per installation,
+// in share/gardora/ephemeris/ of the installation tree, serves every program: each maps the
+// files it needs read-only, so that running programs share their pages as well.
 #include "app/moon/ephemeris_table.h"
 
+#include <glib.h>
 #include <math.h>
 #include <string.h>
-
-// EPHEMERIS_TABLE_DIR names the build folder that holds sun.bin and moon.bin.
-#define GARDORA_INCBIN(name, file)                                                                 \
-    __asm__(".section .rodata\n"                                                                   \
-            ".balign 8\n" #name ":\n"                                                              \
-            ".incbin \"" EPHEMERIS_TABLE_DIR "/" file "\"\n" #name "_end:\n"                       \
-            ".previous\n");                                                                        \
-    extern "C" __attribute__((visibility("hidden"))) const char name[], name##_end[]
-
-GARDORA_INCBIN(gardora_sun_table, "sun.bin");
-GARDORA_INCBIN(gardora_moon_table, "moon.bin");
-GARDORA_INCBIN(gardora_moon_distance_table, "moon_distance.bin");
 
 namespace
 {
@@ -24,7 +15,7 @@ struct Table {
     const double *coefficients;
 };
 
-Table open_table(const char *begin, const char *end, int body)
+Table check_table(const char *begin, const char *end, int body)
 {
     const ChebyshevTableHeader *header = (const ChebyshevTableHeader *)begin;
     if (end - begin < (long)sizeof *header || memcmp(header->magic, "GDCHEB1", 8) != 0 ||
@@ -63,14 +54,48 @@ const double *span_at(const Table &table, double jde, double *u)
     return table.coefficients + (long)span * (h.lon_terms + h.lat_terms);
 }
 
+// The folder of the tables for the running program: share/gardora/ephemeris beside the
+// program's folder (bin/ of an installation tree, /usr/bin of the package, the build folder's
+// bin/ and tests/). Newly allocated; NULL when the program's file cannot be read.
+char *table_folder(void)
+{
+    char *program = g_file_read_link("/proc/self/exe", NULL);
+    if (!program)
+        return NULL;
+    char *folder = g_path_get_dirname(program);
+    char *tables = g_build_filename(folder, "..", "share", "gardora", "ephemeris", NULL);
+    g_free(folder);
+    g_free(program);
+    return tables;
+}
+
+// The table in file_name, mapped for the rest of the run; an unusable table when the file is
+// missing or damaged, so that the engine sums the series.
+Table open_table(const char *file_name, int body)
+{
+    char *folder = table_folder();
+    char *path = folder ? g_build_filename(folder, file_name, NULL) : NULL;
+    GMappedFile *file = path ? g_mapped_file_new(path, FALSE, NULL) : NULL;
+    g_free(path);
+    g_free(folder);
+    if (!file)
+        return {nullptr, nullptr};
+    const char *begin = g_mapped_file_get_contents(file);
+    const Table table = begin ? check_table(begin, begin + g_mapped_file_get_length(file), body)
+                              : Table{nullptr, nullptr};
+    if (!table.header)
+        g_mapped_file_unref(file);
+    return table;
+}
+
 } // namespace
 
 bool table_ecliptic_j2000(int body, double jde, double *lon_deg, double *lat_deg)
 {
-    static const Table sun = open_table(gardora_sun_table, gardora_sun_table_end, 8);
-    static const Table moon = open_table(gardora_moon_table, gardora_moon_table_end, 9);
     if (body != 8 && body != 9)
         return false;
+    static const Table sun = open_table("sun.bin", 8);
+    static const Table moon = open_table("moon.bin", 9);
     const Table &table = body == 9 ? moon : sun;
     double u;
     const double *c = span_at(table, jde, &u);
@@ -83,8 +108,7 @@ bool table_ecliptic_j2000(int body, double jde, double *lon_deg, double *lat_deg
 
 bool table_moon_distance_km(double jde, double *distance_km)
 {
-    static const Table table = open_table(gardora_moon_distance_table,
-                                          gardora_moon_distance_table_end, TABLE_MOON_DISTANCE);
+    static const Table table = open_table("moon_distance.bin", TABLE_MOON_DISTANCE);
     double u;
     const double *c = span_at(table, jde, &u);
     if (!c)

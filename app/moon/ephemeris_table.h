@@ -1,8 +1,9 @@
 // Chebyshev fits of libnova's longitude and latitude of the Sun and the Moon (J2000 ecliptic,
 // as functions of the Julian Ephemeris Date), in fixed spans, as the JPL ephemerides store
 // their series. tools/make_ephemeris_table.cpp writes them from libnova when the program is
-// built; the engine reads a body's position from them inside their range and from libnova's
-// series outside it.
+// built into share/gardora/ephemeris/ of the installation tree; the engine reads a body's
+// position from them inside their range and from libnova's series outside it or when they are
+// missing.
 #pragma once
 
 #include <stdint.h>
@@ -41,9 +42,9 @@ static const double MOON_DISTANCE_SPAN_DAYS = 8.0;
 static const int MOON_DISTANCE_TERMS = 12;
 
 // Longitude and latitude (degrees, J2000 ecliptic; the longitude not reduced to 0..360) of body
-// 8 or 9 at Julian Ephemeris Date jde from the built-in table; false outside its range.
+// 8 or 9 at Julian Ephemeris Date jde from the installed table; false outside its range or without it.
 bool table_ecliptic_j2000(int body, double jde, double *lon_deg, double *lat_deg);
 
-// The Moon's geocentric distance in km at Julian Ephemeris Date jde from the built-in table;
-// false outside its range.
+// The Moon's geocentric distance in km at Julian Ephemeris Date jde from the installed table;
+// false outside its range or without it.
 bool table_moon_distance_km(double jde, double *distance_km);

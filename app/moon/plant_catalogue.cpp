@@ -114,6 +114,11 @@ void build_plant_catalogue(GArray *articles)
     }
 }
 
+const char *plant_source_name(int plant)
+{
+    return plant >= 0 && plant < PLANT_CATALOGUE_SIZE ? PLANT_SOURCES[plant].name : NULL;
+}
+
 int32_t plant_filter_mask(int filter)
 {
     // Entry 0 tests nothing; entry i selects group bit i - 1. A damaged entry selects all.

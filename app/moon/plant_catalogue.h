@@ -34,6 +34,9 @@ extern GArray *articles_plant;
 // Appends the 64 records in catalogue order to the empty articles, translating each name now.
 void build_plant_catalogue(GArray *articles);
 
+// The untranslated English name of the plant at position plant (0..63), NULL outside.
+const char *plant_source_name(int plant);
+
 // The group mask that filter entry (0..9) selects; 0 selects every plant.
 int32_t plant_filter_mask(int filter);
 

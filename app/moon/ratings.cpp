@@ -75,6 +75,20 @@ const char *const GARDEN_WORK_NAMES[GARDEN_WORK_COUNT] = {
     N_("Haymaking"),     N_("Stocking up a wood"),
 };
 
+Rating sign_base_rating(int work, const PlantRecord *plant, int sign_index)
+{
+    if (work < 0 || work >= GARDEN_WORK_COUNT || (work == WORK_PLANT && !plant))
+        return 0;
+    return base_rating(work, plant, (int8_t)sign_index);
+}
+
+Rating phase_rating_modifier(int work, const PlantRecord *plant, int phase_kind)
+{
+    if (work < 0 || work >= GARDEN_WORK_COUNT || (work <= WORK_HARVEST_KEEP && !plant))
+        return 0;
+    return phase_modifier(work, plant, (int8_t)phase_kind);
+}
+
 int rating_class(Rating rating)
 {
     static const int LOWER_BOUND[RATING_CLASS_COUNT + 1] = {50, 4, 1, 0, -3, -50};

@@ -48,6 +48,11 @@ extern int rated_period_count;
 // 0..7; returns 0 for a plant work without a plant and for a table without periods.
 int rate_month_table(const MonthTable *table, int work, const PlantRecord *plant, RatedPeriod *out);
 
+// The two parts of a period's rating: the sign's base rating for work (and plant, NULL when none
+// is chosen; plant works then rate 0) and the modifier of the phase of kind (MoonPhaseKind).
+Rating sign_base_rating(int work, const PlantRecord *plant, int sign_index);
+Rating phase_rating_modifier(int work, const PlantRecord *plant, int phase_kind);
+
 // The class of rating, or -1 when it lies outside every class (50 and above, below -50).
 int rating_class(Rating rating);
 

@@ -218,6 +218,24 @@ void add_stretch_event(const IcalLibrary *lib, icalcomponent *calendar, const St
     g_free(uid);
 }
 
+// An all-day event on the local day of at, its exact local time in the description.
+void add_day_event(const IcalLibrary *lib, icalcomponent *calendar, const char *uid,
+                   const char *summary, Instant at, icaltimetype stamp)
+{
+    icalcomponent *event = new_event(lib, uid, stamp, summary);
+    icaltimetype day = local_date(lib, at);
+    icaltimetype next_day = day;
+    lib->icaltime_adjust(&next_day, 1, 0, 0, 0);
+    lib->icalcomponent_add_property(event, lib->icalproperty_new_dtstart(day));
+    lib->icalcomponent_add_property(event, lib->icalproperty_new_dtend(next_day));
+    char *when = local_time_text(at);
+    char *description = g_strdup_printf(_("Exact time: %s"), when);
+    lib->icalcomponent_add_property(event, lib->icalproperty_new_description(description));
+    lib->icalcomponent_add_component(calendar, event);
+    g_free(description);
+    g_free(when);
+}
+
 void add_moon_event(const IcalLibrary *lib, icalcomponent *calendar, const MoonEvent &moon,
                     icaltimetype stamp)
 {
@@ -225,18 +243,7 @@ void add_moon_event(const IcalLibrary *lib, icalcomponent *calendar, const MoonE
     // New and full moons are the same whatever the work: one UID each, shared by all exports.
     char *uid = g_strdup_printf("%04d%02d%02d-%s@gardora", at.year, at.month, at.day,
                                 moon.full ? "full-moon" : "new-moon");
-    icalcomponent *event = new_event(lib, uid, stamp, moon.full ? _("Full moon") : _("New moon"));
-    icaltimetype day = local_date(lib, moon.at);
-    icaltimetype next_day = day;
-    lib->icaltime_adjust(&next_day, 1, 0, 0, 0);
-    lib->icalcomponent_add_property(event, lib->icalproperty_new_dtstart(day));
-    lib->icalcomponent_add_property(event, lib->icalproperty_new_dtend(next_day));
-    char *when = local_time_text(moon.at);
-    char *description = g_strdup_printf(_("Exact time: %s"), when);
-    lib->icalcomponent_add_property(event, lib->icalproperty_new_description(description));
-    lib->icalcomponent_add_component(calendar, event);
-    g_free(description);
-    g_free(when);
+    add_day_event(lib, calendar, uid, moon.full ? _("Full moon") : _("New moon"), moon.at, stamp);
     g_free(uid);
 }
 
@@ -276,10 +283,32 @@ std::string folded_line(const std::string &line)
     return folded + line.substr(start) + "\r\n";
 }
 
+// The almanac's events of every month, each once: a month's events lie within its own span.
+void add_almanac_events(const IcalLibrary *lib, icalcomponent *calendar,
+                        const ExportMonth *months, int count, icaltimetype stamp)
+{
+    for (int i = 0; i < count; i++) {
+        const MonthAlmanac &almanac = months[i].almanac;
+        const Instant limit = export_month_limit(months, count, i);
+        for (int e = 0; e < almanac.event_count; e++) {
+            const AlmanacEvent &event = almanac.events[e];
+            if (event.when >= limit)
+                continue;
+            icaltimetype at = utc_time(lib, event.when);
+            // Like the new and full moons, shared by every export that shows the event.
+            char *uid = g_strdup_printf("%04d%02d%02dT%02d%02dZ-%s@gardora", at.year, at.month,
+                                        at.day, at.hour, at.minute,
+                                        moon_event_key((MoonEventKind)event.kind));
+            add_day_event(lib, calendar, uid, _(moon_event_title(&event)), event.when, stamp);
+            g_free(uid);
+        }
+    }
+}
+
 } // namespace
 
 char *build_ics_text(const ExportMonth *months, int month_count, const ExportSubject *subject,
-                     time_t stamp, GError **error)
+                     time_t stamp, GError **error, bool almanac)
 {
     const IcalLibrary *lib = ical_library(error);
     if (!lib)
@@ -307,6 +336,8 @@ char *build_ics_text(const ExportMonth *months, int month_count, const ExportSub
             add_stretch_event(lib, calendar, stretch, subject, subject_name, stamp_time);
         for (const MoonEvent &moon : moon_events(months, month_count))
             add_moon_event(lib, calendar, moon, stamp_time);
+        if (almanac)
+            add_almanac_events(lib, calendar, months, month_count, stamp_time);
     }
     g_free(subject_name);
 

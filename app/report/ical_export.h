@@ -10,10 +10,12 @@
 // stretches that continue into the next month joined into one, and an all-day event for each
 // new and full moon with its exact time in the description. Texts in the user's language. UIDs
 // depend only on what an event stands for, so a re-import updates rather than duplicates.
-// stamp is the DTSTAMP of every event. Newly allocated (g_free); lines end in CR LF. NULL with
-// error set when libical cannot be loaded.
+// stamp is the DTSTAMP of every event. With almanac, an all-day event for each Moon event of
+// the months' almanacs (perigee, apogee, nodes, extremes of declination, eclipses), its exact
+// time in the description. Newly allocated (g_free); lines end in CR LF. NULL with error set
+// when libical cannot be loaded.
 char *build_ics_text(const ExportMonth *months, int month_count, const ExportSubject *subject,
-                     time_t stamp, GError **error);
+                     time_t stamp, GError **error, bool almanac = false);
 
 // "gardora-2009-03.ics": the name proposed for an export of month of year. Newly allocated.
 char *ics_file_name(int month, int year);

@@ -36,12 +36,16 @@ static bool child_still_runs(pid_t pid)
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-// "hh" beside the program, else the one on PATH. The folder comes from the file system's own
-// name: the display form of a name that is not valid UTF-8 names no folder.
+// "hh" beside the program (in the package, in its private folder), else the one on PATH. The
+// folder comes from the file system's own name: the display form of a name that is not valid
+// UTF-8 names no folder.
 static char *viewer_program(void)
 {
     char *folder = program_folder(program_file_name);
-    char *beside = folder ? g_build_filename(folder, "hh", NULL) : NULL;
+    char *beside = folder ? packaged_layout()
+                                ? g_build_filename(folder, PACKAGE_PROGRAM_FOLDER, "hh", NULL)
+                                : g_build_filename(folder, "hh", NULL)
+                          : NULL;
     g_free(folder);
     if (beside && g_file_test(beside, G_FILE_TEST_IS_EXECUTABLE))
         return beside;
@@ -52,13 +56,16 @@ static char *viewer_program(void)
 static void start_viewer(void)
 {
     char *program = viewer_program();
-    char *argv[] = {program, (char *)help_file_name, NULL};
+    char *help = packaged_layout() ? g_build_filename(PACKAGE_DATA_FOLDER, help_file_name, NULL)
+                                   : g_strdup(help_file_name);
+    char *argv[] = {program, help, NULL};
     GPid pid = 0;
     // Reaped by us (waitpid), so that "still running" can be asked at any time.
     if (g_spawn_async(NULL, argv, NULL,
                       (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), NULL, NULL,
                       &pid, NULL))
         help_process->pid = pid;
+    g_free(help);
     g_free(program);
 }
 

@@ -1,8 +1,12 @@
 #include "app/shell/pictures.h"
 
+#include "app/shell/program_paths.h"
+
 char *pixmap_path(const char *file_name)
 {
-    return g_strdup_printf("%s%s", "../share/pixmaps/", file_name);
+    return g_strdup_printf("%s%s",
+                           packaged_layout() ? PACKAGE_DATA_FOLDER "/pixmaps/" : "../share/pixmaps/",
+                           file_name);
 }
 
 GdkPixbuf *load_picture(const char *path, int width_px, int height_px)

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <string.h>
+#include <unistd.h>
 
 char *program_folder(const char *path)
 {
@@ -13,4 +14,10 @@ char *program_folder(const char *path)
             return g_strndup(path, (gsize)i);
     }
     return NULL;
+}
+
+bool packaged_layout(void)
+{
+    return access("gardora.ini", F_OK) != 0 &&
+           access(PACKAGE_DATA_FOLDER "/gardora.ini", F_OK) == 0;
 }

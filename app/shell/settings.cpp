@@ -1,4 +1,5 @@
 #include "app/shell/settings.h"
+#include "app/shell/program_paths.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -98,9 +99,16 @@ char *settings_file_path(void)
 {
     // Like Windows for a program folder its users may not write: their settings go to a
     // store of their own.
-    if (access(".", W_OK) == 0)
+    // A packaged program lives in a system folder, which even its administrator keeps clean.
+    if (access(".", W_OK) == 0 && !packaged_layout())
         return g_strdup(SETTINGS_FILE_NAME);
     return user_settings_path();
+}
+
+// The file a user's own settings start from: the one beside the program, or the package's.
+static const char *shipped_settings_path(void)
+{
+    return packaged_layout() ? PACKAGE_DATA_FOLDER "/gardora.ini" : SETTINGS_FILE_NAME;
 }
 
 // Reads the whole file behind fd; false on a read error or beyond MAX_SETTINGS_BYTES.
@@ -233,7 +241,7 @@ static GKeyFile *load_for_read(void)
         // A user without a file of their own yet starts from the shipped one.
         if (strcmp(name, SETTINGS_FILE_NAME) == 0)
             return NULL;
-        name = SETTINGS_FILE_NAME;
+        name = shipped_settings_path();
         if (stat(name, &st) != 0)
             return NULL;
     }
@@ -280,7 +288,7 @@ static bool rewrite_settings(const std::function<void(GKeyFile *)> &change)
             return false; // a folder, a FIFO or a device under the file's name
         holder.reset();
         if (strcmp(path.text, SETTINGS_FILE_NAME) != 0) {
-            if (load_settings(SETTINGS_FILE_NAME, holder.file) != LoadResult::LOADED)
+            if (load_settings(shipped_settings_path(), holder.file) != LoadResult::LOADED)
                 holder.reset();
             // Only the program's own folder, inside a configuration folder that exists: a home
             // that is missing is not made up.

@@ -11,6 +11,9 @@
 #include "app/report/ical_export.h"
 #include "app/report/report_text.h"
 #include "app/ui/calendar_print.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/garden_sky.h"
+#include "app/ui/location_dialog.h"
 #include "app/ui/selection.h"
 
 enum { RIGHT_BUTTON = 3 };
@@ -21,6 +24,7 @@ static gboolean on_calendar_area_popup_menu(GtkWidget *area, gpointer menu);
 static void on_export_item_activate(GtkMenuItem *item, gpointer data);
 static void on_print_item_activate(GtkMenuItem *item, gpointer data);
 static void on_copy_item_activate(GtkMenuItem *item, gpointer data);
+static void on_location_item_activate(GtkMenuItem *item, gpointer area);
 
 static GtkWindow *toplevel_of(GtkWidget *widget)
 {
@@ -35,15 +39,18 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     menu.export_item = gtk_menu_item_new_with_label(_("Export to calendar file…"));
     menu.print_item = gtk_menu_item_new_with_label(_("Print…"));
     menu.copy_item = gtk_menu_item_new_with_label(_("Copy report"));
+    menu.location_item = gtk_menu_item_new_with_label(_("Garden location…"));
     GtkWidget *items[] = {menu.export_item, menu.print_item, menu.copy_item};
     for (GtkWidget *item : items)
         gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.location_item);
     gtk_widget_show_all(menu.menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu.menu), area, NULL);
 
     g_signal_connect(menu.export_item, "activate", G_CALLBACK(on_export_item_activate), NULL);
     g_signal_connect(menu.print_item, "activate", G_CALLBACK(on_print_item_activate), NULL);
     g_signal_connect(menu.copy_item, "activate", G_CALLBACK(on_copy_item_activate), NULL);
+    g_signal_connect(menu.location_item, "activate", G_CALLBACK(on_location_item_activate), area);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(area, "button-press-event", G_CALLBACK(on_calendar_area_button_press_event),
                      menu.menu);
@@ -159,4 +166,14 @@ static void on_print_item_activate(GtkMenuItem *item, gpointer)
 static void on_copy_item_activate(GtkMenuItem *, gpointer)
 {
     copy_shown_report();
+}
+
+static void on_location_item_activate(GtkMenuItem *, gpointer area)
+{
+    if (!run_location_dialog(toplevel_of(GTK_WIDGET(area))))
+        return;
+    // The discs and the days' tooltips follow the new location.
+    reload_window_location();
+    invalidate_calendar_layout();
+    gtk_widget_queue_draw(GTK_WIDGET(area));
 }

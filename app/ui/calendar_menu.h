@@ -1,5 +1,5 @@
-// The calendar's right-click menu: export the shown month to an iCalendar file, print it, and
-// copy its text report.
+// The calendar's right-click menu: export the shown month to an iCalendar file, print it, copy
+// its text report, and set the garden's location.
 #pragma once
 
 #include <glib.h>
@@ -10,6 +10,7 @@ struct CalendarMenu {
     GtkWidget *export_item;
     GtkWidget *print_item;
     GtkWidget *copy_item;
+    GtkWidget *location_item;
 };
 
 // Builds the menu and opens it on a right click (or the menu key) over area; the menu lives as

@@ -11,6 +11,7 @@
 #include "app/report/report_text.h"
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/main_content.h"
 #include "app/ui/moon_glyphs.h"
 
@@ -66,21 +67,35 @@ static void show_centred(cairo_t *cr, PangoLayout *layout, const char *text, dou
 static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W,
                             double H)
 {
-    const int n = std::clamp(month_table.days_in_month, 0, (int)MAX_MONTH_DAYS);
-    if (!g_date_valid_dmy(1, (GDateMonth)month_table.month, (GDateYear)month_table.year))
-        return;
-    GDate *first = g_date_new_dmy(1, (GDateMonth)month_table.month, (GDateYear)month_table.year);
-    const int wd = g_date_get_weekday(first) % 7;
-    g_date_free(first);
-    const int c0 = ((wd - week_start) % 7 + 7) % 7;
-    const int rows = std::max(1, (c0 + n + 6) / 7);
-    const double colw = W / 7;
-
     set_font(layout, "Sans", CELL_TEXT_PT, false);
     pango_layout_set_text(layout, "Sunday", -1);
     int unused = 0, hdr = 0;
     pango_layout_get_size(layout, &unused, &hdr);
     const double hdrH = (double)hdr / PANGO_SCALE + 4;
+    // The day numbers' room, in points as the page's layout measures, for the Moon glyphs.
+    // Today's frame stays off: the page is kept after today has passed.
+    int number_w = 0, number_h = 0;
+    measure_day_number(layout, &number_w, &number_h);
+    MonthLayoutInput in = {&month_table,
+                           rated_periods,
+                           rated_period_count,
+                           week_start,
+                           W,
+                           H,
+                           hdrH,
+                           (double)number_w,
+                           (double)number_h,
+                           false,
+                           show_rating_marks,
+                           0,
+                           moon_seen_from_south()};
+    MonthLayout *month = g_new0(MonthLayout, 1);
+    layout_month(in, month);
+    if (month->days == 0) {
+        g_free(month);
+        return;
+    }
+    const double colw = month->column_w;
     for (int k = 0; k < 7; k++) {
         int weekday = (week_start + k) % 7;
         char *name = weekday_abbreviation(weekday);
@@ -89,25 +104,17 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
         g_free(name);
     }
 
-    // The day numbers' room, in points as the page's layout measures, for the Moon glyphs.
-    int number_w = 0, number_h = 0;
-    measure_day_number(layout, &number_w, &number_h);
-    const double rowH = (H - hdrH) / rows;
-    const double top = y0 + hdrH;
     cairo_set_line_width(cr, 0.6);
-    int c = c0, row = 0, p = 0;
-    for (int d = 1; d <= n; d++) {
-        if (c > 6) {
-            c = 0;
-            row++;
-        }
-        const double cx = x0 + c * colw, cy = top + row * rowH;
+    int p = 0;
+    for (int d = 1; d <= month->days; d++) {
+        const CellBox &cell = month->cells[d - 1];
+        const double cx = x0 + cell.x, cy = y0 + cell.y;
         while (p < rated_period_count && rated_periods[p].start < d) {
             const RatedPeriod &period = rated_periods[p];
             double s = std::max((double)(d - 1), period.start), e = std::min(period.end, (double)d);
             if (e > s) {
                 set_colour(cr, rating_colours[rating_colour_index(period.rating)]);
-                cairo_rectangle(cr, cx + (s - (d - 1)) * colw, cy, (e - s) * colw, rowH);
+                cairo_rectangle(cr, cx + (s - (d - 1)) * colw, cy, (e - s) * colw, cell.h);
                 cairo_fill(cr);
             }
             if (period.end >= d)
@@ -115,21 +122,19 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
             p++;
         }
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_rectangle(cr, cx, cy, colw, rowH);
+        cairo_rectangle(cr, cx, cy, colw, cell.h);
         cairo_stroke(cr);
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
-        show_centred(cr, layout, number, cx, cy, colw, rowH);
-        // The window's glyphs, laid out in whole points from the cell's corner. Today's frame
-        // stays off: the page is kept after today has passed.
+        show_centred(cr, layout, number, cx, cy, colw, cell.h);
         cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        draw_day_moon(cr, d, 0, 0, (int)colw, (int)rowH, number_w, number_h, show_rating_marks);
+        cairo_translate(cr, x0, y0);
+        draw_day_glyphs(cr, *month, d, false);
         cairo_restore(cr);
-        c++;
     }
     cairo_rectangle(cr, x0, y0, W, H);
     cairo_stroke(cr);
+    g_free(month);
 }
 
 // The three legend words above the nine-colour bar.
@@ -156,6 +161,8 @@ static double draw_legend_strip(cairo_t *cr, PangoLayout *layout, double x0, dou
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, x0, bar_y, W, LEGEND_BAR_PT);
     cairo_stroke(cr);
+    if (show_rating_marks)
+        draw_legend_marks(cr, x0, bar_y, seg, LEGEND_BAR_PT);
     return text_h + 2 + LEGEND_BAR_PT;
 }
 

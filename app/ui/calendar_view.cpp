@@ -8,6 +8,7 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/moon_glyphs.h"
 
 int week_start = 0;
@@ -108,32 +109,105 @@ static void paint_day(GdkDrawable *window, GdkGC *gc, int d, int column, int col
     }
 }
 
+// The day numbers' font: the widget's own, larger in large cells. Set with the layout.
+static PangoFontDescription *number_font = NULL;
+MonthLayout shown_layout = {};
+DayGlyphLayout (&day_glyphs)[MONTH_LAYOUT_DAYS] = shown_layout.glyphs;
+
+// What the shown layout was computed for; any difference computes it again.
+struct LayoutKey {
+    int width, height, month, year, week_start, today;
+    bool marks;
+    const RatedPeriod *periods;
+    int period_count;
+    double month_start;
+    bool operator==(const LayoutKey &o) const
+    {
+        return width == o.width && height == o.height && month == o.month && year == o.year &&
+               week_start == o.week_start && today == o.today && marks == o.marks &&
+               periods == o.periods && period_count == o.period_count &&
+               month_start == o.month_start;
+    }
+};
+static LayoutKey shown_key = {};
+static bool layout_stale = true;
+
+void invalidate_calendar_layout(void)
+{
+    layout_stale = true;
+}
+
+static int today_in_month(const MonthTable &table)
+{
+    const time_t now = time(NULL);
+    struct tm today;
+    localtime_r(&now, &today);
+    return table.year == today.tm_year + 1900 && table.month == today.tm_mon + 1 ? today.tm_mday
+                                                                                 : 0;
+}
+
+const MonthLayout &calendar_layout(GtkWidget *area)
+{
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(area, &allocation);
+    const LayoutKey key = {allocation.width,       allocation.height, month_table.month,
+                           month_table.year,       week_start,        today_in_month(month_table),
+                           show_rating_marks,      rated_periods,     rated_period_count,
+                           month_table.month_start};
+    if (!layout_stale && key == shown_key)
+        return shown_layout;
+    layout_stale = false;
+    shown_key = key;
+
+    PangoContext *context = gtk_widget_create_pango_context(area);
+    PangoLayout *layout = pango_layout_new(context);
+    int hdrH = 0, number_w = 0, number_h = 0;
+    pango_layout_set_text(layout, "Sunday", -1);
+    pango_layout_get_pixel_size(layout, NULL, &hdrH);
+    measure_day_number(layout, &number_w, &number_h);
+
+    MonthLayoutInput in = {&month_table, rated_periods,     rated_period_count,
+                           week_start,   (double)key.width, (double)key.height,
+                           (double)hdrH, (double)number_w,  (double)number_h,
+                           true,         show_rating_marks, key.today,
+                           moon_seen_from_south()};
+    // A first pass gives the cells' size, which sets the numbers' size for the second.
+    layout_month(in, &shown_layout);
+    const double scale =
+        day_number_scale(shown_layout.column_w, shown_layout.row_h, number_w, number_h);
+    if (number_font)
+        pango_font_description_free(number_font);
+    number_font = pango_font_description_copy(pango_context_get_font_description(context));
+    if (scale > 1.0) {
+        const int size = pango_font_description_get_size(number_font);
+        if (pango_font_description_get_size_is_absolute(number_font))
+            pango_font_description_set_absolute_size(number_font, size * scale);
+        else
+            pango_font_description_set_size(number_font, (gint)(size * scale));
+        pango_layout_set_font_description(layout, number_font);
+        measure_day_number(layout, &number_w, &number_h);
+        in.number_w = number_w;
+        in.number_h = number_h;
+        layout_month(in, &shown_layout);
+    }
+    g_object_unref(layout);
+    g_object_unref(context);
+    return shown_layout;
+}
+
 gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
 {
     GtkAllocation allocation;
     gtk_widget_get_allocation(area, &allocation);
-    const int W = allocation.width, H = allocation.height;
-    const int colw = W / 7;
+    const int W = allocation.width;
     GdkWindow *window = gtk_widget_get_window(area);
-
-    // Nothing but the frame and the header until a month has been laid out.
-    const bool have_month =
-        g_date_valid_dmy(1, (GDateMonth)month_table.month, (GDateYear)month_table.year);
-    const int n = have_month ? std::clamp(month_table.days_in_month, 0, (int)MAX_MONTH_DAYS) : 0;
-    GDate *first = g_date_new_dmy(1, have_month ? (GDateMonth)month_table.month : G_DATE_JANUARY,
-                                  have_month ? (GDateYear)month_table.year : 2000);
-    const int wd = g_date_get_weekday(first) % 7; // GLib counts Monday 1 .. Sunday 7
-    const int c0 = ((wd - week_start) % 7 + 7) % 7;
-    const int rows = std::max(1, (c0 + n + 6) / 7);
+    const MonthLayout &month = calendar_layout(area);
+    const int colw = (int)month.column_w, rowH = (int)month.row_h;
 
     GdkGC *gc = gdk_gc_new(window);
     gdk_gc_set_line_attributes(gc, 1, GDK_LINE_SOLID, GDK_CAP_ROUND, GDK_JOIN_ROUND);
     PangoContext *context = gtk_widget_create_pango_context(area);
     PangoLayout *layout = pango_layout_new(context);
-
-    int hdrH = 0;
-    pango_layout_set_text(layout, "Sunday", -1);
-    pango_layout_get_pixel_size(layout, NULL, &hdrH);
 
     for (int k = 0; k < 7; k++) {
         int weekday = (week_start + k) % 7;
@@ -144,36 +218,35 @@ gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
     }
 
     // The grid ends exactly at the bottom edge; the header band takes what is left above it.
-    const int rowH = std::max(0, (H - hdrH - 2) / rows);
-    const int top = H - rows * rowH;
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
-    gdk_draw_line(window, gc, 0, top, W - 1, top);
+    gdk_draw_line(window, gc, 0, (int)month.grid_top, W - 1, (int)month.grid_top);
 
-    int c = c0, y = top, p = 0;
-    for (int d = 1; d <= n; d++) {
-        if (c > 6) {
-            c = 0;
-            y += rowH;
-        }
+    if (number_font)
+        pango_layout_set_font_description(layout, number_font);
+    cairo_t *cr = gdk_cairo_create(window);
+    int p = 0;
+    for (int d = 1; d <= month.days; d++) {
+        const CellBox &cell = month.cells[d - 1];
+        const int c = cell.column, x = (int)cell.x, y = (int)cell.y;
+        // The drawing says where each day lies, for the readout and the tooltips.
+        day_cells[d - 1] = {x, y, x + colw, y + rowH};
         paint_day(window, gc, d, c, colw, y, rowH, &p);
-        day_cells[d - 1] = {c * colw, y, (c + 1) * colw, y + rowH};
 
         gdk_gc_set_rgb_fg_color(gc, &BLACK);
-        gdk_draw_rectangle(window, gc, FALSE, c * colw, y, c == 6 ? W - 6 * colw : colw, rowH);
+        gdk_draw_rectangle(window, gc, FALSE, x, y, c == 6 ? W - 6 * colw : colw, rowH);
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
-        draw_text(window, gc, layout, number, &BLACK, c * colw, colw, y, rowH);
-        draw_day_glyphs(window, layout, d, c * colw, y, colw, rowH);
-        c++;
+        draw_text(window, gc, layout, number, &BLACK, x, colw, y, rowH);
+        draw_day_glyphs(cr, month, d, true);
     }
+    cairo_destroy(cr);
 
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
-    gdk_draw_rectangle(window, gc, FALSE, 0, 0, W - 1, H - 1);
+    gdk_draw_rectangle(window, gc, FALSE, 0, 0, W - 1, allocation.height - 1);
 
     g_object_unref(layout);
     g_object_unref(context);
     g_object_unref(gc);
-    g_date_free(first);
     return TRUE;
 }
 
@@ -193,6 +266,11 @@ gboolean draw_legend(GtkWidget *area, GdkEventExpose *, gpointer)
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
     gdk_draw_rectangle(window, gc, FALSE, 0, 0, W - 1, H - 1);
     g_object_unref(gc);
+    if (show_rating_marks) {
+        cairo_t *cr = gdk_cairo_create(window);
+        draw_legend_marks(cr, 0, 0, seg, H);
+        cairo_destroy(cr);
+    }
     return TRUE;
 }
 

@@ -32,6 +32,13 @@ void determine_week_start(void);
 // area's font: seven columns, a header and six rows.
 void calendar_minimum_size(GtkWidget *area, int *width_px, int *height_px);
 
+struct MonthLayout;
+// The layout of the shown month at area's size, computed again only when the month, the
+// ratings, the size or the marks' switch has changed since the last call.
+const MonthLayout &calendar_layout(GtkWidget *area);
+// Makes the next call of calendar_layout compute afresh (the font or the ratings changed).
+void invalidate_calendar_layout(void);
+
 // "expose_event" handlers of the calendar and the legend; both report the exposure handled.
 gboolean draw_calendar(GtkWidget *area, GdkEventExpose *event, gpointer data);
 gboolean draw_legend(GtkWidget *area, GdkEventExpose *event, gpointer data);

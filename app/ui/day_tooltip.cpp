@@ -1,5 +1,6 @@
 #include "app/ui/day_tooltip.h"
 
+#include <algorithm>
 #include <math.h>
 #include <string.h>
 #include <time.h>
@@ -8,6 +9,8 @@
 #include "app/moon/plant_catalogue.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
+#include "app/ui/day_sky_text.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/selection.h"
 
 static gboolean on_calendar_query_tooltip(GtkWidget *calendar, gint x, gint y,
@@ -21,6 +24,12 @@ static const char *const MOON_IN_SIGN[12] = {
     N_("in Aries"),       N_("in Taurus"),    N_("in Gemini"),   N_("in Cancer"),
     N_("in Leo"),         N_("in Virgo"),     N_("in Libra"),    N_("in Scorpio"),
     N_("in Sagittarius"), N_("in Capricorn"), N_("in Aquarius"), N_("in Pisces"),
+};
+
+// The signs' own names, as a reason names them.
+static const char *const SIGN_NAMES[12] = {
+    N_("Aries"), N_("Taurus"),  N_("Gemini"),      N_("Cancer"),    N_("Leo"),      N_("Virgo"),
+    N_("Libra"), N_("Scorpio"), N_("Sagittarius"), N_("Capricorn"), N_("Aquarius"), N_("Pisces"),
 };
 
 static const char *phase_words(int kind)
@@ -104,23 +113,87 @@ static char *long_date(int year, int month, int day)
     return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
 }
 
-char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int period_count,
-                       int day, const char *work_name)
+static GPtrArray *line_sources = NULL;
+
+void add_day_tooltip_lines(DayTooltipLineSource source)
+{
+    if (!line_sources)
+        line_sources = g_ptr_array_new();
+    g_ptr_array_add(line_sources, (gpointer)source);
+}
+
+static void add_line(GPtrArray *lines, char *line)
+{
+    g_ptr_array_add(lines, line);
+}
+
+// How a base rating reads: "favourable", "neutral" or "unfavourable" for the work.
+static const char *base_reason_format(int base)
+{
+    if (base > 0)
+        return _("%s: the sign is favourable for %s (%+d)");
+    if (base < 0)
+        return _("%s: the sign is unfavourable for %s (%+d)");
+    return _("%s: the sign is neutral for %s (%+d)");
+}
+
+static const char *phase_reason_format(int base, int modifier)
+{
+    if (modifier == 0)
+        return _("; the %s does not change it (%+d)");
+    if (modifier > 0)
+        return base > 0 ? _("; the %s raises it further (%+d)") : _("; the %s raises it (%+d)");
+    return base < 0 ? _("; the %s lowers it further (%+d)") : _("; the %s lowers it (%+d)");
+}
+
+void append_rating_reasons(const MonthTable *table, int day, const char *work_name, int work,
+                           const PlantRecord *plant, GPtrArray *lines)
+{
+    if (work < 0 || work >= GARDEN_WORK_COUNT || (work <= WORK_HARVEST_KEEP && !plant))
+        return;
+    const double day_start = table->month_start + day - 1, day_end = day_start + 1.0;
+    int last_sign = -1, last_kind = -100;
+    // Signs and phases in the day's order, as the ratings combine them.
+    for (int i = 0; i < table->sign_period_count; i++) {
+        const SignPeriod &sign = table->sign_periods[i];
+        if (sign.end <= day_start || sign.start >= day_end)
+            continue;
+        for (int k = 0; k < table->phase_period_count; k++) {
+            const PhasePeriod &phase = table->phase_periods[k];
+            const double from = std::max({sign.start, phase.start, day_start});
+            const double to = std::min({sign.end, phase.end, day_end});
+            if (to <= from || (sign.sign_index == last_sign && phase.kind == last_kind))
+                continue;
+            last_sign = sign.sign_index;
+            last_kind = phase.kind;
+            const int base = sign_base_rating(work, plant, sign.sign_index);
+            const int modifier = phase_rating_modifier(work, plant, phase.kind);
+            const char *sign_name =
+                sign.sign_index >= 0 && sign.sign_index < 12 ? _(SIGN_NAMES[sign.sign_index]) : "";
+            char *line = g_strdup_printf(base_reason_format(base), sign_name, work_name, base);
+            char *phase_part = g_strdup_printf(phase_reason_format(base, modifier),
+                                               phase_words(phase.kind), modifier);
+            add_line(lines, g_strconcat(line, phase_part, NULL));
+            g_free(phase_part);
+            g_free(line);
+        }
+    }
+}
+
+GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods, int period_count,
+                             int day, const char *work_name, int work, const PlantRecord *plant)
 {
     if (day < 1 || day > table->days_in_month)
         return NULL;
-    GString *text = g_string_new(NULL);
-    char *date = long_date(table->year, table->month, day);
-    g_string_append(text, date);
-    g_free(date);
+    GPtrArray *lines = g_ptr_array_new_with_free_func(g_free);
+    add_line(lines, long_date(table->year, table->month, day));
 
     DayStretch stretches[MAX_DAY_STRETCHES];
     int count = day_sign_stretches(table, day, stretches);
     if (count > 0) {
         GString *signs = g_string_new(NULL);
         append_stretches(signs, stretches, count, sign_words);
-        g_string_append_c(text, '\n');
-        g_string_append_printf(text, _("Moon %s"), signs->str);
+        add_line(lines, g_strdup_printf(_("Moon %s"), signs->str));
         g_string_free(signs, TRUE);
     }
 
@@ -128,8 +201,7 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     if (count > 0) {
         GString *phases = g_string_new(NULL);
         append_stretches(phases, stretches, count, phase_words);
-        g_string_append_c(text, '\n');
-        g_string_append_printf(text, _("Phase: %s"), phases->str);
+        add_line(lines, g_strdup_printf(_("Phase: %s"), phases->str));
         g_string_free(phases, TRUE);
     }
     int event_kind = 0;
@@ -137,10 +209,9 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     if (day_phase_event(table, day, &event_kind, &event_frac)) {
         GString *when = g_string_new(NULL);
         append_time_of_day(when, event_frac);
-        g_string_append_c(text, '\n');
-        g_string_append_printf(
-            text, event_kind == PHASE_NEW_MOON ? _("New moon at %s") : _("Full moon at %s"),
-            when->str);
+        add_line(lines, g_strdup_printf(event_kind == PHASE_NEW_MOON ? _("New moon at %s")
+                                                                     : _("Full moon at %s"),
+                                        when->str));
         g_string_free(when, TRUE);
     }
 
@@ -148,10 +219,34 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     if (count > 0) {
         GString *ratings = g_string_new(NULL);
         append_stretches(ratings, stretches, count, rating_words);
-        g_string_append_printf(text, "\n%s: %s", work_name, ratings->str);
+        add_line(lines, g_strdup_printf("%s: %s", work_name, ratings->str));
         g_string_free(ratings, TRUE);
+        append_rating_reasons(table, day, work_name, work, plant, lines);
     }
-    return g_string_free(text, FALSE);
+    for (guint i = 0; line_sources && i < line_sources->len; i++)
+        ((DayTooltipLineSource)g_ptr_array_index(line_sources, i))(table, day, lines);
+    return lines;
+}
+
+char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int period_count,
+                       int day, const char *work_name)
+{
+    GPtrArray *lines = day_tooltip_lines(table, periods, period_count, day, work_name, current_work,
+                                         shown_plant());
+    if (!lines)
+        return NULL;
+    g_ptr_array_add(lines, NULL);
+    char *text = g_strjoinv("\n", (char **)lines->pdata);
+    g_ptr_array_free(lines, TRUE);
+    return text;
+}
+
+const PlantRecord *shown_plant(void)
+{
+    if (current_work < 0 || current_work >= WORK_WEEDING || !articles_plant || current_plant < 0 ||
+        (guint)current_plant >= articles_plant->len)
+        return NULL;
+    return &g_array_index(articles_plant, PlantRecord, current_plant);
 }
 
 char *shown_work_name(void)
@@ -185,6 +280,14 @@ static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean,
         g_free(work);
         if (!text)
             return FALSE;
+        // The Moon over the garden that day, below the day's signs, phases and rating.
+        char *sky = day_sky_lines(garden_month_sky(month_table.month, month_table.year), d);
+        if (sky) {
+            char *joined = g_strconcat(text, "\n", sky, NULL);
+            g_free(text);
+            g_free(sky);
+            text = joined;
+        }
         gtk_tooltip_set_text(tooltip, text);
         g_free(text);
         // A move into another cell asks again.

@@ -1,5 +1,6 @@
 // The tooltip of a day in the calendar: its date, the Moon's signs and phase in it, and the
-// rating of the shown work through the day, in words.
+// rating of the shown work through the day with its reasons, in words; a line at a time, so
+// that other parts can add theirs.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -7,10 +8,31 @@
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 
+// Adds lines of its own to a day's tooltip: appends new strings (g_free) to lines.
+typedef void (*DayTooltipLineSource)(const MonthTable *table, int day, GPtrArray *lines);
+
+// Registers a source whose lines follow the tooltip's own, in the order of registering.
+void add_day_tooltip_lines(DayTooltipLineSource source);
+
+// The tooltip's lines for day (1-based) of table: the date, the Moon's signs, its phases, a new
+// or full moon, the work's rating through the day and the reasons for it (from the sign's base
+// rating for work and plant and the phase's modifier), then the registered sources' lines.
+// A new array freeing its strings; NULL for a day outside the month.
+GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods, int period_count,
+                             int day, const char *work_name, int work, const PlantRecord *plant);
+
+// The reasons of the day's ratings, one line per sign and phase met in the day, such as
+// "Libra: the sign is unfavourable for Weeding (-1); the waning moon lowers it further (-2)".
+void append_rating_reasons(const MonthTable *table, int day, const char *work_name, int work,
+                           const PlantRecord *plant, GPtrArray *lines);
+
 // The tooltip's text for day (1-based) of table, rating periods for work_name (the work, and
 // the plant for plant works); a new UTF-8 string (g_free), NULL for a day outside the month.
 char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int period_count,
                        int day, const char *work_name);
+
+// The plant of the shown plant work, NULL for other works or without a plant.
+const PlantRecord *shown_plant(void);
 
 // The shown work's name with the chosen plant's for plant works; a new string (g_free).
 char *shown_work_name(void);

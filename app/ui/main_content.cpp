@@ -10,6 +10,7 @@
 #include "app/moon/ratings.h"
 #include "app/shell/settings.h"
 #include "app/ui/calendar_menu.h"
+#include "app/ui/garden_sky.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/date_formats.h"
 #include "app/ui/day_tooltip.h"
@@ -48,6 +49,7 @@ static gboolean on_calendar_area_enter_notify_event(GtkWidget *area, GdkEventCro
 static void on_calendar_area_size_request(GtkWidget *area, GtkRequisition *requisition,
                                           gpointer data);
 static void on_legend_row_style_set(GtkWidget *row, GtkStyle *previous, gpointer data);
+static void on_calendar_area_style_set(GtkWidget *area, GtkStyle *previous, gpointer data);
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data);
 static void on_marks_check_toggled(GtkToggleButton *check, gpointer data);
 
@@ -159,6 +161,7 @@ static GtkWidget *build_calendar_column(void)
     gtk_widget_add_events(calendar_area, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
                                              GDK_ENTER_NOTIFY_MASK);
     g_signal_connect(calendar_area, "expose_event", G_CALLBACK(draw_calendar), NULL);
+    g_signal_connect(calendar_area, "style-set", G_CALLBACK(on_calendar_area_style_set), NULL);
     g_signal_connect(calendar_area, "motion-notify-event",
                      G_CALLBACK(on_calendar_area_motion_notify_event), NULL);
     // A pointer that arrives from another widget in one move may bring no motion of its own.
@@ -167,6 +170,9 @@ static GtkWidget *build_calendar_column(void)
     attach_day_tooltips(calendar_area);
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
     attach_calendar_menu(calendar_area);
+    // The garden's location as the settings hold it when the window is built.
+    reload_window_location();
+    invalidate_calendar_layout();
     update_date_readout(calendar_area, NULL);
 
     GtkWidget *legend_row = gtk_hbox_new(FALSE, 1);
@@ -238,6 +244,7 @@ void update_caption(void)
         gtk_label_set_markup(GTK_LABEL(caption_label), caption);
         g_free(caption);
     }
+    invalidate_calendar_layout();
     if (calendar_area)
         gtk_widget_queue_draw(calendar_area);
 }
@@ -337,6 +344,12 @@ static void on_legend_row_style_set(GtkWidget *row, GtkStyle *, gpointer)
     gtk_box_set_spacing(GTK_BOX(row), std::max(LEGEND_MIN_GAP_PX, gap_px));
 }
 
+// Another font measures the day numbers afresh.
+static void on_calendar_area_style_set(GtkWidget *, GtkStyle *, gpointer)
+{
+    invalidate_calendar_layout();
+}
+
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data)
 {
     show_text_report(button, link, data);
@@ -346,6 +359,9 @@ static void on_marks_check_toggled(GtkToggleButton *check, gpointer)
 {
     show_rating_marks = gtk_toggle_button_get_active(check);
     settings_set_integer("Common", "rating_marks", show_rating_marks ? 1 : 0);
+    invalidate_calendar_layout();
     if (calendar_area)
         gtk_widget_queue_draw(calendar_area);
+    if (legend_area)
+        gtk_widget_queue_draw(legend_area);
 }

@@ -1,26 +1,24 @@
 #include "app/ui/moon_glyphs.h"
 
 #include <algorithm>
+#include <map>
 #include <math.h>
 #include <time.h>
+#include <tuple>
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/ui/day_moon.h"
 
 bool show_rating_marks = true;
-DayGlyphLayout day_glyphs[MAX_MONTH_DAYS] = {};
 
-// Space between the day number and a glyph.
-static const double NUMBER_GAP_PX = 1.0;
-static const double MAX_GLYPH_PX = 32.0;
-static const double MAX_MARK_PX = 10.0;
-static const double MIN_MARK_PX = 4.0;
 static const double MIN_SIGN_STROKE_PX = 1.0;
-// The arrow between two signs takes half a sign's extent.
-static const double ARROW_SHARE = 0.5;
 // Widest day number: two digits.
 static const char WIDEST_NUMBER[] = "00";
+// Images kept of drawn glyphs before the store starts afresh.
+static const size_t MAX_CACHED_GLYPHS = 2048;
+// Positions and sizes of cached glyphs are kept to a quarter of a pixel.
+static const double CACHE_STEPS_PER_PX = 4.0;
 
 struct Rgb {
     double r, g, b;
@@ -34,78 +32,6 @@ static const Rgb TODAY_FRAME = {0.0, 0.0, 0.8};
 static void set_colour(cairo_t *cr, const Rgb &c)
 {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
-
-DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h, int number_w,
-                                 int number_h, int sign_count, bool with_marks)
-{
-    DayGlyphLayout g = {};
-    g.sign_count = std::clamp(sign_count, 1, 2);
-    // Sized for two signs on every day, so that all days of a month look alike.
-    const int sized_signs = 2;
-    const double edge = GLYPH_EDGE_PX;
-    const double number_top = (cell_h - number_h) / 2; // as the number is centred
-    const double number_bottom = number_top + number_h;
-
-    const double band_h = number_top - edge - NUMBER_GAP_PX;
-    g.mark_top = cell_y + edge;
-    g.mark_size = std::min(band_h, MAX_MARK_PX);
-    if (g.mark_size < MIN_MARK_PX || !with_marks)
-        g.mark_size = 0.0;
-
-    // Beside the number: the disc left of it, the sign (two stacked) right of it, all below
-    // the marks.
-    const double side_w = (cell_w - number_w) / 2.0 - edge - NUMBER_GAP_PX;
-    const double side_top = g.mark_size > 0.0 ? edge + g.mark_size + NUMBER_GAP_PX : edge;
-    const double inner_h = cell_h - edge - side_top;
-    const double side_disc = std::min({side_w, inner_h, MAX_GLYPH_PX});
-    const double side_sign =
-        std::min({side_w, inner_h / (sized_signs + (sized_signs - 1) * ARROW_SHARE), MAX_GLYPH_PX});
-    // Below the number: disc at the left, the sign (two with an arrow) at the right.
-    const double below_h = cell_h - edge - number_bottom - NUMBER_GAP_PX;
-    const double row_w = cell_w - 2.0 * edge - 2.0 * NUMBER_GAP_PX;
-    const double below_size = std::min(
-        {below_h, row_w / (1 + sized_signs + (sized_signs - 1) * ARROW_SHARE), MAX_GLYPH_PX});
-
-    const bool beside = std::min(side_disc, side_sign) >= below_size;
-    const double disc = beside ? side_disc : below_size;
-    const double sign = beside ? side_sign : below_size;
-    g.has_moon = std::min(disc, sign) >= MIN_GLYPH_PX;
-    if (!g.has_moon)
-        return g;
-
-    g.disc_r = disc / 2.0 - 0.5;
-    g.sign_size = sign;
-    const double arrow = sign * ARROW_SHARE;
-    const double right = cell_x + cell_w - edge;
-    const double bottom = cell_y + cell_h - edge;
-    if (beside) {
-        g.disc_cx = cell_x + edge + disc / 2.0;
-        const double middle = cell_y + side_top + inner_h / 2.0;
-        g.disc_cy = middle;
-        const double stack_h = g.sign_count * sign + (g.sign_count - 1) * arrow;
-        const double top = middle - stack_h / 2.0;
-        g.sign_x[0] = g.sign_x[1] = right - sign;
-        g.sign_y[0] = top;
-        g.sign_y[1] = top + sign + arrow;
-        g.arrow_down = true;
-        g.arrow_x = right - sign;
-        g.arrow_y = top + sign;
-        g.arrow_w = sign;
-        g.arrow_h = arrow;
-    } else {
-        g.disc_cx = cell_x + edge + disc / 2.0;
-        g.disc_cy = bottom - disc / 2.0;
-        g.sign_y[0] = g.sign_y[1] = bottom - sign;
-        g.sign_x[g.sign_count - 1] = right - sign;
-        g.sign_x[0] = right - g.sign_count * sign - (g.sign_count - 1) * arrow;
-        g.arrow_down = false;
-        g.arrow_x = g.sign_x[0] + sign;
-        g.arrow_y = bottom - sign;
-        g.arrow_w = arrow;
-        g.arrow_h = sign;
-    }
-    return g;
 }
 
 static void circle(cairo_t *cr, double cx, double cy, double r)
@@ -244,23 +170,25 @@ void draw_sign_glyph(cairo_t *cr, int sign_index, double x, double y, double siz
 }
 
 // Light on the side the Sun shines on, as seen from the northern hemisphere: the right half
-// while waxing, the left half while waning.
-static void draw_disc(cairo_t *cr, const DayGlyphLayout &g, MoonDisc disc)
+// while waxing, the left half while waning. Centred at (r + 1, r + 1). From the southern
+// hemisphere the Moon stands the other way up: its waxing half disc is the northern waning one.
+static void draw_disc(cairo_t *cr, int disc, double r)
 {
-    circle(cr, g.disc_cx, g.disc_cy, g.disc_r);
+    const double c = r + 1.0;
+    circle(cr, c, c, r);
     set_colour(cr, disc == DISC_FULL ? MOON_LIT : MOON_DARK);
     cairo_fill(cr);
     if (disc == DISC_WAXING || disc == DISC_WANING) {
         cairo_new_path(cr);
         if (disc == DISC_WAXING)
-            cairo_arc(cr, g.disc_cx, g.disc_cy, g.disc_r, -M_PI / 2.0, M_PI / 2.0);
+            cairo_arc(cr, c, c, r, -M_PI / 2.0, M_PI / 2.0);
         else
-            cairo_arc(cr, g.disc_cx, g.disc_cy, g.disc_r, M_PI / 2.0, 3.0 * M_PI / 2.0);
+            cairo_arc(cr, c, c, r, M_PI / 2.0, 3.0 * M_PI / 2.0);
         cairo_close_path(cr);
         set_colour(cr, MOON_LIT);
         cairo_fill(cr);
     }
-    circle(cr, g.disc_cx, g.disc_cy, g.disc_r);
+    circle(cr, c, c, r);
     cairo_set_line_width(cr, 1.0);
     set_colour(cr, INK);
     cairo_stroke(cr);
@@ -290,23 +218,18 @@ static void draw_arrow(cairo_t *cr, const DayGlyphLayout &g)
     cairo_stroke(cr);
 }
 
-// One triangle (pointing up for favourable classes, down for unsuccessful ones), two for the
-// strongest classes, a bar for neutral.
-static void draw_mark(cairo_t *cr, int rating_class_index, double cx, double top, double size)
+void draw_rating_mark(cairo_t *cr, int rating_class_index, double x, double top, double size)
 {
     cairo_new_path(cr);
     const bool up =
         rating_class_index == RATING_MOST_FAVOURABLE || rating_class_index == RATING_FAVOURABLE;
-    const bool doubled = rating_class_index == RATING_MOST_FAVOURABLE ||
-                         rating_class_index == RATING_MOST_UNSUCCESSFUL;
     if (rating_class_index == RATING_NEUTRAL || rating_class_index < 0) {
         const double bar_h = std::max(1.5, size / 4.0);
-        cairo_rectangle(cr, cx - size / 2.0, top + (size - bar_h) / 2.0, size, bar_h);
+        cairo_rectangle(cr, x, top + (size - bar_h) / 2.0, size, bar_h);
     } else {
-        const int count = doubled ? 2 : 1;
-        const double span = count * size + (count - 1);
+        const int count = mark_width(rating_class_index, size) > size ? 2 : 1;
         for (int i = 0; i < count; i++) {
-            const double left = cx - span / 2.0 + i * (size + 1.0);
+            const double left = x + i * (size + 1.0);
             const double tip_y = up ? top : top + size;
             const double base_y = up ? top + size : top;
             cairo_move_to(cr, left, base_y);
@@ -319,28 +242,108 @@ static void draw_mark(cairo_t *cr, int rating_class_index, double cx, double top
     cairo_fill(cr);
 }
 
-static double mark_width(int rating_class_index, double size)
+namespace
 {
-    const bool doubled = rating_class_index == RATING_MOST_FAVOURABLE ||
-                         rating_class_index == RATING_MOST_UNSUCCESSFUL;
-    return doubled ? 2.0 * size + 1.0 : size;
+
+enum GlyphKind { GLYPH_SIGN, GLYPH_DISC, GLYPH_MARK };
+
+// One drawn glyph: what, its size, and where within a pixel it starts.
+typedef std::tuple<int, int, long, long, long> GlyphKey;
+
+std::map<GlyphKey, cairo_surface_t *> &glyph_images()
+{
+    static std::map<GlyphKey, cairo_surface_t *> images;
+    return images;
 }
 
-static void draw_marks(cairo_t *cr, const DayGlyphLayout &g, int day, int cell_x, int cell_w)
+long steps(double px)
 {
-    DayStretch stretches[MAX_DAY_STRETCHES];
-    const int count = day_rating_stretches(rated_periods, rated_period_count, day, stretches);
-    for (int i = 0; i < count; i++) {
-        const double left =
-            std::max(cell_x + stretches[i].start_frac * cell_w, (double)cell_x + GLYPH_EDGE_PX);
-        const double right = std::min(cell_x + stretches[i].end_frac * cell_w,
-                                      (double)cell_x + cell_w - GLYPH_EDGE_PX);
-        // A stretch too narrow for its mark goes without one.
-        if (right - left < mark_width(stretches[i].value, g.mark_size) + 2.0)
-            continue;
-        draw_mark(cr, stretches[i].value, (left + right) / 2.0, g.mark_top, g.mark_size);
+    return lround(px * CACHE_STEPS_PER_PX);
+}
+
+// Draws glyph kind of value and size with its box's top left at the origin.
+void draw_glyph_at_origin(cairo_t *cr, int kind, int value, double size)
+{
+    switch (kind) {
+    case GLYPH_SIGN:
+        draw_sign_glyph(cr, value, 0.0, 0.0, size);
+        break;
+    case GLYPH_DISC:
+        draw_disc(cr, value, size);
+        break;
+    default:
+        draw_rating_mark(cr, value, 0.0, 0.0, size);
+        break;
     }
 }
+
+// Extent of a glyph's box from its top left: a disc of radius size reaches past its circle by
+// the line's half width.
+double glyph_extent(int kind, int value, double size)
+{
+    switch (kind) {
+    case GLYPH_DISC:
+        return 2.0 * size + 2.0;
+    case GLYPH_MARK:
+        return mark_width(value, size);
+    default:
+        return size;
+    }
+}
+
+// Draws the glyph with its box's top left at (x, y); with cached, copies it from an image
+// drawn once for this size and position within the pixel.
+void paint_glyph(cairo_t *cr, bool cached, int kind, int value, double x, double y, double size)
+{
+    if (size <= 0.0)
+        return;
+    if (!cached) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        draw_glyph_at_origin(cr, kind, value, size);
+        cairo_restore(cr);
+        return;
+    }
+    const double x0 = floor(x), y0 = floor(y);
+    const long fx = steps(x - x0), fy = steps(y - y0), size_steps = steps(size);
+    const GlyphKey key(kind, value, size_steps, fx, fy);
+    std::map<GlyphKey, cairo_surface_t *> &images = glyph_images();
+    auto found = images.find(key);
+    cairo_surface_t *image = NULL;
+    if (found != images.end()) {
+        image = found->second;
+    } else {
+        if (images.size() >= MAX_CACHED_GLYPHS) {
+            for (auto &entry : images)
+                cairo_surface_destroy(entry.second);
+            images.clear();
+        }
+        const double exact = size_steps / CACHE_STEPS_PER_PX;
+        const int extent = (int)ceil(glyph_extent(kind, value, exact)) + 3;
+        image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, extent, extent);
+        cairo_t *image_cr = cairo_create(image);
+        cairo_translate(image_cr, fx / CACHE_STEPS_PER_PX, fy / CACHE_STEPS_PER_PX);
+        draw_glyph_at_origin(image_cr, kind, value, exact);
+        cairo_destroy(image_cr);
+        images[key] = image;
+    }
+    cairo_save(cr);
+    cairo_set_source_surface(cr, image, x0, y0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+// Two pixels wide, one pixel in from the cell's outline.
+void draw_today_frame(cairo_t *cr, const CellBox &cell)
+{
+    cairo_new_path(cr);
+    cairo_rectangle(cr, cell.x + 2.0, cell.y + 2.0, cell.w - 4.0, cell.h - 4.0);
+    cairo_set_line_width(cr, 2.0);
+    set_colour(cr, TODAY_FRAME);
+    cairo_stroke(cr);
+}
+
+} // namespace
 
 bool day_is_today(int day)
 {
@@ -351,59 +354,55 @@ bool day_is_today(int day)
            day == today.tm_mday;
 }
 
-// Two pixels wide, one pixel in from the cell's outline.
-static void draw_today_frame(cairo_t *cr, int cell_x, int cell_y, int cell_w, int cell_h)
-{
-    cairo_new_path(cr);
-    cairo_rectangle(cr, cell_x + 2.0, cell_y + 2.0, cell_w - 4.0, cell_h - 4.0);
-    cairo_set_line_width(cr, 2.0);
-    set_colour(cr, TODAY_FRAME);
-    cairo_stroke(cr);
-}
-
 void measure_day_number(PangoLayout *layout, int *number_w, int *number_h)
 {
     pango_layout_set_text(layout, WIDEST_NUMBER, -1);
     pango_layout_get_pixel_size(layout, number_w, number_h);
 }
 
-DayGlyphLayout draw_day_moon(cairo_t *cr, int day, int cell_x, int cell_y, int cell_w, int cell_h,
-                             int number_w, int number_h, bool with_marks)
+void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cached)
 {
-    DayStretch signs[MAX_DAY_STRETCHES];
-    const int sign_count = day_sign_stretches(&month_table, day, signs);
-    DayGlyphLayout g = layout_day_glyphs(cell_x, cell_y, cell_w, cell_h, number_w, number_h,
-                                         std::min(sign_count, 2), with_marks);
-    if (sign_count == 0)
-        g.has_moon = false;
+    if (day < 1 || day > layout.days)
+        return;
+    const int i = day - 1;
+    const DayGlyphLayout &g = layout.glyphs[i];
     // The caller's line width and colour stay as they were for the rest of its drawing.
     cairo_save(cr);
     if (g.has_moon) {
-        draw_disc(cr, g, day_disc(&month_table, day));
-        // Sign changes at most once a day: the Moon stays two days and more in a sign.
-        draw_sign_glyph(cr, signs[0].value, g.sign_x[0], g.sign_y[0], g.sign_size);
+        MoonDisc disc = layout.discs[i];
+        if (layout.seen_from_south && (disc == DISC_WAXING || disc == DISC_WANING))
+            disc = disc == DISC_WAXING ? DISC_WANING : DISC_WAXING;
+        paint_glyph(cr, cached, GLYPH_DISC, disc, g.disc_cx - g.disc_r - 1.0,
+                    g.disc_cy - g.disc_r - 1.0, g.disc_r);
+        if (g.sign_count >= 1)
+            paint_glyph(cr, cached, GLYPH_SIGN, layout.sign_index[i][0], g.sign_x[0], g.sign_y[0],
+                        g.sign_size);
         if (g.sign_count == 2) {
             draw_arrow(cr, g);
-            draw_sign_glyph(cr, signs[sign_count - 1].value, g.sign_x[1], g.sign_y[1], g.sign_size);
+            paint_glyph(cr, cached, GLYPH_SIGN, layout.sign_index[i][1], g.sign_x[1], g.sign_y[1],
+                        g.sign_size);
         }
     }
-    if (with_marks && g.mark_size > 0.0)
-        draw_marks(cr, g, day, cell_x, cell_w);
+    for (int m = 0; m < layout.mark_count[i]; m++) {
+        const PlacedMark &mark = layout.marks[i][m];
+        paint_glyph(cr, cached, GLYPH_MARK, mark.rating_class, mark.x, mark.y, mark.size);
+    }
+    if (layout.today == day)
+        draw_today_frame(cr, layout.cells[i]);
     cairo_restore(cr);
-    return g;
 }
 
-void draw_day_glyphs(GdkDrawable *window, PangoLayout *layout, int day, int cell_x, int cell_y,
-                     int cell_w, int cell_h)
+void draw_legend_marks(cairo_t *cr, double x, double y, double seg_w, double height)
 {
-    if (day < 1 || day > MAX_MONTH_DAYS)
-        return;
-    int number_w = 0, number_h = 0;
-    measure_day_number(layout, &number_w, &number_h);
-    cairo_t *cr = gdk_cairo_create(window);
-    day_glyphs[day - 1] = draw_day_moon(cr, day, cell_x, cell_y, cell_w, cell_h, number_w, number_h,
-                                        show_rating_marks);
-    if (day_is_today(day))
-        draw_today_frame(cr, cell_x, cell_y, cell_w, cell_h);
-    cairo_destroy(cr);
+    // Room for a doubled mark in the right half of a segment, clear of its middle and ends.
+    const double room = seg_w / 2.0 - 4.0;
+    const double size = std::max(2.0, std::min(height - 6.0, (room - 1.0) / 2.0));
+    cairo_save(cr);
+    for (int i = 0; i < RATING_COLOUR_COUNT; i++) {
+        const int cls = rating_class((Rating)(i - 4));
+        const double w = mark_width(cls, size);
+        const double left = x + i * seg_w + seg_w / 2.0 + 2.0 + (room - w) / 2.0;
+        draw_rating_mark(cr, cls, left, y + (height - size) / 2.0, size);
+    }
+    cairo_restore(cr);
 }

@@ -461,6 +461,18 @@ TEST(HelpFiles, SayWhatTheProgramDoes)
         {"Gardora.chm", "/settings.htm", "gardora.ini.bad.1", "old text as"},
         {"Gardora_ru.chm", "/settings.htm", "gardora.ini.bad.1", "старый текст как"},
         {"Gardora_ru.chm", "/works.htm", "рыхление почвы", "рыхление сорняков"},
+        // The location dialog under its menu item's own name, and how the lunar day is counted.
+        {"Gardora.chm", "/location.htm", "<b>Garden location…</b>", "Location…"},
+        {"Gardora_ru.chm", "/location.htm", "<b>Место сада…</b>", "Местоположение"},
+        {"Gardora.chm", "/location.htm", "lunar day 1 begins at the moment of the new moon",
+         "from sunrise"},
+        {"Gardora_ru.chm", "/location.htm", "1-й лунный день начинается в момент новолуния",
+         "от восхода Солнца"},
+        // South of the equator the half discs are mirrored.
+        {"Gardora.chm", "/moon.htm", "mirrors the half discs",
+         "drawn as it is seen from the northern hemisphere."},
+        {"Gardora_ru.chm", "/moon.htm", "зеркально: у растущей Луны светлая левая половина",
+         "как её видно из северного полушария."},
     };
     for (const Case &c : cases) {
         HelpFile help;

@@ -19,7 +19,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
 expected=(bin/Gardora bin/hh bin/gardora.ini bin/Gardora.chm bin/Gardora_ru.chm
           share/locale/ru/LC_MESSAGES/gardora.mo share/locale/Gardora.po
-          share/locale/Gardora_ru.po How_to_make_translate.txt Gardora.desktop)
+          share/locale/Gardora_ru.po How_to_make_translate.txt Gardora.desktop
+          share/gardora/ephemeris/sun.bin share/gardora/ephemeris/moon.bin
+          share/gardora/ephemeris/moon_distance.bin)
 for picture in "$source_dir"/app/data/pixmaps/*.png; do
   [ -e "$picture" ] && expected+=("share/pixmaps/$(basename "$picture")")
 done
@@ -31,6 +33,26 @@ for file in "${expected[@]}"; do
 done
 grep -q '^Type=Link$' "$prefix/Gardora.desktop" || { echo "Gardora.desktop is no link"; status=1; }
 grep -q '^URL=https\?://' "$prefix/Gardora.desktop" || { echo "Gardora.desktop has no URL"; status=1; }
+
+# The Sun's and the Moon's tables are stored once, beside the programs that read them.
+python3 - "$prefix" <<'PY' || status=1
+import sys
+prefix = sys.argv[1]
+sample = open(prefix + "/share/gardora/ephemeris/moon.bin", "rb").read()[40:40 + 256]
+for program in ("bin/Gardora", "bin/gardora-report"):
+    if sample in open(f"{prefix}/{program}", "rb").read():
+        print(f"{program} carries the Moon's table")
+        sys.exit(1)
+PY
+# A program without the tables sums the series and comes to the same report.
+report_args=(--year 2024 --month 2 --work 0 --plant 7)
+with_tables=$(TZ=UTC "$prefix/bin/gardora-report" "${report_args[@]}")
+mkdir -p "$prefix/alone/bin"
+cp "$prefix/bin/gardora-report" "$prefix/alone/bin/"
+cp -r "$prefix/lib" "$prefix/alone/"
+without_tables=$(TZ=UTC "$prefix/alone/bin/gardora-report" "${report_args[@]}")
+[ -n "$with_tables" ] && [ "$with_tables" = "$without_tables" ] ||
+  { echo "the report without the tables differs"; status=1; }
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "no display: the programs were not started"

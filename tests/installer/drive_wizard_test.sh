@@ -18,43 +18,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/data XDG_CONFIG_HOME=$scratch/home/config
-export XDG_RUNTIME_DIR=$scratch/run GARDORA_REGISTRY_DIR=$scratch/registry
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Window titles come out as UTF-8 only under a UTF-8 locale.
-visible_window() { LC_ALL=C.UTF-8 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-
-# Waits up to 30 s for a visible window whose title matches; prints its id.
-wait_window() {
-  local id
-  for _ in $(seq 1 300); do
-    id=$(visible_window "$1")
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 30 s until the wizard's title reads exactly $1.
-wait_title() {
-  local title
-  for _ in $(seq 1 300); do
-    title=$(LC_ALL=C.UTF-8 xdotool getwindowname "$frame" 2>/dev/null || true)
-    [ "$title" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "title is \"$title\", expected \"$1\""
-}
+. "$(dirname "$0")/../x_session.sh"
+use_scratch_home "$scratch"
 
 key() { xdotool key --clearmodifiers "$@"; }
 
@@ -64,17 +29,17 @@ frame=$(wait_window '^Gardora Setup - Welcome$') || fail "no Welcome page"
 xdotool windowfocus --sync "$frame"
 
 key alt+n
-wait_title "Gardora Setup - License Agreement"
+wait_title "$frame" "Gardora Setup - License Agreement"
 key Return
-wait_title "Gardora Setup - Select Destination Directory"
+wait_title "$frame" "Gardora Setup - Select Destination Directory"
 key alt+n
-wait_title "Gardora Setup - Select Start Menu Folder and icons"
+wait_title "$frame" "Gardora Setup - Select Start Menu Folder and icons"
 key alt+n
-wait_title "Gardora Setup - Ready to install"
+wait_title "$frame" "Gardora Setup - Ready to install"
 for title in "Select Start Menu Folder and icons" "Select Destination Directory" \
              "License Agreement" "Welcome"; do
   key alt+b
-  wait_title "Gardora Setup - $title"
+  wait_title "$frame" "Gardora Setup - $title"
 done
 
 # Escape asks; Enter takes the default answer, Cancel, and the wizard stays.
@@ -82,13 +47,9 @@ key Escape
 box=$(wait_window '^Warning$') || fail "Escape asked nothing"
 xdotool windowfocus --sync "$box"
 key Return
-for _ in $(seq 1 300); do
-  [ -z "$(visible_window '^Warning$')" ] && break
-  sleep 0.1
-done
-[ -z "$(visible_window '^Warning$')" ] || fail "the confirmation stayed open"
+wait_no_window '^Warning$' || fail "the confirmation stayed open"
 kill -0 "$pid" 2>/dev/null || fail "the wizard ended on the default answer"
-wait_title "Gardora Setup - Welcome"
+wait_title "$frame" "Gardora Setup - Welcome"
 
 # OK ends the wizard with status 0.
 xdotool windowfocus --sync "$frame"
@@ -96,15 +57,10 @@ key Escape
 box=$(wait_window '^Warning$') || fail "Escape asked nothing the second time"
 xdotool windowfocus --sync "$box"
 key alt+o
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "OK did not end the wizard"
-status=0
-wait "$pid" || status=$?
+wait_exit "$pid"
+[ "$code" -ne 255 ] || fail "OK did not end the wizard"
 pid=
-[ "$status" -eq 0 ] || fail "exit status $status"
+[ "$code" -eq 0 ] || fail "exit status $code"
 
 # A Ukrainian user gets the Russian texts.
 LC_ALL=uk_UA.UTF-8 "$program" &

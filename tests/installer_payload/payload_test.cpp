@@ -168,7 +168,7 @@ TEST_F(Payload, AWholeInstallationRolledBackLeavesNothingBehind)
     InstallChoices choices;
     choices.folder_text = root + "/Gardora";
     InstallWorkPtr work = install_work_new(payload_, InstallWindow());
-    ASSERT_EQ(install_work_run_now(work.get(), choices, false), INSTALL_WORK_INSTALLED);
+    ASSERT_EQ(install_work_run_now(work.get(), choices, false, true), INSTALL_WORK_INSTALLED);
     struct stat info;
     EXPECT_EQ(stat((root + "/Gardora/bin/Gardora").c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IXUSR);

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,7 @@ const char TREE_LIST[] = "bin\n"
                          "share\n"
                          "share/pixmaps\n"
                          "bin/Gardora\n"
+                         "bin/gardora.ini\n"
                          "share/pixmaps/logo.png\n"
                          "uninstall\n";
 
@@ -80,6 +84,7 @@ class InstallWorkTest : public testing::Test
             g_mkdir_with_parents((tree + folder).c_str(), 0755);
         write_file(tree + "/bin/Gardora", "#!/bin/sh\necho calendar\n");
         g_chmod((tree + "/bin/Gardora").c_str(), 0755);
+        write_file(tree + "/bin/gardora.ini", "[Common]\n");
         write_file(tree + "/share/pixmaps/logo.png", "png");
         write_file(tree + "/uninstall", "uninstaller");
         const char *argv[] = {"7zz",        "a",  "-t7z", "-m0=lzma", "-bd",       "-bso0", "-bsp0",
@@ -390,16 +395,32 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
     } else if (name == "extractor fails") {
         payload = script_payload("#!/bin/sh\nexit 2\n");
     } else if (name == "extractor cannot be deleted") {
-        // The extractor turns its own file into a folder with something in it.
-        payload = script_payload("#!/bin/sh\nrm \"$0\" && mkdir \"$0\" && : >\"$0/x\"\n");
+        // The extractor unpacks the tree, then turns its own file into a folder with something
+        // in it.
+        payload = script_payload("#!/bin/sh\nout=${3#-o}\n"
+                                 "mkdir -p \"$out/bin\" \"$out/share/pixmaps\"\n"
+                                 "for f in bin/Gardora bin/gardora.ini share/pixmaps/logo.png "
+                                 "uninstall; do : >\"$out/$f\"; done\n"
+                                 "rm \"$0\" && mkdir \"$0\" && : >\"$0/x\"\n");
     }
+    bool folder_existed = exists(folder_);
     InstallWorkPtr work = install_work_new(payload, InstallWindow());
     EXPECT_EQ(install_work_run_now(work.get(), ch, false), c.result) << name;
-    if (c.result == INSTALL_WORK_START_MENU_NOT_CREATED ||
-        c.result == INSTALL_WORK_EXTRACTION_FAILED) {
-        // Nothing done before the failure is undone: the temporary files stay.
-        EXPECT_TRUE(exists(folder_ + "7za"));
-        EXPECT_TRUE(exists(folder_ + "data.7z"));
+    // The failed run undid what it put in place: no temporary file, tree, log, shortcut or
+    // registry entry stays, and a folder it made is gone.
+    // A folder in the extractor's place is not the run's to remove.
+    bool folder_in_place = name == "extractor's name taken by a folder" ||
+                           name == "extractor cannot be deleted";
+    if (!folder_in_place) {
+        EXPECT_FALSE(exists(folder_ + "7za")) << name;
+    }
+    EXPECT_FALSE(exists(folder_ + "data.7z")) << name;
+    EXPECT_FALSE(exists(folder_ + "uninstall.txt")) << name;
+    EXPECT_FALSE(exists(folder_ + "bin")) << name;
+    EXPECT_FALSE(exists(desktop() + "Gardora.desktop")) << name;
+    EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY)) << name;
+    if (!folder_existed && !folder_in_place) {
+        EXPECT_FALSE(exists(root_ + "/Gardora Apps")) << name;
     }
 }
 
@@ -499,7 +520,7 @@ class EarlyCancel : public InstallWorkTest, public testing::WithParamInterface<E
 {
 };
 
-TEST_P(EarlyCancel, BeforeAnythingIsWrittenOnlyTheListIsWrittenReadAndRemoved)
+TEST_P(EarlyCancel, BeforeAnythingIsWrittenNothingIsRemoved)
 {
     if (GetParam().folder_exists) {
         g_mkdir_with_parents((folder_ + "share").c_str(), 0755);
@@ -514,9 +535,9 @@ TEST_P(EarlyCancel, BeforeAnythingIsWrittenOnlyTheListIsWrittenReadAndRemoved)
 
     EXPECT_TRUE(record.events.empty());
     if (GetParam().folder_exists) {
-        // Listed paths that exist go (the empty "share"); D and the user's file stay.
+        // Nothing of this run was in place yet: the user's folder and file stay.
         EXPECT_TRUE(exists(folder_ + "notes.txt"));
-        EXPECT_FALSE(exists(folder_ + "share"));
+        EXPECT_TRUE(exists(folder_ + "share"));
         EXPECT_FALSE(exists(folder_ + "uninstall.txt"));
         EXPECT_FALSE(exists(folder_ + "7za"));
     } else {
@@ -545,6 +566,126 @@ TEST_F(InstallWorkTest, CancelAfterTheWorkEndedRollsBackTheWholeInstallation)
     EXPECT_FALSE(exists(menu_folder()));
     EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY));
     EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, APP_PATHS_KEY));
+}
+
+// A re-install into a folder that holds an earlier installation whose settings the user
+// changed; Cancel comes at a given moment.
+enum class CancelMoment { before_writing, during_extraction, after_the_result };
+
+class ReinstallCancel : public InstallWorkTest, public testing::WithParamInterface<CancelMoment>
+{
+};
+
+// Every file of a folder tree with its content, for comparing a tree before and after.
+void snapshot(const std::string &folder, const std::string &prefix,
+              std::map<std::string, std::string> *files)
+{
+    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (!dir)
+        return;
+    while (const char *name = g_dir_read_name(dir)) {
+        std::string path = folder + "/" + name;
+        if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
+            snapshot(path, prefix + name + "/", files);
+        else
+            (*files)[prefix + name] = read_file(path);
+    }
+    g_dir_close(dir);
+}
+
+TEST_P(ReinstallCancel, KeepsTheEarlierInstallationWholeWithTheUsersSettings)
+{
+    InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(first.get(), choices(true, true), false), 0);
+    write_file(folder_ + "bin/gardora.ini", "[Common]\ncur_plant_work=3\n");
+    std::map<std::string, std::string> before, menu_before;
+    snapshot(folder_, "", &before);
+    snapshot(menu_folder(), "", &menu_before);
+    std::string desktop_before = read_file(desktop() + "Gardora.desktop");
+
+    std::string mark = root_ + "/extracting";
+    g_setenv("GARDORA_TEST_MARK", mark.c_str(), TRUE);
+    bool slow = GetParam() == CancelMoment::during_extraction;
+    WindowRecord record;
+    InstallWorkPtr again =
+        install_work_new(slow ? script_payload(SLOW_EXTRACTOR) : real_payload(), record.window());
+    install_work_start(again.get(), choices(true, true));
+    if (GetParam() == CancelMoment::during_extraction) {
+        ASSERT_TRUE(pump_until([&] { return exists(mark); }));
+    } else if (GetParam() == CancelMoment::after_the_result) {
+        ASSERT_TRUE(pump_until([&] { return record.result_stored; }));
+    }
+    install_work_stop(again.get());
+    install_work_roll_back(again.get());
+    drain_main_loop();
+    g_unsetenv("GARDORA_TEST_MARK");
+
+    std::map<std::string, std::string> after, menu_after;
+    snapshot(folder_, "", &after);
+    snapshot(menu_folder(), "", &menu_after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(menu_after, menu_before);
+    EXPECT_EQ(read_file(desktop() + "Gardora.desktop"), desktop_before);
+    EXPECT_EQ(read_file(folder_ + "bin/gardora.ini"), "[Common]\ncur_plant_work=3\n");
+    std::string uninstall;
+    EXPECT_TRUE(registry_read_value(RegistryRoot::local_machine, UNINSTALL_KEY, "UninstallString",
+                                    &uninstall));
+    EXPECT_EQ(uninstall, folder_ + "uninstall");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ReinstallCancel,
+                         testing::Values(CancelMoment::before_writing,
+                                         CancelMoment::during_extraction,
+                                         CancelMoment::after_the_result));
+
+TEST_F(InstallWorkTest, AReinstallKeepsTheSettingsAndReplacesFilesByRename)
+{
+    InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(first.get(), choices(false, false), false), 0);
+    write_file(folder_ + "bin/gardora.ini", "[Common]\ncur_plant_plant=7\n");
+    write_file(folder_ + "bin/Gardora", "the earlier program");
+    // A running program holds its file open; what it reads must not change under it.
+    int held = open((folder_ + "bin/Gardora").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+
+    InstallWorkPtr again = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(again.get(), choices(false, false), false), 0);
+
+    char bytes[64] = {};
+    ssize_t got = pread(held, bytes, sizeof bytes - 1, 0);
+    close(held);
+    EXPECT_EQ(std::string(bytes, got > 0 ? size_t(got) : 0), "the earlier program");
+    EXPECT_EQ(read_file(folder_ + "bin/Gardora"), "#!/bin/sh\necho calendar\n");
+    EXPECT_EQ(read_file(folder_ + "bin/gardora.ini"), "[Common]\ncur_plant_plant=7\n");
+    // Nothing of the work's own stays beside the installation.
+    std::map<std::string, std::string> files;
+    snapshot(folder_, "", &files);
+    for (const auto &file : files) {
+        EXPECT_EQ(file.first.find(".gardora"), std::string::npos) << file.first;
+    }
+}
+
+TEST_F(InstallWorkTest, ASecondWorkIntoTheSameFolderIsRefusedAndTouchesNothing)
+{
+    std::string mark = root_ + "/extracting";
+    g_setenv("GARDORA_TEST_MARK", mark.c_str(), TRUE);
+    WindowRecord record;
+    InstallWorkPtr first = install_work_new(script_payload(SLOW_EXTRACTOR), record.window());
+    install_work_start(first.get(), choices(false, false));
+    ASSERT_TRUE(pump_until([&] { return exists(mark); }));
+
+    InstallWorkPtr second = install_work_new(real_payload(), InstallWindow());
+    EXPECT_EQ(install_work_run_now(second.get(), choices(false, false), false),
+              INSTALL_WORK_DESTINATION_BUSY);
+    EXPECT_TRUE(exists(folder_ + "uninstall.txt")) << "the first run's log went";
+    EXPECT_TRUE(exists(folder_ + "data.7z")) << "the first run's archive went";
+
+    install_work_stop(first.get());
+    install_work_roll_back(first.get());
+    g_unsetenv("GARDORA_TEST_MARK");
+    // Once the first run is over the folder is free again.
+    InstallWorkPtr third = install_work_new(real_payload(), InstallWindow());
+    EXPECT_EQ(install_work_run_now(third.get(), choices(false, false), false), 0);
 }
 
 TEST(InstallFolder, IsAbsoluteAndEndsInASlash)

@@ -58,6 +58,9 @@ const PublishedEvent WORKED_EXAMPLES[] = {
     {"apogee, example 50.a", EVENT_APOGEE, td(1988, 10, 7, 20, 30), 6.0},
     {"ascending node, example 51.a", EVENT_ASCENDING_NODE, td(1987, 5, 23, 6, 25, 58), 2.0},
     {"northernmost, example 52.a", EVENT_NORTHERNMOST, td(1988, 12, 22, 20, 2), 10.0},
+    // The closest perigee since 1948 (356 509 km); its time from the least distance of
+    // PyEphem's Moon, a theory independent of ours, sampled to the minute.
+    {"perigee of 2016-11-14", EVENT_PERIGEE, ut(2016, 11, 14, 11, 17), 10.0},
 };
 
 TEST(MoonEvents, MatchWorkedExamples)

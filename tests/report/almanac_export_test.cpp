@@ -150,4 +150,165 @@ TEST(AlmanacExport, AYearOfMonthsHoldsEveryDayAndEventOnce)
     EXPECT_EQ(kinds["lunar_eclipse"], 2);
 }
 
+struct DayEvent {
+    std::string uid, start_date, end_date, summary, description;
+};
+
+// The all-day events of gardora-report's calendar file for args in zone tz, read back by the
+// independent parser of tests/report/ics_events.py.
+std::vector<DayEvent> ics_day_events(const std::vector<std::string> &args, const char *tz,
+                                     const std::vector<std::string> &env = {})
+{
+    std::vector<DayEvent> events;
+    char *path = NULL;
+    int fd = g_file_open_tmp("gardora-almanac-XXXXXX.ics", &path, NULL);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    std::vector<std::string> with_output = args;
+    with_output.insert(with_output.end(), {"--format", "ics", std::string("--output=") + path});
+    ReportRun run = gardora_report(with_output, tz, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string script = GARDORA_SOURCE_DIR "/tests/report/ics_events.py";
+    const char *argv[] = {"/usr/bin/python3", script.c_str(), path, NULL};
+    char *out = NULL, *err = NULL;
+    int status = 0;
+    EXPECT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, &out, &err,
+                             &status, NULL));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (err ? err : "");
+    std::istringstream lines(out ? out : "");
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream stream(line);
+        for (std::string field; std::getline(stream, field, '\t');)
+            fields.push_back(field);
+        std::istringstream when(fields.size() > 1 ? fields[1] : "");
+        std::string kind;
+        when >> kind;
+        if (kind != "day" || fields.size() < 3)
+            continue;
+        DayEvent event;
+        event.uid = fields[0];
+        when >> event.start_date >> event.end_date;
+        event.summary = fields[2];
+        event.description = fields.size() > 3 ? fields[3] : "";
+        events.push_back(event);
+    }
+    g_free(out);
+    g_free(err);
+    g_unlink(path);
+    g_free(path);
+    return events;
+}
+
+// "Exact time: 2026-08-12 20:46 (UTC+03:00)" as seconds since 1970, with the date's YYYYMMDD;
+// -1 when the description does not read so.
+long long described_seconds(const std::string &description, std::string *date)
+{
+    int y, mo, d, h, mi, oh, om;
+    char sign;
+    if (sscanf(description.c_str(), "Exact time: %d-%d-%d %d:%d (UTC%c%d:%d)", &y, &mo, &d, &h,
+               &mi, &sign, &oh, &om) != 8)
+        return -1;
+    char text[16];
+    g_snprintf(text, sizeof text, "%04d%02d%02d", y, mo, d);
+    *date = text;
+    const long long offset_s = (sign == '-' ? -1 : 1) * (oh * 3600LL + om * 60LL);
+    return utc_seconds(y, mo, d, h, mi) - offset_s;
+}
+
+const char *const NEW_AND_FULL[] = {"New moon", "Full moon"};
+
+bool is_new_or_full(const std::string &summary)
+{
+    return summary == NEW_AND_FULL[0] || summary == NEW_AND_FULL[1];
+}
+
+// With --almanac, August 2026 in a zone on summer time gains one all-day event for each of the
+// month's Moon events, on its local day, its time in the description: the eclipses of the
+// published catalogue (12 August 17:46 UT total solar, 28 August 04:13 UT partial lunar; 3
+// minutes), and the same instants as the JSON export lists, to the minute the file shows.
+TEST(AlmanacExport, IcsWithAlmanacHasADayEventPerMoonEvent)
+{
+    const std::vector<std::string> args = {"--year", "2026", "--month", "8",
+                                           "--work", "0",    "--plant", "0"};
+    std::vector<std::string> with_almanac = args;
+    with_almanac.push_back("--almanac");
+    const std::vector<DayEvent> events = ics_day_events(with_almanac, EET);
+    const Almanac json = json_almanac(args, EET);
+    const std::map<std::string, std::string> titles = {
+        {"perigee", "Perigee"},
+        {"apogee", "Apogee"},
+        {"ascending_node", "Ascending node"},
+        {"descending_node", "Descending node"},
+        {"northernmost", "Northernmost declination"},
+        {"southernmost", "Southernmost declination"},
+        {"solar_eclipse", "Total solar eclipse"},
+        {"lunar_eclipse", "Partial lunar eclipse"}};
+    ASSERT_EQ(json.events.size(), titles.size());
+    std::map<std::string, int> seen;
+    std::set<std::string> uids;
+    for (const DayEvent &event : events) {
+        EXPECT_TRUE(uids.insert(event.uid).second) << event.uid;
+        if (is_new_or_full(event.summary))
+            continue;
+        seen[event.summary]++;
+        std::string date;
+        const long long at = described_seconds(event.description, &date);
+        ASSERT_GE(at, 0) << event.description;
+        EXPECT_NE(event.description.find("(UTC+03:00)"), std::string::npos) << event.description;
+        EXPECT_EQ(event.start_date, date) << event.summary;
+        GDateTime *start = g_date_time_new_utc(atoi(date.substr(0, 4).c_str()),
+                                               atoi(date.substr(4, 2).c_str()),
+                                               atoi(date.substr(6, 2).c_str()), 0, 0, 0);
+        GDateTime *next = g_date_time_add_days(start, 1);
+        char *next_date = g_date_time_format(next, "%Y%m%d");
+        EXPECT_EQ(event.end_date, next_date) << event.summary;
+        g_free(next_date);
+        g_date_time_unref(next);
+        g_date_time_unref(start);
+        if (event.summary == "Total solar eclipse") {
+            EXPECT_EQ(date, "20260812");
+            EXPECT_LE(llabs(at - utc_seconds(2026, 8, 12, 17, 46)), 180);
+        }
+        if (event.summary == "Partial lunar eclipse") {
+            EXPECT_EQ(date, "20260828");
+            EXPECT_LE(llabs(at - utc_seconds(2026, 8, 28, 4, 13)), 180);
+        }
+        bool matched = false;
+        for (const EventLine &line : json.events)
+            if (titles.at(line.kind) == event.summary && line.seconds - at >= 0 &&
+                line.seconds - at < 60)
+                matched = true;
+        EXPECT_TRUE(matched) << event.summary << " " << event.description;
+    }
+    for (const auto &[kind, title] : titles)
+        EXPECT_EQ(seen[title], 1) << title;
+
+    // Without the flag the file keeps its new and full moons only.
+    for (const DayEvent &event : ics_day_events(args, EET))
+        EXPECT_TRUE(is_new_or_full(event.summary)) << event.summary;
+}
+
+// The events are named in the user's language, and a year of them holds each once.
+TEST(AlmanacExport, IcsAlmanacInRussianAcrossAYear)
+{
+    const std::vector<DayEvent> events =
+        ics_day_events({"--year", "2026", "--month", "1", "--work", "3", "--plant", "0",
+                        "--months", "12", "--almanac"},
+                       "UTC", {"LC_ALL=ru_RU.UTF-8"});
+    std::map<std::string, int> seen;
+    for (const DayEvent &event : events)
+        seen[event.summary]++;
+    // 2026: annular solar 17 February, total lunar 3 March, total solar 12 August, partial
+    // lunar 28 August.
+    EXPECT_EQ(seen["Кольцеобразное солнечное затмение"], 1);
+    EXPECT_EQ(seen["Полное лунное затмение"], 1);
+    EXPECT_EQ(seen["Полное солнечное затмение"], 1);
+    EXPECT_EQ(seen["Частное лунное затмение"], 1);
+    for (const char *title : {"Перигей", "Апогей", "Восходящий узел", "Нисходящий узел"}) {
+        EXPECT_GE(seen[title], 13) << title;
+        EXPECT_LE(seen[title], 14) << title;
+    }
+}
+
 } // namespace

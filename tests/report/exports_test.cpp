@@ -565,7 +565,7 @@ TEST(ReportProgramTest, FullStandardOutputIsReported)
     ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, &err,
                              &status, NULL));
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_STREQ(err, "gardora-report: cannot write standard output: No space left on device\n");
     g_free(err);
 }

@@ -28,8 +28,10 @@ TEST(GardoraReportTest, MissingOrBadOptionNamesTheOptionAndItsRange)
     } cases[] = {
         {{"--year", "2009", "--month", "3", "--work", "0"},
          "--plant needs the plant, a whole number from 0 to 63"},
-        {{"--month", "3", "--work", "0", "--plant", "1"},
+        {{"--year", "MMIX", "--month", "3", "--work", "0", "--plant", "1"},
          "--year needs the year, a whole number from 1900 to 2200"},
+        {{"--year", "2009", "--month", "3", "--plant", "1"},
+         "--work needs the garden work, a whole number from 0 to 7"},
         {{"--year", "2009", "--month", "13", "--work", "0", "--plant", "1"},
          "--month needs the month, a whole number from 1 to 12"},
         {{"--year", "2009", "--month", "0", "--work", "0", "--plant", "1"}, "--month"},

@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 #include <pwd.h>
 #include <signal.h>
+#include <string.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+#include "app/shell/pictures.h"
 #include "app/shell/settings.h"
 
 namespace
@@ -305,6 +307,52 @@ TEST_F(SettingsFile, ReadOnlyProgramFolderUsesThePerUserStoreSeededFromTheShippe
     EXPECT_EQ(read("bin/gardora.ini"), shipped);
     EXPECT_EQ(read("config/gardora/gardora.ini"),
               "[Common]\ncur_plant_work=5\ncur_plant_filtr=2\n");
+}
+
+// The package's layout: the program in bin/ with nothing of it beside, the shipped file in
+// share/gardora/. Even when bin/ is writable (the administrator's /usr/bin) the settings go to
+// the user's store, which starts from the shipped file; pictures come from share/gardora/.
+TEST_F(SettingsFile, PackagedProgramKeepsItsSettingsInTheUsersStoreEvenWhereItMayWrite)
+{
+    for (const char *path : {"usr", "usr/bin", "usr/share", "usr/share/gardora", "config"})
+        ASSERT_EQ(g_mkdir(path, 0755), 0) << path;
+    const char *shipped = "[Common]\ncur_plant_work=6\n";
+    write(shipped, "usr/share/gardora/gardora.ini");
+    const std::string config = folder() + "/config";
+    int status = run_in_child(
+        [&] {
+            g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
+            if (chdir("usr/bin") != 0 || access(".", W_OK) != 0)
+                return 2;
+            if (settings_get_integer("Common", "cur_plant_work", 0) != 6)
+                return 3;
+            settings_set_integer("Common", "cur_plant_plant", 7);
+            char *picture = pixmap_path("logo.png");
+            const bool from_package = strcmp(picture, "../share/gardora/pixmaps/logo.png") == 0;
+            g_free(picture);
+            return from_package ? 0 : 4;
+        },
+        false);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read("usr/bin/gardora.ini"), "<absent>");
+    EXPECT_EQ(read("usr/share/gardora/gardora.ini"), shipped);
+    EXPECT_EQ(read("config/gardora/gardora.ini"), "[Common]\ncur_plant_work=6\ncur_plant_plant=7\n");
+
+    // The wizard's tree ships its file beside the program: that one stays in use.
+    write(shipped, "usr/bin/gardora.ini");
+    status = run_in_child(
+        [&] {
+            if (chdir("usr/bin") != 0)
+                return 2;
+            settings_set_integer("Common", "cur_plant_plant", 8);
+            char *picture = pixmap_path("logo.png");
+            const bool from_tree = strcmp(picture, "../share/pixmaps/logo.png") == 0;
+            g_free(picture);
+            return from_tree ? 0 : 4;
+        },
+        false);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read("usr/bin/gardora.ini"), "[Common]\ncur_plant_work=6\ncur_plant_plant=8\n");
 }
 
 // Where a broken file cannot be kept aside (the user's store is read-only), nothing is written

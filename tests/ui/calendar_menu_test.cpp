@@ -208,6 +208,30 @@ bool has_solid_square(GdkPixbuf *page, int scale, const WordBox &box, int side,
     return false;
 }
 
+// Mean x in pixels of the solid squares of side that test holds on in box; -1 for none.
+double solid_squares_mean_x(GdkPixbuf *page, int scale, const WordBox &box, int side,
+                            bool (*test)(const Rgb &))
+{
+    const int x0 = std::max(0, (int)ceil(box.x0 * scale)),
+              y0 = std::max(0, (int)ceil(box.y0 * scale));
+    const int x1 = std::min(gdk_pixbuf_get_width(page), (int)(box.x1 * scale)),
+              y1 = std::min(gdk_pixbuf_get_height(page), (int)(box.y1 * scale));
+    double sum = 0.0;
+    int count = 0;
+    for (int y = y0; y + side <= y1; y++)
+        for (int x = x0; x + side <= x1; x++) {
+            bool solid = true;
+            for (int dy = 0; dy < side && solid; dy++)
+                for (int dx = 0; dx < side && solid; dx++)
+                    solid = test(page_pixel(page, x + dx, y + dy));
+            if (solid) {
+                sum += x;
+                count++;
+            }
+        }
+    return count ? sum / count : -1.0;
+}
+
 bool any_pixel(GdkPixbuf *page, int scale, const WordBox &box, bool (*test)(const Rgb &))
 {
     return has_solid_square(page, scale, box, 1, test);
@@ -239,14 +263,15 @@ TEST_F(CalendarMenuTest, ItemsSpeakEnglish)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(),
-              (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report"}));
+              (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report",
+                                        "Garden location…"}));
 }
 
 TEST_F(CalendarMenuTest, ItemsSpeakRussian)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Экспорт в файл календаря…", "Печать…",
-                                                       "Копировать отчёт"}));
+                                                       "Копировать отчёт", "Место сада…"}));
 }
 
 TEST_F(CalendarMenuTest, RightClickOpensTheMenuAndLeftClickDoesNot)
@@ -369,6 +394,52 @@ TEST_F(CalendarMenuTest, PrintedMonthShowsTheMoonWhereTheWindowDoes)
             EXPECT_TRUE(light && !dark) << "full moon: light " << light << ", dark " << dark;
     }
     g_object_unref(page);
+}
+
+// South of the equator the printed half discs are mirrored as the window's are: a waxing Moon
+// lit on the left, a waning one on the right (March 2009: first quarter on the 4th, last
+// quarter on the 18th).
+TEST_F(CalendarMenuTest, PrintedHalfDiscsAreMirroredSouthOfTheEquator)
+{
+    struct Place {
+        const char *name, *location;
+        bool mirrored;
+    } places[] = {
+        {"Berlin", "[Location]\nlat_deg=52.52\nlon_deg=13.405\n", false},
+        {"Sydney", "[Location]\nlat_deg=-33.8688\nlon_deg=151.2093\n", true},
+    };
+    for (const Place &p : places) {
+        const std::string ini = ini_for(0, 7, local_time_of(2009, 3, 10)) + p.location;
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+        const int WAXING_DAY = 5, WANING_DAY = 19;
+        std::string pdf = folder() + "/south.pdf";
+        GError *error = NULL;
+        ASSERT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+                  GTK_PRINT_OPERATION_RESULT_APPLY);
+        ASSERT_EQ(error, nullptr) << error->message;
+        std::map<int, WordBox> numbers = day_number_boxes(pdf);
+        ASSERT_EQ(numbers.size(), 31u);
+        const int scale = 2;
+        GdkPixbuf *page = rendered_page(pdf, scale);
+        ASSERT_NE(page, nullptr);
+        g_unlink(pdf.c_str());
+        for (int day : {WAXING_DAY, WANING_DAY}) {
+            ASSERT_TRUE(day_fully_rated(day)) << "bare paper would read as a lit half, day " << day;
+            const WordBox &n = numbers[day];
+            const double colw = (numbers[day + 1].cx() - numbers[day - 1].cx()) / 2;
+            const double rowh = n.cy() - numbers[day - 7].cy();
+            const WordBox cell = {n.cx() - colw / 2 + 0.5, n.y0, n.x0, n.cy() + rowh / 2 - 0.5};
+            const double dark_x = solid_squares_mean_x(page, scale, cell, 3 * scale, is_dark);
+            const double light_x = solid_squares_mean_x(page, scale, cell, 3 * scale, is_light);
+            ASSERT_GE(dark_x, 0.0) << p.name << ", day " << day;
+            ASSERT_GE(light_x, 0.0) << p.name << ", day " << day;
+            const bool lit_right = (day == WAXING_DAY) != p.mirrored;
+            EXPECT_EQ(light_x > dark_x, lit_right)
+                << p.name << ", day " << day << ": light at " << light_x << ", dark at " << dark_x;
+        }
+        g_object_unref(page);
+        TearDown();
+    }
 }
 
 // The page shows the rating marks exactly when the window does: above the day number of every

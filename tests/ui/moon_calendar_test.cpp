@@ -386,19 +386,21 @@ TEST_F(MoonCalendar, OnlyTodayIsFramed)
     }
 }
 
-// A cell too small for the glyphs goes without; wherever they are drawn they keep clear of the
-// day number, the marks and a band along the cell's edges.
+// By priority: the marks always find room; then the disc, then the signs, each shrinking before
+// it is left out. Wherever glyphs are drawn they keep clear of the day number, the marks and
+// (while there is room) a band along the cell's edges.
 TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
 {
     struct Case {
         int w, h, number_w, number_h, signs;
-        bool marks, fits;
+        bool marks, disc, sign;
     } cases[] = {
-        {49, 37, 18, 17, 1, true, true},   {49, 37, 18, 17, 2, true, true},
-        {49, 37, 18, 17, 2, false, true},  {90, 90, 18, 17, 2, true, true},
-        {120, 60, 18, 17, 2, true, true},  {40, 120, 18, 17, 2, true, true},
-        {30, 30, 18, 17, 1, true, false},  {20, 60, 18, 17, 1, true, false},
-        {100, 20, 18, 17, 2, true, false}, {0, 0, 18, 17, 1, true, false},
+        {49, 37, 18, 17, 1, true, true, true},   {49, 37, 18, 17, 2, true, true, true},
+        {49, 37, 18, 17, 2, false, true, true},  {90, 90, 18, 17, 2, true, true, true},
+        {120, 60, 18, 17, 2, true, true, true},  {40, 120, 18, 17, 2, true, true, true},
+        {30, 30, 18, 17, 1, true, false, false}, {20, 60, 18, 17, 1, true, true, false},
+        {100, 20, 18, 17, 2, true, true, true},  {0, 0, 18, 17, 1, true, false, false},
+        {57, 30, 16, 17, 2, true, true, false},  {38, 21, 18, 17, 1, true, false, false},
     };
     const double edge = GLYPH_EDGE_PX;
     for (const Case &c : cases) {
@@ -406,31 +408,48 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
         DayGlyphLayout g =
             layout_day_glyphs(x, y, c.w, c.h, c.number_w, c.number_h, c.signs, c.marks);
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " signs " << c.signs);
-        EXPECT_EQ(g.has_moon, c.fits);
-        if (!g.has_moon)
-            continue;
+        EXPECT_EQ(g.has_moon, c.disc);
+        EXPECT_EQ(g.has_moon && g.sign_count > 0, c.sign);
         struct Box {
             double x0, y0, x1, y1;
         };
+        auto apart = [](const Box &a, const Box &b) {
+            return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+        };
+        const double nx0 = x + (c.w - c.number_w) / 2, ny0 = y + (c.h - c.number_h) / 2;
+        const Box number = {nx0, ny0, nx0 + c.number_w, ny0 + c.number_h};
+        const Box marks = {g.mark_left, g.mark_top, g.mark_right, g.mark_bottom};
+        if (c.marks && c.w > 0) {
+            EXPECT_GE(g.mark_size, 2.0) << "marks never vanish";
+            EXPECT_NE(g.mark_place, MARKS_NONE);
+            EXPECT_TRUE(apart(marks, number));
+            EXPECT_GE(marks.x0, x);
+            EXPECT_GE(marks.y0, y);
+            EXPECT_LE(marks.x1, x + c.w);
+            EXPECT_LE(marks.y1, y + c.h);
+        }
+        if (!c.marks) {
+            EXPECT_EQ(g.mark_size, 0.0);
+        }
+        if (!g.has_moon)
+            continue;
         std::vector<Box> boxes = {{g.disc_cx - g.disc_r, g.disc_cy - g.disc_r, g.disc_cx + g.disc_r,
                                    g.disc_cy + g.disc_r}};
         for (int i = 0; i < g.sign_count; i++)
             boxes.push_back(
                 {g.sign_x[i], g.sign_y[i], g.sign_x[i] + g.sign_size, g.sign_y[i] + g.sign_size});
         EXPECT_GE(g.disc_r * 2 + 1, MIN_GLYPH_PX);
-        EXPECT_GE(g.sign_size, MIN_GLYPH_PX);
-        const double nx0 = x + (c.w - c.number_w) / 2, ny0 = y + (c.h - c.number_h) / 2;
-        const Box number = {nx0, ny0, nx0 + c.number_w, ny0 + c.number_h};
-        const Box marks = {x + edge, g.mark_top, x + c.w - edge, g.mark_top + g.mark_size};
-        auto apart = [](const Box &a, const Box &b) {
-            return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
-        };
+        if (g.sign_count > 0) {
+            EXPECT_GE(g.sign_size, MIN_GLYPH_PX);
+        }
         for (size_t i = 0; i < boxes.size(); i++) {
             const Box &b = boxes[i];
-            EXPECT_GE(b.x0, x + edge) << i;
-            EXPECT_GE(b.y0, y + edge) << i;
-            EXPECT_LE(b.x1, x + c.w - edge) << i;
-            EXPECT_LE(b.y1, y + c.h - edge) << i;
+            // Within rounding of the sums that place them.
+            const double eps = 1e-9;
+            EXPECT_GE(b.x0, x + edge - eps) << i;
+            EXPECT_GE(b.y0, y + edge - eps) << i;
+            EXPECT_LE(b.x1, x + c.w - edge + eps) << i;
+            EXPECT_LE(b.y1, y + c.h - edge + eps) << i;
             EXPECT_TRUE(apart(b, number)) << i;
             if (c.marks && g.mark_size > 0) {
                 EXPECT_TRUE(apart(b, marks)) << i;
@@ -438,15 +457,56 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
             for (size_t j = i + 1; j < boxes.size(); j++)
                 EXPECT_TRUE(apart(b, boxes[j])) << i << " and " << j;
         }
-        if (c.marks) {
-            EXPECT_LE(g.mark_top + g.mark_size, number.y0);
-        }
         // Flat cells take the glyphs beside the number, narrow tall ones below it.
         if (c.w == 49 && c.h == 37) {
             EXPECT_TRUE(g.arrow_down);
+            EXPECT_EQ(g.mark_place, c.marks ? MARKS_ABOVE : MARKS_NONE);
         }
         if (c.w == 40 && c.h == 120) {
             EXPECT_FALSE(g.arrow_down);
+        }
+    }
+}
+
+// Every stretch of a day gets its mark, in the day's order, inside the cell and clear of the
+// others, however small the cell; a narrow stretch's mark shrinks rather than vanishes.
+TEST(MoonGlyphLayout, EveryStretchKeepsItsMark)
+{
+    const DayStretch three[] = {{0.0, 0.02, RATING_MOST_FAVOURABLE},
+                                {0.02, 0.6, RATING_UNSUCCESSFUL},
+                                {0.6, 1.0, RATING_MOST_UNSUCCESSFUL}};
+    const DayStretch one[] = {{0.0, 1.0, RATING_NEUTRAL}};
+    struct Size {
+        int w, h;
+    } sizes[] = {{57, 30}, {57, 38}, {49, 37}, {140, 100}, {38, 21}, {30, 22}, {200, 25}};
+    for (const Size &size : sizes) {
+        for (int variant = 0; variant < 2; variant++) {
+            const DayStretch *stretches = variant ? one : three;
+            const int count = variant ? 1 : 3;
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " stretches " << count);
+            const int x = 10, y = 20;
+            DayGlyphLayout g = layout_day_glyphs(x, y, size.w, size.h, 16, 17, 2, true);
+            PlacedMark marks[MAX_DAY_STRETCHES];
+            ASSERT_EQ(place_day_marks(g, x, size.w, stretches, count, marks), count);
+            for (int i = 0; i < count; i++) {
+                const double w = mark_width(marks[i].rating_class, marks[i].size);
+                EXPECT_EQ(marks[i].rating_class, stretches[i].value);
+                EXPECT_GE(marks[i].size, 2.0);
+                EXPECT_GE(marks[i].x, x);
+                EXPECT_GE(marks[i].y, y);
+                EXPECT_LE(marks[i].x + w, x + size.w);
+                EXPECT_LE(marks[i].y + marks[i].size, y + size.h);
+                if (i == 0)
+                    continue;
+                const PlacedMark &p = marks[i - 1];
+                const double pw = mark_width(p.rating_class, p.size);
+                // Later stretches stand right of (in a row) or below (in a column) earlier ones.
+                if (g.mark_place == MARKS_BESIDE) {
+                    EXPECT_GE(marks[i].y, p.y + p.size);
+                } else {
+                    EXPECT_GE(marks[i].x, p.x + pw);
+                }
+            }
         }
     }
 }
@@ -554,7 +614,8 @@ std::string hhmm(int minutes)
 }
 
 // 11 March 2009: the full moon at 02:38 UT, and the Moon leaves Virgo for Libra that evening.
-// Weeding rates Virgo 2 and Libra -1, plus 3 at the full moon and -2 while waning.
+// Weeding rates Virgo 2 and Libra -1, plus 3 at the full moon and -2 while waning: the tooltip
+// names each part of each rating as the reason for it.
 TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
 {
     struct Case {
@@ -565,13 +626,25 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
                         "Phase: full moon until #, then waning moon\n"
                         "Full moon at $\n"
                         "Weeding: most favourable until #, then neutral until @, then "
-                        "unsuccessful"},
+                        "unsuccessful\n"
+                        "Virgo: the sign is favourable for Weeding (+2); the full moon raises it "
+                        "further (+3)\n"
+                        "Virgo: the sign is favourable for Weeding (+2); the waning moon lowers it "
+                        "(-2)\n"
+                        "Libra: the sign is unfavourable for Weeding (-1); the waning moon lowers "
+                        "it further (-2)"},
         {"ru_RU.UTF-8", "Среда, 11 марта 2009\n"
                         "Луна в Деве до @, затем в Весах\n"
                         "Фаза: полнолуние до #, затем убывающая Луна\n"
                         "Полнолуние в $\n"
                         "Прополка: наиболее благоприятно до #, затем нейтрально до @, затем "
-                        "неблагоприятно"},
+                        "неблагоприятно\n"
+                        "Дева: знак благоприятен для работы «Прополка» (+2); полнолуние ещё "
+                        "больше повышает оценку (+3)\n"
+                        "Дева: знак благоприятен для работы «Прополка» (+2); убывающая Луна "
+                        "понижает оценку (-2)\n"
+                        "Весы: знак неблагоприятен для работы «Прополка» (-1); убывающая Луна ещё "
+                        "больше понижает оценку (-2)"},
     };
     for (const Case &c : cases) {
         OPEN_WINDOW_OR_SKIP(c.locale, ini_text(3, local_time_of(2009, 3, 10)).c_str());
@@ -603,6 +676,43 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
         fill('#', hhmm(full + 12 * 60));
         fill('$', hhmm(full));
         EXPECT_EQ(text, expected);
+        TearDown();
+    }
+}
+
+// From a garden south of the equator the Moon is seen the other way up: the waxing Moon lit on
+// the left, the waning on the right, in the window and on the printed page alike (they share
+// the drawing). Sydney's coordinates kept in the settings; the zone stays UTC so that the
+// published phases decide each day.
+TEST_F(MoonCalendar, SouthOfTheEquatorTheHalfDiscsAreMirrored)
+{
+    struct Place {
+        const char *name, *location;
+        bool mirrored;
+    } places[] = {
+        {"Sydney", "[Location]\nlat_deg=-33.8688\nlon_deg=151.2093\nplace=Sydney\n", true},
+        {"Berlin", "[Location]\nlat_deg=52.52\nlon_deg=13.405\nplace=Berlin\n", false},
+    };
+    for (const Place &p : places) {
+        const std::string ini = ini_text(3, local_time_of(2009, 3, 10)) + p.location;
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+        int waxing = 0, waning = 0;
+        for (int d = 1; d <= month_table.days_in_month; d++) {
+            const DayGlyphLayout &g = day_glyphs[d - 1];
+            ASSERT_TRUE(g.has_moon) << d;
+            const int cx = (int)g.disc_cx, cy = (int)g.disc_cy, half = (int)(g.disc_r / 2);
+            const Rgb left = pixel(calendar_area, cx - half, cy);
+            const Rgb right = pixel(calendar_area, cx + half, cy);
+            const MoonDisc disc = published_disc(2009, 3, d);
+            if (disc != DISC_WAXING && disc != DISC_WANING)
+                continue;
+            const bool lit_right = (disc == DISC_WAXING) != p.mirrored;
+            EXPECT_EQ(is_lit(right), lit_right) << p.name << ", day " << d << " " << right;
+            EXPECT_EQ(is_dark(left), lit_right) << p.name << ", day " << d << " " << left;
+            (disc == DISC_WAXING ? waxing : waning)++;
+        }
+        EXPECT_GT(waxing, 5);
+        EXPECT_GT(waning, 5);
         TearDown();
     }
 }
@@ -650,7 +760,9 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     char *work = shown_work_name();
     char *expected = day_tooltip_text(&month_table, rated_periods, rated_period_count, 26, work);
     g_free(work);
-    EXPECT_EQ(shown, expected);
+    // UTC names no place: the Moon's rise and set are not guessed.
+    EXPECT_EQ(shown, std::string(expected) +
+                         "\nMoonrise, moonset and lunar day: no location is set");
     EXPECT_NE(shown.find("New moon at "), std::string::npos) << shown;
     EXPECT_NE(shown.find("most unsuccessful"), std::string::npos) << shown;
     g_free(expected);
@@ -666,6 +778,52 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     EXPECT_TRUE(
         gdk_pixbuf_save(screen, GARDORA_STAGE_DIR "/march-2009-tooltip-en.png", "png", NULL, NULL));
     g_object_unref(screen);
+}
+
+// The day's tooltip ends with the Moon over the garden, for the location kept in the settings:
+// Berlin, 22 March 2018, moonrise 08:43 CET, no moonset (Tagesspiegel, 2018-03-21).
+class GardenTooltip : public MainWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        saved_tz_ = g_strdup(g_getenv("TZ"));
+        g_setenv("TZ", "Europe/Berlin", TRUE);
+        tzset();
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        if (saved_tz_)
+            g_setenv("TZ", saved_tz_, TRUE);
+        else
+            g_unsetenv("TZ");
+        tzset();
+        g_free(saved_tz_);
+    }
+
+  private:
+    char *saved_tz_ = nullptr;
+};
+
+TEST_F(GardenTooltip, ShowsMoonriseMoonsetAndLunarDay)
+{
+    const std::string ini = ini_text(3, local_time_of(2018, 3, 10)) +
+                            "[Location]\nlat_deg=52.52\nlon_deg=13.405\nplace=Berlin\n";
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+    const DayCell &cell = day_cells[21];
+    warp_pointer(calendar_area, cell.x0 + 5, cell.y0 + 5);
+    warp_pointer(calendar_area, (cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2);
+    std::string shown;
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (shown.empty() && g_get_monotonic_time() < deadline) {
+        pump();
+        shown = visible_tooltip_text();
+    }
+    ASSERT_EQ(shown.rfind("Thursday, 22 March 2018\n", 0), 0u) << shown;
+    EXPECT_NEAR(minutes_after(shown, "\nMoonrise: "), 8 * 60 + 43, 2) << shown;
+    EXPECT_NE(shown.find("\nMoonset: none\nLunar day 6 from "), std::string::npos) << shown;
+    warp_pointer(main_window, 0, 0);
 }
 
 } // namespace

@@ -23,80 +23,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$scratch/home
-export XDG_DATA_HOME=$HOME/.local/share
-export XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$scratch/run
-export GARDORA_REGISTRY_DIR=$scratch/registry
-export TMPDIR=$scratch/tmp
+. "$(dirname "$0")/../x_session.sh"
+use_scratch_home "$scratch"
 export LC_ALL=en_US.UTF-8
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$GARDORA_REGISTRY_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 registry=$GARDORA_REGISTRY_DIR/HKEY_LOCAL_MACHINE.ini
 desktop=$HOME/Desktop
 menu=$XDG_DATA_HOME/applications/Gardora
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Waits up to timeout seconds for a window whose title is exactly title; prints its id.
-wait_window() { # title [timeout]
-  local id
-  for _ in $(seq 1 $((${2:-60} * 10))); do
-    id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Visible windows of a process, oldest first.
-windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
-
-# Waits up to 60 s until process $1 shows exactly $2 visible windows.
-wait_windows() {
-  for _ in $(seq 1 600); do
-    [ "$(windows_of "$1" | wc -l)" -eq "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 60 s for a process that is not our child to end.
-wait_gone() {
-  for _ in $(seq 1 600); do
-    [ -d "/proc/$1" ] || return 0
-    [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-press() { # window key
-  xdotool windowfocus --sync "$1" key --clearmodifiers "$2"
-}
-
-# The visible window of a process that runs the program at path; prints "window pid".
-find_program_window() { # path [timeout]
-  local pid
-  for _ in $(seq 1 $((${2:-60} * 10))); do
-    for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
-      pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
-      if [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" || true)" = "$1" ]; then
-        echo "$window $pid"
-        return 0
-      fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
 
 # Installs with the defaults into the program folder $1 and waits for the calendar it starts.
 install_defaults() { # program-files-folder
@@ -105,23 +37,12 @@ install_defaults() { # program-files-folder
   local wizard=$!
   pids+=($wizard)
   local frame
-  frame=$(wait_window "Gardora Setup - Welcome") || fail "the wizard did not open"
-  step() { # key next-title
-    xdotool windowfocus --sync "$frame" key "$1"
-    wait_window "Gardora Setup - $2" >/dev/null || fail "no page \"$2\" after $1"
-  }
-  click() { # x y width height (dialog units)
-    xdotool mousemove --window "$frame" $((($1 * 2 + $3) * 3 / 4)) $((($2 * 2 + $4) * 13 / 16)) \
-      click 1
-  }
-  step alt+n "License Agreement"
-  click 200 193 50 14 # I Agree
-  wait_window "Gardora Setup - Select Destination Directory" >/dev/null || fail "no destination"
-  step alt+n "Select Start Menu Folder and icons"
-  step alt+n "Ready to install"
-  step alt+i "Installing"
-  wait_window "Gardora Setup - Install complete" 180 >/dev/null || fail "the installation did not end"
-  click 274 193 50 14 # Finish, "Launch Gardora Now" checked
+  frame=$(wait_window "^Gardora Setup - Welcome\$") || fail "the wizard did not open"
+  wizard_to_ready "$frame"
+  wizard_step "$frame" alt+i "Installing"
+  wait_window "^Gardora Setup - Install complete\$" 180 >/dev/null ||
+    fail "the installation did not end"
+  click_units "$frame" 274 193 50 14 # Finish, "Launch Gardora Now" checked
   wait_gone $wizard || fail "the wizard did not end on Finish"
 }
 
@@ -145,7 +66,7 @@ uninstall_with_next() { # path
   [ "$(xdotool getwindowname "$dialog")" = "Uninstall Gardora 1.0" ] || fail "uninstaller caption"
   press "$dialog" Return
   wait_windows $pid 2 || fail "no result message"
-  press "$(windows_of $pid | grep -vx "$dialog" | head -n 1)" Return
+  press "$(other_window_of $pid "$dialog")" Return
   wait $pid || fail "the uninstaller ended with $?"
 }
 
@@ -181,14 +102,14 @@ dialog=$(windows_of $uninstaller | head -n 1)
 press "$dialog" Return
 wait_windows $uninstaller 2 || fail "no notice while the calendar runs"
 [ -f "${folder}uninstall.txt" ] && [ -f "${folder}bin/Gardora" ] || fail "removed while running"
-press "$(windows_of $uninstaller | grep -vx "$dialog" | head -n 1)" Escape
+press "$(other_window_of $uninstaller "$dialog")" Escape
 wait_windows $uninstaller 1 || fail "Cancel on the notice did not return to the dialog"
 [ -f "${folder}uninstall.txt" ] && registry_keeps_gardora || fail "removed after the notice"
 close_calendar "$folder"
 find_program_window "${folder}bin/hh" 5 >/dev/null && fail "the help viewer outlived the calendar"
 press "$dialog" Return
 wait_windows $uninstaller 2 || fail "no result message"
-press "$(windows_of $uninstaller | grep -vx "$dialog" | head -n 1)" Return
+press "$(other_window_of $uninstaller "$dialog")" Return
 wait $uninstaller || fail "the uninstaller ended with $?"
 shortcuts_gone
 left=$(cd "$folder" && find . | sort | tr '\n' ' ')

@@ -15,11 +15,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/.local/share
-export XDG_CONFIG_HOME=$scratch/home/.config XDG_RUNTIME_DIR=$scratch/run
-export GARDORA_REGISTRY_DIR=$scratch/registry TMPDIR=$scratch/tmp
-mkdir -p "$HOME/Desktop" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$GARDORA_REGISTRY_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/../x_session.sh"
+use_scratch_home "$scratch"
+mkdir -p "$HOME/Desktop" "$XDG_DATA_HOME"
 parent="$scratch/Мои программы"
 dest="$parent/Gardora 1.0/"
 uninstall_key='SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Gardora'
@@ -36,41 +34,6 @@ install_fake() {
   printf '[%s]\nDisplayName=Gardora 1.0\nUninstallString=%suninstall\n' \
     "$uninstall_key" "$dest" >"$GARDORA_REGISTRY_DIR/HKEY_LOCAL_MACHINE.ini"
   echo "the user's" >"$parent/beside.txt"
-}
-
-# Visible windows of a process, oldest first.
-windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
-
-# Waits up to 30 s until process $1 shows exactly $2 visible windows.
-wait_windows() {
-  for _ in $(seq 1 300); do
-    [ "$(windows_of "$1" | wc -l)" -eq "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Presses keys in window $1.
-press() {
-  local window=$1
-  shift
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  xdotool key --clearmodifiers "$@"
-}
-
-# Waits up to 30 s for process $1 to end; its exit code goes to $code (255 when it runs on).
-code=
-wait_exit() {
-  code=0
-  for _ in $(seq 1 300); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$1" 2>/dev/null; then
-    code=255
-    return
-  fi
-  wait "$1" || code=$?
 }
 
 installed_whole() {
@@ -112,7 +75,7 @@ dialog=$(windows_of $pid | head -1)
   fail "a Ukrainian locale must show the Russian caption"
 press "$dialog" Return
 wait_windows $pid 2 || fail "no notice while the calendar runs"
-notice=$(windows_of $pid | grep -vx "$dialog" | head -1)
+notice=$(other_window_of $pid "$dialog")
 installed_whole || fail "removed something while the calendar runs"
 press "$notice" Escape
 wait_windows $pid 1 || fail "Cancel on the notice did not return to the dialog"
@@ -127,7 +90,7 @@ wait_windows $pid 2 || fail "no result message"
 grep -qF "[$uninstall_key]" "$GARDORA_REGISTRY_DIR/HKEY_LOCAL_MACHINE.ini" &&
   fail "the uninstall key stayed"
 [ -f "$parent/beside.txt" ] || fail "the user's file beside the installation went"
-result=$(windows_of $pid | grep -vx "$dialog" | head -1)
+result=$(other_window_of $pid "$dialog")
 press "$result" Return
 wait_exit $pid
 [ "$code" = 0 ] || fail "Next did not end with 0 but $code"

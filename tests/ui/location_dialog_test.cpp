@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <libintl.h>
+#include <math.h>
+#include <string>
+#include <unistd.h>
+
+#include "app/shell/garden_location.h"
+#include "app/ui/calendar_menu.h"
+#include "app/ui/location_dialog.h"
+#include "app/ui/main_content.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace
+{
+
+std::string read_file(const char *name)
+{
+    char *text = NULL;
+    if (!g_file_get_contents(name, &text, NULL, NULL))
+        return "<absent>";
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+std::string label_of(GtkWidget *label)
+{
+    return gtk_label_get_text(GTK_LABEL(label));
+}
+
+// The dialog on its own, in a fresh folder that holds the settings file, in a chosen zone.
+class LocationDialogTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!has_display())
+            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+        const char *tz = g_getenv("TZ");
+        saved_tz_ = tz ? tz : "";
+        had_tz_ = tz != NULL;
+        saved_dir_ = g_get_current_dir();
+        dir_ = g_dir_make_tmp("gardora-location-XXXXXX", NULL);
+        ASSERT_TRUE(dir_ && chdir(dir_) == 0);
+        g_unsetenv("LANGUAGE");
+        bindtextdomain("gardora", GARDORA_STAGE_DIR "/share/locale");
+        bind_textdomain_codeset("gardora", "UTF-8");
+        textdomain("gardora");
+    }
+    void TearDown() override
+    {
+        if (dialog_.dialog)
+            gtk_widget_destroy(dialog_.dialog);
+        if (had_tz_)
+            g_setenv("TZ", saved_tz_.c_str(), TRUE);
+        else
+            g_unsetenv("TZ");
+        if (saved_dir_) {
+            EXPECT_EQ(chdir(saved_dir_), 0);
+            std::string command = std::string("rm -rf '") + dir_ + "'";
+            EXPECT_EQ(system(command.c_str()), 0);
+        }
+        g_free(saved_dir_);
+        g_free(dir_);
+    }
+    LocationDialog &open(const char *zone)
+    {
+        g_setenv("TZ", zone, TRUE);
+        dialog_ = build_location_dialog(NULL);
+        gtk_widget_show(dialog_.dialog);
+        pump();
+        return dialog_;
+    }
+    static void pump()
+    {
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+    }
+    int shown_rows() const { return gtk_tree_model_iter_n_children(dialog_.shown, NULL); }
+    // Selects the shown row whose zone is zone; false when it is not shown.
+    bool select_zone(const char *zone)
+    {
+        GtkTreeIter iter;
+        for (bool more = gtk_tree_model_get_iter_first(dialog_.shown, &iter); more;
+             more = gtk_tree_model_iter_next(dialog_.shown, &iter)) {
+            char *row_zone = NULL;
+            gtk_tree_model_get(dialog_.shown, &iter, PLACE_COL_ZONE, &row_zone, -1);
+            const bool found = g_strcmp0(row_zone, zone) == 0;
+            g_free(row_zone);
+            if (found) {
+                gtk_tree_selection_select_iter(
+                    gtk_tree_view_get_selection(GTK_TREE_VIEW(dialog_.place_view)), &iter);
+                return true;
+            }
+        }
+        return false;
+    }
+    void type(const char *lat, const char *lon)
+    {
+        gtk_entry_set_text(GTK_ENTRY(dialog_.lat_entry), lat);
+        gtk_entry_set_text(GTK_ENTRY(dialog_.lon_entry), lon);
+    }
+    static double entry_degrees(GtkWidget *entry)
+    {
+        return g_ascii_strtod(gtk_entry_get_text(GTK_ENTRY(entry)), NULL);
+    }
+
+    LocationDialog dialog_ = {};
+
+  private:
+    std::string saved_tz_;
+    bool had_tz_ = false;
+    char *saved_dir_ = nullptr;
+    char *dir_ = nullptr;
+};
+
+// The zone's principal place fills the dialog; a zone without one says so. Coordinates from
+// the tz database's zone1970.tab: Berlin +5230+01322, Sydney -3352+15113.
+TEST_F(LocationDialogTest, OpensAtTheZonesPlaceOrSaysThereIsNone)
+{
+    open("Europe/Berlin");
+    EXPECT_NEAR(entry_degrees(dialog_.lat_entry), 52.5, 1e-4);
+    EXPECT_NEAR(entry_degrees(dialog_.lon_entry), 13.0 + 22.0 / 60.0, 1e-4);
+    EXPECT_EQ(label_of(dialog_.message_label), "");
+    gtk_widget_destroy(dialog_.dialog);
+
+    open("Etc/GMT+3");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(dialog_.lat_entry)), "");
+    EXPECT_EQ(label_of(dialog_.message_label),
+              "No location is set yet: the time zone names no place.");
+    // Nothing typed: nothing is kept.
+    EXPECT_FALSE(apply_location_dialog(&dialog_));
+    EXPECT_EQ(read_file("gardora.ini"), "<absent>");
+}
+
+// Bad coordinates are refused with the reason, and the settings stay untouched; good ones are
+// kept, a decimal comma and blanks allowed.
+TEST_F(LocationDialogTest, RefusesBadCoordinatesWithTheirReason)
+{
+    const char *const LAT_MESSAGE = "The latitude must be a number of degrees from -90 to 90, "
+                                    "north positive, for example 52.52.";
+    const char *const LON_MESSAGE = "The longitude must be a number of degrees from -180 to "
+                                    "180, east positive, for example 13.40.";
+    struct Case {
+        const char *lat, *lon;
+        bool lat_ok, lon_ok;
+    };
+    const Case cases[] = {
+        {"91", "10", false, true},         {"-90.5", "10", false, true},
+        {"45", "180.01", true, false},     {"45", "-200", true, false},
+        {"", "", false, false},            {"north", "13.4", false, true},
+        {"52.5N", "13.4", false, true},    {"52.5", "0x10", true, false},
+        {"nan", "inf", false, false},      {"52..5", "13.4", false, true},
+    };
+    open("Europe/Berlin");
+    for (const Case &c : cases) {
+        type(c.lat, c.lon);
+        EXPECT_FALSE(apply_location_dialog(&dialog_)) << c.lat << " " << c.lon;
+        std::string expected;
+        if (!c.lat_ok)
+            expected = LAT_MESSAGE;
+        if (!c.lon_ok)
+            expected += std::string(expected.empty() ? "" : "\n") + LON_MESSAGE;
+        EXPECT_EQ(label_of(dialog_.message_label), expected) << c.lat << " " << c.lon;
+        EXPECT_EQ(read_file("gardora.ini"), "<absent>");
+    }
+    // Typing again clears the message.
+    gtk_entry_set_text(GTK_ENTRY(dialog_.lat_entry), "5");
+    EXPECT_EQ(label_of(dialog_.message_label), "");
+
+    type(" -33,8688 ", "151.2093");
+    ASSERT_TRUE(apply_location_dialog(&dialog_));
+    EXPECT_EQ(label_of(dialog_.message_label), "");
+    GardenLocation kept = garden_location();
+    EXPECT_EQ(kept.source, LOCATION_FROM_SETTINGS);
+    EXPECT_NEAR(kept.lat_deg, -33.8688, 1e-6);
+    EXPECT_NEAR(kept.lon_deg, 151.2093, 1e-6);
+    EXPECT_STREQ(kept.place, ""); // typed by hand, no place's name
+    garden_location_clear(&kept);
+    EXPECT_NE(read_file("gardora.ini").find("[Location]"), std::string::npos);
+}
+
+// A place found by a part of its name (any case, blanks for underscores) is kept with its
+// name and the table's coordinates; typing over them afterwards keeps no name.
+TEST_F(LocationDialogTest, SearchFindsAPlaceByNameAndKeepsIt)
+{
+    open("Europe/Berlin");
+    const int all = shown_rows();
+    EXPECT_GT(all, 300); // zone1970.tab names some 300 places
+    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "sYdN");
+    pump();
+    EXPECT_GE(shown_rows(), 1);
+    EXPECT_LT(shown_rows(), 5);
+    ASSERT_TRUE(select_zone("Australia/Sydney"));
+    EXPECT_NEAR(entry_degrees(dialog_.lat_entry), -(33.0 + 52.0 / 60.0), 1e-4);
+    EXPECT_NEAR(entry_degrees(dialog_.lon_entry), 151.0 + 13.0 / 60.0, 1e-4);
+    ASSERT_TRUE(apply_location_dialog(&dialog_));
+    GardenLocation kept = garden_location();
+    EXPECT_EQ(kept.source, LOCATION_FROM_SETTINGS);
+    EXPECT_STREQ(kept.place, "Sydney");
+    EXPECT_NEAR(kept.lat_deg, -(33.0 + 52.0 / 60.0), 1e-4);
+    garden_location_clear(&kept);
+
+    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "new york");
+    pump();
+    ASSERT_TRUE(select_zone("America/New_York"));
+    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "no such place anywhere");
+    pump();
+    EXPECT_EQ(shown_rows(), 0);
+    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "");
+    pump();
+    EXPECT_EQ(shown_rows(), all);
+
+    type("40.7", "-74.0");
+    ASSERT_TRUE(apply_location_dialog(&dialog_));
+    kept = garden_location();
+    EXPECT_STREQ(kept.place, "");
+    EXPECT_NEAR(kept.lon_deg, -74.0, 1e-9);
+    garden_location_clear(&kept);
+}
+
+TEST_F(LocationDialogTest, SpeaksRussian)
+{
+    ScopedLocale russian("ru_RU.UTF-8");
+    ASSERT_TRUE(russian.ok()) << "locale ru_RU.UTF-8 is not generated";
+    open("Etc/GMT+3");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog_.dialog)), "Место сада");
+    EXPECT_EQ(label_of(dialog_.message_label),
+              "Место ещё не задано: часовой пояс не указывает места.");
+    type("95", "10");
+    EXPECT_FALSE(apply_location_dialog(&dialog_));
+    EXPECT_EQ(label_of(dialog_.message_label),
+              "Широта должна быть числом градусов от -90 до 90, к северу — плюс, например 52.52.");
+}
+
+// The window's way in: the calendar's menu item opens the dialog, and what the user types and
+// confirms lands in the settings file beside the other choices.
+class LocationMenuTest : public MainWindowTest
+{
+};
+
+struct DialogDriver {
+    const char *lat, *lon;
+    int ticks;
+    bool bad_sent;
+    bool refused_seen;
+};
+
+GtkWidget *find_dialog(const char *title)
+{
+    GList *windows = gtk_window_list_toplevels();
+    GtkWidget *found = NULL;
+    for (GList *w = windows; w; w = w->next)
+        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+            g_strcmp0(gtk_window_get_title(GTK_WINDOW(w->data)), title) == 0)
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+enum { DRIVER_TICK_MS = 10, DRIVER_LIMIT_TICKS = 3000 };
+
+// Fills the dialog as a user would, first with a bad latitude, then, once the refusal shows,
+// with the good values. Gives up (cancelling) after the limit so that the test fails, not hangs.
+gboolean drive_dialog(gpointer data)
+{
+    DialogDriver *driver = (DialogDriver *)data;
+    GtkWidget *dialog = find_dialog("Garden location");
+    if (++driver->ticks > DRIVER_LIMIT_TICKS) {
+        if (dialog)
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return FALSE;
+    }
+    if (!dialog)
+        return TRUE;
+    LocationDialog *d = location_dialog_of(dialog);
+    if (!driver->bad_sent) {
+        gtk_entry_set_text(GTK_ENTRY(d->lat_entry), "123");
+        gtk_entry_set_text(GTK_ENTRY(d->lon_entry), "10");
+        gtk_button_clicked(GTK_BUTTON(d->ok_button));
+        driver->bad_sent = true;
+        return TRUE;
+    }
+    if (label_of(d->message_label).find("latitude") == std::string::npos)
+        return TRUE;
+    driver->refused_seen = true;
+    gtk_entry_set_text(GTK_ENTRY(d->lat_entry), driver->lat);
+    gtk_entry_set_text(GTK_ENTRY(d->lon_entry), driver->lon);
+    gtk_button_clicked(GTK_BUTTON(d->ok_button));
+    return FALSE;
+}
+
+TEST_F(LocationMenuTest, MenuItemOpensTheDialogAndKeepsTheLocation)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", "[Common]\ncur_plant_work=3\n");
+    DialogDriver driver = {"-41.29", "174.78", 0, false, false};
+    g_timeout_add(DRIVER_TICK_MS, drive_dialog, &driver);
+    GList *menus = gtk_menu_get_for_attach_widget(calendar_area);
+    ASSERT_NE(menus, nullptr);
+    GList *items = gtk_container_get_children(GTK_CONTAINER(menus->data));
+    GtkWidget *item = GTK_WIDGET(g_list_last(items)->data);
+    g_list_free(items);
+    // Runs the dialog to its end: the driver must have seen the refusal and then confirmed.
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    EXPECT_TRUE(driver.refused_seen);
+    EXPECT_LE(driver.ticks, DRIVER_LIMIT_TICKS) << "the dialog was not driven to its end";
+    GardenLocation kept = garden_location();
+    EXPECT_EQ(kept.source, LOCATION_FROM_SETTINGS);
+    EXPECT_NEAR(kept.lat_deg, -41.29, 1e-9);
+    EXPECT_NEAR(kept.lon_deg, 174.78, 1e-9);
+    garden_location_clear(&kept);
+    const std::string ini = settings_file();
+    EXPECT_NE(ini.find("cur_plant_work=3"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[Location]"), std::string::npos) << ini;
+}
+
+} // namespace
