@@ -29,6 +29,44 @@ std::string default_destination_folder()
     return folder + "Gardora";
 }
 
+const char *destination_folder_problem(const std::string &text, std::string *folder)
+{
+    gchar *trimmed = g_strstrip(g_strdup(text.c_str()));
+    std::string path = trimmed;
+    g_free(trimmed);
+    if (path.empty())
+        return "Please enter the folder to install Gardora in.";
+    if (path.find_first_of("\n\r") != std::string::npos)
+        return "The folder name must not contain a line break.";
+    if (path == "~" || g_str_has_prefix(path.c_str(), "~/"))
+        path = std::string(g_get_home_dir()) + path.substr(1);
+    if (!g_path_is_absolute(path.c_str()))
+        return "The folder must be a full path that begins with / or ~/.";
+    *folder = path;
+    return nullptr;
+}
+
+const char *start_menu_name_problem(const std::string &name)
+{
+    const char *refusal = "The Start Menu folder name must be a folder name inside the menu: "
+                          "not empty, not beginning with /, without . or .. and without a line "
+                          "break.";
+    if (name.empty() || name[0] == '/' || name.find_first_of("\n\r") != std::string::npos)
+        return refusal;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos)
+            slash = name.size();
+        std::string part = name.substr(start, slash - start);
+        // A trailing "/" is allowed, as the folder's line in the log keeps it.
+        if ((part.empty() && slash != name.size()) || part == "." || part == "..")
+            return refusal;
+        start = slash + 1;
+    }
+    return nullptr;
+}
+
 // The mount point of the file system that holds the existing folder: the last folder upward
 // on the same device.
 static std::string mount_point_of(const std::string &folder)

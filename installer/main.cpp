@@ -13,6 +13,8 @@ int main(int argc, char **argv)
     Wizard *wizard = wizard_new(options);
     gtk_main();
     installing_work_end();
+    // A failed or interrupted installation ends with a non-zero status.
+    int status = wizard->page_code >= PAGE_FINISH && wizard->install_result != INSTALL_RESULT_INSTALLED;
     wizard_free(wizard);
-    return 0;
+    return status;
 }

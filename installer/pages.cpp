@@ -315,7 +315,10 @@ void finish_page_on_activated(Wizard *wizard)
     FinishPage &p = wizard->finish;
     if (wizard->install_result < 0) {
         gtk_widget_set_sensitive(p.launch_1020, FALSE);
-        set_static_text(p.outcome_1011, "Gardora was not completely installed.");
+        set_static_text(p.outcome_1011,
+                        wizard->install_result == INSTALL_RESULT_DESTINATION_BUSY
+                            ? "Another Setup is installing Gardora into this folder."
+                            : "Gardora was not completely installed.");
         set_static_text(p.how_to_finish_1010, "Click Finish to exit Setup.");
     } else if (wizard->install_result == INSTALL_RESULT_INTERRUPTED) {
         gtk_widget_set_sensitive(p.launch_1020, FALSE);
@@ -333,7 +336,7 @@ void finish_page_on_finish_request(Wizard *wizard)
     if (program.empty() || program.back() != '/')
         program += '/';
     program += "bin/Gardora";
-    if (!wizard_launch_wanted(wizard))
+    if (!wizard_launch_wanted(wizard) || wizard->install_result != INSTALL_RESULT_INSTALLED)
         return;
     // An argument vector: no shell ever reads the folder name. A failure is not reported.
     const char *argv[] = {program.c_str(), NULL};

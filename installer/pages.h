@@ -44,6 +44,14 @@ std::string requirement_line();
 // The default installation folder: "ProgramFilesDir" + "Gardora".
 std::string default_destination_folder();
 
+// Checks the Destination page's folder text: trimmed, with a leading "~" taken as the home
+// folder, it must be an absolute path without a line break (the install log holds one path a
+// line). Returns the English key of the refusal, or null with the folder in *folder.
+const char *destination_folder_problem(const std::string &text, std::string *folder);
+// Checks a Start Menu folder name: it must stay inside the menu folder (no leading "/", no "."
+// or ".." part, no empty part) and hold no line break. The English key of the refusal, or null.
+const char *start_menu_name_problem(const std::string &name);
+
 // The Ready page's summary, CR LF line ends.
 std::string ready_summary(const std::string &destination, bool start_menu_folder, bool all_users,
                           const std::string &folder_name, bool desktop_icon);

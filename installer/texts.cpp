@@ -150,6 +150,23 @@ static const char *const RUSSIAN_TABLE[] = {
 };
 // clang-format on
 
+// Texts of the checks and messages added to the wizard's own table; looked up after it.
+static const char *const RUSSIAN_ADDED_TABLE[] = {
+    "Please enter the folder to install Gardora in.",
+    "Укажите каталог для установки Gardora.",
+    "The folder name must not contain a line break.",
+    "Имя каталога не должно содержать перевод строки.",
+    "The folder must be a full path that begins with / or ~/.",
+    "Каталог должен быть полным путём, начинающимся с / или ~/.",
+    "The Start Menu folder name must be a folder name inside the menu: not empty, not beginning "
+    "with /, without . or .. and without a line break.",
+    "Имя папки в стартовом меню должно быть именем папки внутри меню: не пустым, не начинающимся "
+    "с /, без . и .. и без перевода строки.",
+    "Another Setup is installing Gardora into this folder.",
+    "Другая программа установки уже устанавливает Gardora в этот каталог.",
+    nullptr,
+};
+
 static const char *const *active_text_table = nullptr;
 static int text_table_count = 0;
 
@@ -160,6 +177,10 @@ const char *text_lookup(const char *english)
     for (int i = 0; i + 1 < text_table_count; i += 2) {
         if (strcmp(active_text_table[i], english) == 0)
             return active_text_table[i + 1];
+    }
+    for (int i = 0; RUSSIAN_ADDED_TABLE[i]; i += 2) {
+        if (strcmp(RUSSIAN_ADDED_TABLE[i], english) == 0)
+            return RUSSIAN_ADDED_TABLE[i + 1];
     }
     return english;
 }

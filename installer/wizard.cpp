@@ -109,6 +109,20 @@ static bool ask_ok_cancel(Wizard *wizard, GtkMessageType icon, const char *capti
     return response == GTK_RESPONSE_OK;
 }
 
+// Shows why the wizard cannot go on, with an OK button, over the frame.
+static void show_refusal(Wizard *wizard, const char *text_key)
+{
+    GtkWidget *box =
+        gtk_message_dialog_new(GTK_WINDOW(wizard->frame), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                               GTK_BUTTONS_OK, "%s", display_text(text_lookup(text_key)).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), text_lookup("Gardora Setup"));
+    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    wizard->message_box = box;
+    gtk_dialog_run(GTK_DIALOG(box));
+    wizard->message_box = NULL;
+    gtk_widget_destroy(box);
+}
+
 static void end_wizard(Wizard *wizard)
 {
     wizard->ended = true;
@@ -362,6 +376,23 @@ void wizard_navigate(Wizard *wizard, int step)
 
 void wizard_next_command(Wizard *wizard)
 {
+    if (wizard->page_code == PAGE_DESTINATION) {
+        std::string folder;
+        const char *problem = destination_folder_problem(wizard_destination(wizard), &folder);
+        if (problem) {
+            show_refusal(wizard, problem);
+            return;
+        }
+        if (folder != wizard_destination(wizard))
+            gtk_entry_set_text(GTK_ENTRY(wizard->destination.folder_1024), folder.c_str());
+    }
+    if (wizard->page_code == PAGE_START_MENU && wizard_start_menu_folder_wanted(wizard)) {
+        const char *problem = start_menu_name_problem(wizard_start_menu_folder_name(wizard));
+        if (problem) {
+            show_refusal(wizard, problem);
+            return;
+        }
+    }
     if (wizard->page_code != PAGE_READY) {
         wizard_navigate(wizard, 10);
         return;

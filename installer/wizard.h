@@ -21,6 +21,7 @@ enum PageCode : int {
 const int INSTALL_RESULT_INSTALLED = 0;
 const int INSTALL_RESULT_INTERRUPTED = 1;
 const int INSTALL_RESULT_NOT_RUN = -1;
+const int INSTALL_RESULT_DESTINATION_BUSY = -2; // another Setup installs into the same folder
 
 // Name of the lock a running calendar holds.
 const char CALENDAR_LOCK_NAME[] = "MutexGardora";

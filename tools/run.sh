@@ -13,6 +13,8 @@ fi
 shot="$top/build/gardora-window.png"
 # The display answers before the calendar starts; when Xvfb cannot start, its error is shown.
 bash "$top/tools/with_xvfb.sh" 1024x768x24 bash -c '
+  # The pointer rests in the screen'"'"'s corner, off the window, so no tooltip covers the calendar.
+  xdotool mousemove 1023 767 2>/dev/null || true
   "$1" &
   pid=$!
   for _ in $(seq 1 300); do

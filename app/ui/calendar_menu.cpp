@@ -1,5 +1,6 @@
 #include "app/ui/calendar_menu.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <time.h>
 
 #include "app/moon/intl.h"
@@ -15,6 +16,7 @@
 #include "app/ui/garden_sky.h"
 #include "app/ui/location_dialog.h"
 #include "app/ui/selection.h"
+#include "app/ui/status_note.h"
 
 enum { RIGHT_BUTTON = 3 };
 
@@ -25,6 +27,8 @@ static void on_export_item_activate(GtkMenuItem *item, gpointer data);
 static void on_print_item_activate(GtkMenuItem *item, gpointer data);
 static void on_copy_item_activate(GtkMenuItem *item, gpointer data);
 static void on_location_item_activate(GtkMenuItem *item, gpointer area);
+static void on_calendar_area_hierarchy_changed(GtkWidget *area, GtkWidget *previous_toplevel,
+                                               gpointer accel_group);
 
 static GtkWindow *toplevel_of(GtkWidget *widget)
 {
@@ -47,6 +51,21 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     gtk_widget_show_all(menu.menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu.menu), area, NULL);
 
+    // The month's tools also on the keyboard, wherever the focus is in the window.
+    GtkAccelGroup *accel_group = gtk_accel_group_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu.menu), accel_group);
+    gtk_widget_add_accelerator(menu.print_item, "activate", accel_group, GDK_p, GDK_CONTROL_MASK,
+                               GTK_ACCEL_VISIBLE);
+    gtk_widget_add_accelerator(menu.export_item, "activate", accel_group, GDK_e, GDK_CONTROL_MASK,
+                               GTK_ACCEL_VISIBLE);
+    gtk_widget_add_accelerator(menu.copy_item, "activate", accel_group, GDK_c,
+                               (GdkModifierType)(GDK_CONTROL_MASK | GDK_SHIFT_MASK),
+                               GTK_ACCEL_VISIBLE);
+    g_object_set_data_full(G_OBJECT(area), "calendar-accel-group", accel_group, g_object_unref);
+    g_signal_connect(area, "hierarchy-changed", G_CALLBACK(on_calendar_area_hierarchy_changed),
+                     accel_group);
+    on_calendar_area_hierarchy_changed(area, NULL, accel_group);
+
     g_signal_connect(menu.export_item, "activate", G_CALLBACK(on_export_item_activate), NULL);
     g_signal_connect(menu.print_item, "activate", G_CALLBACK(on_print_item_activate), NULL);
     g_signal_connect(menu.copy_item, "activate", G_CALLBACK(on_copy_item_activate), NULL);
@@ -56,6 +75,37 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
                      menu.menu);
     g_signal_connect(area, "popup-menu", G_CALLBACK(on_calendar_area_popup_menu), menu.menu);
     return menu;
+}
+
+// Letters and digits of text in lower case, every other run of characters one hyphen.
+static void append_name_part(GString *name, const char *text)
+{
+    char *lower = g_utf8_strdown(text, -1);
+    bool hyphen = true;
+    for (const char *p = lower; *p; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (g_unichar_isalnum(c)) {
+            if (hyphen)
+                g_string_append_c(name, '-');
+            g_string_append_unichar(name, c);
+            hyphen = false;
+        } else {
+            hyphen = true;
+        }
+    }
+    g_free(lower);
+}
+
+char *shown_file_stem(void)
+{
+    GString *name = g_string_new(NULL);
+    g_string_printf(name, "gardora-%04d-%02d", month_table.year, month_table.month);
+    if (current_work >= 0 && current_work < GARDEN_WORK_COUNT)
+        append_name_part(name, _(GARDEN_WORK_NAMES[current_work]));
+    if (current_work < WORK_WEEDING && articles_plant && current_plant >= 0 &&
+        current_plant < (int)articles_plant->len)
+        append_name_part(name, g_array_index(articles_plant, PlantRecord, current_plant).name);
+    return g_string_free(name, FALSE);
 }
 
 char *shown_report_text(void)
@@ -86,9 +136,11 @@ GtkWidget *build_export_dialog(GtkWindow *parent)
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
-    char *name = ics_file_name(month_table.month, month_table.year);
+    char *stem = shown_file_stem();
+    char *name = g_strconcat(stem, ".ics", NULL);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name);
     g_free(name);
+    g_free(stem);
     GtkFileFilter *filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, _("Calendar files (*.ics)"));
     gtk_file_filter_add_pattern(filter, "*.ics");
@@ -143,8 +195,13 @@ static void on_export_item_activate(GtkMenuItem *item, gpointer)
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
         path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
     gtk_widget_destroy(dialog);
-    if (path)
-        export_shown_month_or_tell(parent, path);
+    if (path && export_shown_month_or_tell(parent, path)) {
+        char *shown = g_filename_display_name(path);
+        char *note = g_strdup_printf(_("The month is exported to %s."), shown);
+        show_status_note(note);
+        g_free(note);
+        g_free(shown);
+    }
     g_free(path);
 }
 
@@ -166,6 +223,19 @@ static void on_print_item_activate(GtkMenuItem *item, gpointer)
 static void on_copy_item_activate(GtkMenuItem *, gpointer)
 {
     copy_shown_report();
+    show_status_note(_("The month's report is copied to the clipboard."));
+}
+
+// The window the calendar ends up in answers the shortcuts.
+static void on_calendar_area_hierarchy_changed(GtkWidget *area, GtkWidget *previous_toplevel,
+                                               gpointer accel_group)
+{
+    GtkAccelGroup *group = GTK_ACCEL_GROUP(accel_group);
+    if (previous_toplevel && GTK_IS_WINDOW(previous_toplevel))
+        gtk_window_remove_accel_group(GTK_WINDOW(previous_toplevel), group);
+    GtkWidget *toplevel = gtk_widget_get_toplevel(area);
+    if (GTK_IS_WINDOW(toplevel))
+        gtk_window_add_accel_group(GTK_WINDOW(toplevel), group);
 }
 
 static void on_location_item_activate(GtkMenuItem *, gpointer area)

@@ -29,7 +29,12 @@ bool export_shown_month(const char *path, GError **error);
 // that names the file and the reason. Returns whether the file was written.
 bool export_shown_month_or_tell(GtkWindow *parent, const char *path);
 
-// The save dialog of "Export to calendar file…", proposing gardora-<year>-<month>.ics.
+// The name proposed for a file of the shown month: gardora-<year>-<month>, then the work and,
+// for plant works, the plant, in lower case with hyphens. Newly allocated (g_free).
+char *shown_file_stem(void);
+
+// The save dialog of "Export to calendar file…", proposing the shown file stem with ".ics"
+// in the home folder.
 GtkWidget *build_export_dialog(GtkWindow *parent);
 
 // Puts the shown month's text report on the clipboard.

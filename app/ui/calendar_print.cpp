@@ -9,6 +9,7 @@
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/report/report_text.h"
+#include "app/shell/app_state.h"
 #include "app/ui/calendar_menu.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/garden_sky.h"
@@ -166,13 +167,31 @@ static double draw_legend_strip(cairo_t *cr, PangoLayout *layout, double x0, dou
     return text_h + 2 + LEGEND_BAR_PT;
 }
 
+char *printed_title(const char *month_title)
+{
+    // "Calendar for month December 2026"; Russian names the month in its form after "на",
+    // which for a month's name is the nominative in lower case: "Календарь на декабрь 2026".
+    char *month = g_strdup(month_title);
+    if (russian_locale && *month) {
+        const char *rest = g_utf8_next_char(month);
+        char *first = g_utf8_strdown(month, rest - month);
+        char *lowered = g_strconcat(first, rest, NULL);
+        g_free(first);
+        g_free(month);
+        month = lowered;
+    }
+    char *title = g_strdup_printf(_("Calendar for month %s"), month);
+    g_free(month);
+    return title;
+}
+
 void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt)
 {
     double y = 0;
     set_font(layout, "Sans", TITLE_PT, true);
     cairo_set_source_rgb(cr, 0, 0, 0.67);
     char *month = report_month_title(month_table.month, month_table.year);
-    char *title = g_strdup_printf("%s %s", _("Calendar for month"), month);
+    char *title = printed_title(month);
     y += show_text(cr, layout, title, 0, y);
     g_free(title);
     g_free(month);
@@ -206,6 +225,19 @@ void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double h
     g_free(report);
 }
 
+char *proposed_print_file_uri(void)
+{
+    const char *folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (!folder || !g_file_test(folder, G_FILE_TEST_IS_DIR))
+        folder = g_get_home_dir();
+    char *name = g_strdup_printf("gardora-%04d-%02d.pdf", month_table.year, month_table.month);
+    char *path = g_build_filename(folder, name, NULL);
+    char *uri = g_filename_to_uri(path, NULL, NULL);
+    g_free(path);
+    g_free(name);
+    return uri;
+}
+
 GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_pdf_path,
                                           GError **error)
 {
@@ -223,6 +255,15 @@ GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_
     if (export_pdf_path) {
         gtk_print_operation_set_export_filename(operation, export_pdf_path);
         action = GTK_PRINT_OPERATION_ACTION_EXPORT;
+    } else {
+        // Printing to a file proposes the month's name in the documents folder.
+        GtkPrintSettings *settings = gtk_print_settings_new();
+        char *uri = proposed_print_file_uri();
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_operation_set_print_settings(operation, settings);
+        g_object_unref(settings);
+        g_free(uri);
     }
     GtkPrintOperationResult result = gtk_print_operation_run(operation, action, parent, error);
     g_object_unref(operation);

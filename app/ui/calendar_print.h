@@ -9,5 +9,12 @@
 GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_pdf_path,
                                           GError **error);
 
+// Where printing to a file proposes to write: gardora-<year>-<month>.pdf in the user's
+// documents folder (else the home folder), as a file URI. Newly allocated (g_free).
+char *proposed_print_file_uri(void);
+
+// The page's title for the month's title (as "December 2026"); newly allocated (g_free).
+char *printed_title(const char *month_title);
+
 // Draws the page into cr, width_pt by height_pt points.
 void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt);

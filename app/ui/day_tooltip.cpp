@@ -261,6 +261,11 @@ char *shown_work_name(void)
     return g_strdup(work);
 }
 
+const char *calendar_keys_hint(void)
+{
+    return _("Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");
+}
+
 void attach_day_tooltips(GtkWidget *calendar)
 {
     gtk_widget_set_has_tooltip(calendar, TRUE);
@@ -288,7 +293,10 @@ static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean,
             g_free(sky);
             text = joined;
         }
-        gtk_tooltip_set_text(tooltip, text);
+        // Last, the calendar's keys.
+        char *shown = g_strconcat(text, "\n", calendar_keys_hint(), NULL);
+        gtk_tooltip_set_text(tooltip, shown);
+        g_free(shown);
         g_free(text);
         // A move into another cell asks again.
         GdkRectangle area = {cell.x0, cell.y0, cell.x1 - cell.x0, cell.y1 - cell.y0};

@@ -37,5 +37,8 @@ const PlantRecord *shown_plant(void);
 // The shown work's name with the chosen plant's for plant works; a new string (g_free).
 char *shown_work_name(void);
 
+// The calendar's keys, as the last line of a day's tooltip shows them.
+const char *calendar_keys_hint(void);
+
 // Gives each day cell of the calendar area its tooltip.
 void attach_day_tooltips(GtkWidget *calendar);

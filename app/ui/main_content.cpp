@@ -1,5 +1,6 @@
 #include "app/ui/main_content.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -18,6 +19,7 @@
 #include "app/ui/month_keys.h"
 #include "app/ui/moon_glyphs.h"
 #include "app/ui/selection.h"
+#include "app/ui/status_note.h"
 #include "app/ui/subtab_plant.h"
 #include "app/ui/text_report.h"
 
@@ -38,9 +40,14 @@ static const char *const WORK_CAPTIONS[GARDEN_WORK_COUNT] = {
 enum { MONTH_NAME_MAX_CHARS = 59, YEAR_MIN = 1900, YEAR_MAX = 2200 };
 static const int CALENDAR_MIN_SIZE_PX = 100;
 static const int LEGEND_MIN_GAP_PX = 6;
+// The month arrows are small, so that the header keeps to the window's first width.
+static const int MONTH_ARROW_PX = 10;
 
 static void month_year_changed(GtkWidget *widget, gpointer data);
 static void set_current_month_clicked(GtkButton *button, gpointer data);
+static void on_previous_month_clicked(GtkButton *button, gpointer data);
+static gint on_year_spin_input(GtkSpinButton *spin, gdouble *new_value, gpointer data);
+static void on_next_month_clicked(GtkButton *button, gpointer data);
 static void work_combo_changed(GtkComboBox *combo, gpointer data);
 static gboolean on_calendar_area_motion_notify_event(GtkWidget *area, GdkEventMotion *event,
                                                      gpointer data);
@@ -92,6 +99,24 @@ static GtkWidget *markup_label(const char *format, const char *text)
     return label;
 }
 
+// A small arrow button beside the month and year boxes.
+static GtkWidget *month_step_button(GtkArrowType direction, const char *tooltip)
+{
+    GtkWidget *button = gtk_button_new();
+    GtkWidget *arrow = gtk_arrow_new(direction, GTK_SHADOW_NONE);
+    gtk_widget_set_size_request(arrow, MONTH_ARROW_PX, MONTH_ARROW_PX);
+    gtk_container_add(GTK_CONTAINER(button), arrow);
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    GtkRcStyle *thin = gtk_rc_style_new();
+    thin->xthickness = 0;
+    gtk_widget_modify_style(button, thin);
+    g_object_unref(thin);
+    gtk_widget_set_tooltip_text(button, tooltip);
+    // Mouse buttons: the keyboard has Ctrl+Page Up and Down, and the keys stay where they were.
+    gtk_widget_set_can_focus(button, FALSE);
+    return button;
+}
+
 static GtkWidget *build_header_bar(const struct tm *start)
 {
     GtkWidget *bar = gtk_hbox_new(FALSE, 2);
@@ -121,7 +146,18 @@ static GtkWidget *build_header_bar(const struct tm *start)
     gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(year_spin), TRUE);
     gtk_editable_set_editable(GTK_EDITABLE(year_spin), TRUE);
     g_signal_connect(year_spin, "value-changed", G_CALLBACK(month_year_changed), NULL);
+    g_signal_connect(year_spin, "input", G_CALLBACK(on_year_spin_input), NULL);
     gtk_box_pack_start(GTK_BOX(bar), year_spin, FALSE, FALSE, 0);
+
+    // The previous and next month, side by side after the year box.
+    GtkWidget *steps = gtk_hbox_new(FALSE, 0);
+    GtkWidget *previous = month_step_button(GTK_ARROW_LEFT, _("Previous month (Ctrl+Page Up)"));
+    g_signal_connect(previous, "clicked", G_CALLBACK(on_previous_month_clicked), NULL);
+    gtk_box_pack_start(GTK_BOX(steps), previous, FALSE, FALSE, 0);
+    GtkWidget *next = month_step_button(GTK_ARROW_RIGHT, _("Next month (Ctrl+Page Down)"));
+    g_signal_connect(next, "clicked", G_CALLBACK(on_next_month_clicked), NULL);
+    gtk_box_pack_start(GTK_BOX(steps), next, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), steps, FALSE, FALSE, 0);
     return bar;
 }
 
@@ -249,12 +285,20 @@ void update_caption(void)
         gtk_widget_queue_draw(calendar_area);
 }
 
+// A note about the year typed, shown again once the new month's readout has been written.
+static char *pending_year_note = NULL;
+
 static void month_year_changed(GtkWidget *, gpointer)
 {
     build_month_table();
     rate_garden_work();
     update_caption();
     update_date_readout(calendar_area, NULL);
+    if (pending_year_note) {
+        show_status_note(pending_year_note);
+        g_free(pending_year_note);
+        pending_year_note = NULL;
+    }
     // Paint the new month now: a held spin arrow repeats from a timer, which would otherwise
     // keep the queued redraw waiting.
     GdkWindow *window = gtk_widget_get_window(calendar_area);
@@ -293,6 +337,34 @@ void show_current_month(void)
 static void set_current_month_clicked(GtkButton *, gpointer)
 {
     show_current_month();
+}
+
+// A year typed beyond the box's bounds is kept within them, and the status bar says so.
+static gint on_year_spin_input(GtkSpinButton *spin, gdouble *, gpointer)
+{
+    const char *text = gtk_entry_get_text(GTK_ENTRY(spin));
+    char *end = NULL;
+    const long typed = strtol(text, &end, 10);
+    if (end == text || (typed >= YEAR_MIN && typed <= YEAR_MAX))
+        return FALSE;
+    const int kept = typed < YEAR_MIN ? YEAR_MIN : YEAR_MAX;
+    g_free(pending_year_note);
+    pending_year_note =
+        g_strdup_printf(_("The calendar covers the years %d to %d: %ld is shown as %d."),
+                        (int)YEAR_MIN, (int)YEAR_MAX, typed, kept);
+    show_status_note(pending_year_note);
+    // The box's own reading keeps the year within its bounds.
+    return FALSE;
+}
+
+static void on_previous_month_clicked(GtkButton *, gpointer)
+{
+    step_shown_month(-1);
+}
+
+static void on_next_month_clicked(GtkButton *, gpointer)
+{
+    step_shown_month(1);
 }
 
 static void work_combo_changed(GtkComboBox *combo, gpointer)

@@ -77,15 +77,28 @@ static gboolean on_calendar_button_press_event(GtkWidget *calendar, GdkEventButt
     return FALSE;
 }
 
-// Runs before the focused control sees the key, but leaves the keys to text fields and the
-// plant list, which move their cursor with them.
+// Runs before the focused control sees the key. Ctrl+Page Up and Ctrl+Page Down change the
+// month wherever the focus is; a focused text field gets its own editing keys (Ctrl+A selects
+// its text) before the window's shortcuts; the plain month keys are left to text fields and
+// the plant list, which move their cursor with them.
 static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *event, gpointer)
 {
-    const guint modifiers = gtk_accelerator_get_default_mod_mask();
-    if ((event->state & modifiers) != 0 || !month_combo || !year_spin)
+    if (!month_combo || !year_spin)
         return FALSE;
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window));
-    if (focus && (GTK_IS_EDITABLE(focus) || GTK_IS_TREE_VIEW(focus)))
+    const bool page_key = event->keyval == GDK_Page_Up || event->keyval == GDK_Page_Down ||
+                          event->keyval == GDK_KP_Page_Up || event->keyval == GDK_KP_Page_Down;
+    if (modifiers == GDK_CONTROL_MASK && page_key) {
+        step_shown_month(event->keyval == GDK_Page_Up || event->keyval == GDK_KP_Page_Up ? -1 : 1);
+        return TRUE;
+    }
+    if (focus && GTK_IS_EDITABLE(focus)) {
+        if (modifiers != 0)
+            return gtk_window_propagate_key_event(GTK_WINDOW(window), event);
+        return FALSE;
+    }
+    if (modifiers != 0 || (focus && GTK_IS_TREE_VIEW(focus)))
         return FALSE;
     int month_index = 0, year = 0;
     if (!month_after_key(event->keyval, gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)),
@@ -94,4 +107,16 @@ static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *e
         return FALSE;
     show_month(month_index, year);
     return TRUE;
+}
+
+void step_shown_month(int step)
+{
+    if (!month_combo || !year_spin)
+        return;
+    int month_index = 0, year = 0;
+    if (month_after_key(step < 0 ? GDK_Page_Up : GDK_Page_Down,
+                        gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)),
+                        gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), &month_index,
+                        &year))
+        show_month(month_index, year);
 }

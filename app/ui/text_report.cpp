@@ -10,6 +10,7 @@
 #include "app/moon/month_table.h"
 #include "app/moon/plant_catalogue.h"
 #include "app/shell/app_state.h"
+#include "app/ui/report_window.h"
 #include "app/ui/selection.h"
 #include "platform/launcher.h"
 
@@ -111,6 +112,22 @@ static char *settle_fallback(const char *report_path, char *written)
     return written;
 }
 
+// The report handed to the opener, kept until it has answered.
+struct ShownReport {
+    char *path;
+    char *text;
+};
+
+static void on_report_opener_finished(bool succeeded, void *data)
+{
+    ShownReport *shown = (ShownReport *)data;
+    if (!succeeded && gdk_display_get_default())
+        show_report_window(main_window ? GTK_WINDOW(main_window) : NULL, shown->path, shown->text);
+    g_free(shown->path);
+    g_free(shown->text);
+    g_free(shown);
+}
+
 void show_text_report(GtkLinkButton *, const gchar *, gpointer)
 {
     const char *plant_name = NULL;
@@ -122,9 +139,15 @@ void show_text_report(GtkLinkButton *, const gchar *, gpointer)
     char *written = write_report_file(path, text);
     if (written)
         written = settle_fallback(path, written);
-    // Only a file we wrote ourselves is handed to the viewer.
-    if (written)
-        launch_default_application(written);
+    // Only a file we wrote ourselves is handed to the viewer; when the desktop's opener fails,
+    // the calendar shows the report itself.
+    if (written) {
+        ShownReport *shown = g_new0(ShownReport, 1);
+        shown->path = g_strdup(written);
+        shown->text = g_strdup(text);
+        if (!launch_default_application_watched(written, on_report_opener_finished, shown))
+            on_report_opener_finished(false, shown);
+    }
     g_free(written);
     g_free(path);
     g_free(text);

@@ -236,16 +236,26 @@ TEST_F(WizardTest, FinishStartsTheInstalledCalendarWhenAsked)
     ASSERT_TRUE(g_file_set_contents(program.c_str(), script.c_str(), -1, NULL));
     g_chmod(program.c_str(), 0755);
 
-    for (bool wanted : {false, true}) {
+    // Only a complete installation is started: after a failed or interrupted one the folder
+    // holds no calendar of this run (or an earlier one the rollback restored).
+    const struct {
+        int result;
+        bool wanted;
+        bool launched;
+    } cases[] = {{INSTALL_RESULT_INSTALLED, false, false},
+                 {INSTALL_RESULT_INTERRUPTED, true, false},
+                 {-5, true, false},
+                 {INSTALL_RESULT_INSTALLED, true, true}};
+    for (const auto &c : cases) {
         start();
         set_destination(wizard_, folder);
-        wizard_->install_result = INSTALL_RESULT_INTERRUPTED;
+        wizard_->install_result = c.result;
         wizard_->page_code = PAGE_INSTALLING;
         wizard_navigate(wizard_, 10);
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wizard_->finish.launch_1020), wanted);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wizard_->finish.launch_1020), c.wanted);
         cancel();
         EXPECT_TRUE(wizard_->ended);
-        if (wanted) {
+        if (c.launched) {
             ASSERT_TRUE(pump_until([&] { return g_file_test(started.c_str(), G_FILE_TEST_EXISTS); },
                                    20000));
             char *text = NULL;
@@ -258,6 +268,68 @@ TEST_F(WizardTest, FinishStartsTheInstalledCalendarWhenAsked)
         }
         wizard_free(wizard_);
         wizard_ = nullptr;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(DestinationCheck, AcceptsOnlyAbsoluteSingleLineFolders)
+{
+    const std::string home = g_get_home_dir();
+    const struct {
+        const char *text;
+        bool accepted;
+        std::string folder;
+    } cases[] = {
+        {"/opt/Gardora", true, "/opt/Gardora"},
+        {"  /opt/My Apps/Gardora \t", true, "/opt/My Apps/Gardora"},
+        {"~/Apps/Gardora", true, home + "/Apps/Gardora"},
+        {"~", true, home},
+        {"", false, ""},
+        {"   ", false, ""},
+        {"Gardora", false, ""},
+        {"./Gardora", false, ""},
+        {"~other/Gardora", false, ""},
+        {"/opt/Gar\ndora", false, ""},
+        {"/opt/Gar\rdora", false, ""},
+    };
+    for (const auto &c : cases) {
+        std::string folder;
+        const char *problem = destination_folder_problem(c.text, &folder);
+        EXPECT_EQ(problem == nullptr, c.accepted) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(folder, c.folder) << c.text;
+        } else {
+            // Every refusal is said in Russian too.
+            texts_activate_russian(true);
+            EXPECT_STRNE(text_lookup(problem), problem) << problem;
+            texts_activate_russian(false);
+        }
+    }
+}
+
+TEST(StartMenuNameCheck, KeepsTheFolderInsideTheMenu)
+{
+    const struct {
+        const char *name;
+        bool accepted;
+    } cases[] = {
+        {"Gardora", true},     {"Tools/100% Gardora", true}, {"Gardora/", true},
+        {"", false},           {"../../x", false},           {"Tools/../../x", false},
+        {"..", false},         {".", false},                 {"/etc/x", false},
+        {"a//b", false},       {"Gar\ndora", false},
+    };
+    for (const auto &c : cases) {
+        const char *problem = start_menu_name_problem(c.name);
+        EXPECT_EQ(problem == nullptr, c.accepted) << c.name;
+        if (problem) {
+            texts_activate_russian(true);
+            EXPECT_STRNE(text_lookup(problem), problem);
+            texts_activate_russian(false);
+        }
     }
 }
 

@@ -100,5 +100,43 @@ title=$(head -n1 <<<"$month")
 russian=$(LC_ALL=ru_RU.UTF-8 "$root/usr/bin/gardora-report" --work прополка --plant морковь | head -n1)
 [[ "$russian" == "Гардора ("* ]] || fail "the package's catalog was not found: $russian"
 
+# The calendar from the scratch root under a Russian locale: its catalog, and F1 starts the
+# package's help viewer from /usr/lib/gardora on the help file in /usr/share/gardora.
+wait_window() { # title-regex; prints the window's id, waits up to 60 s
+  local id
+  for _ in $(seq 1 600); do
+    id=$(LC_ALL=C.UTF-8 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+if [ -n "${DISPLAY:-}" ]; then
+  home=$scratch/home
+  mkdir -p "$home/config" "$scratch/run"
+  chmod 700 "$scratch/run"
+  (cd / && exec env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$scratch/run" \
+    LC_ALL=ru_RU.UTF-8 "$root/usr/bin/gardora") &
+  calendar=$!
+  if window=$(wait_window '^Гардора 1\.0$'); then
+    xdotool mousemove 0 0 windowfocus --sync "$window" key F1
+    if help=$(wait_window '^Справка Гардоры$'); then
+      viewer=$(xdotool getwindowpid "$help")
+      [ "$(readlink "/proc/$viewer/exe")" = "$root/usr/lib/gardora/hh" ] ||
+        fail "the help came from $(readlink "/proc/$viewer/exe")"
+      kill "$viewer"
+    else
+      fail "F1 in the packaged calendar showed no Russian help"
+    fi
+  else
+    fail "the packaged calendar showed no Russian title"
+  fi
+  kill "$calendar"
+  wait "$calendar" 2>/dev/null
+  [ -e "$root/usr/bin/gardora.ini" ] && fail "the calendar wrote into /usr/bin"
+else
+  echo "no display: the packaged calendar was not started"
+fi
+
 [ $status -eq 0 ] && echo "the package passed every check"
 exit $status

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkprintunixdialog.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -262,9 +264,8 @@ class CalendarMenuTest : public MainWindowTest
 TEST_F(CalendarMenuTest, ItemsSpeakEnglish)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
-    EXPECT_EQ(menu_labels(),
-              (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report",
-                                        "Garden location…"}));
+    EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Export to calendar file…", "Print…",
+                                                       "Copy report", "Garden location…"}));
 }
 
 TEST_F(CalendarMenuTest, ItemsSpeakRussian)
@@ -533,8 +534,19 @@ TEST_F(CalendarMenuTest, ExportDialogProposesTheMonthsFileAndWritesIt)
     g_timeout_add(50, watch_dialogs, &watch);
     gtk_menu_item_activate(GTK_MENU_ITEM(menu_item(0)));
     pump();
-    EXPECT_EQ(proposed, "gardora-2009-03.ics");
-    std::string file = here + "/gardora-2009-03.ics";
+    // The name says the month, the work and the plant.
+    std::string plant_part;
+    for (char c : std::string(g_array_index(articles_plant, PlantRecord, 7).name)) {
+        if (g_ascii_isalnum(c))
+            plant_part += g_ascii_tolower(c);
+        else if (!plant_part.empty() && plant_part.back() != '-')
+            plant_part += '-';
+    }
+    while (!plant_part.empty() && plant_part.back() == '-')
+        plant_part.pop_back();
+    const std::string expected_name = "gardora-2009-03-harvesting-fast-use-" + plant_part + ".ics";
+    EXPECT_EQ(proposed, expected_name);
+    std::string file = here + "/" + expected_name;
     char *ics = NULL;
     ASSERT_TRUE(g_file_get_contents(file.c_str(), &ics, NULL, NULL));
     std::string text = ics;
@@ -564,6 +576,74 @@ TEST_F(CalendarMenuTest, FailedExportIsToldInAMessageDialogAndWritesNothing)
     EXPECT_FALSE(export_shown_month_or_tell(GTK_WINDOW(main_window), target.c_str()));
     EXPECT_EQ(told, "Could not export to “" + target + "”: No such file or directory");
     EXPECT_FALSE(g_file_test((folder() + "/missing").c_str(), G_FILE_TEST_EXISTS));
+}
+
+} // namespace
+
+namespace
+{
+
+// The month's tools on the keyboard, wherever the focus is: Ctrl+Shift+C copies the report and
+// says so in the status bar, Ctrl+E offers the export with the month's, work's and plant's
+// name, Ctrl+P offers printing into the month's file in the documents folder.
+TEST_F(CalendarMenuTest, ShortcutsReachTheMonthsTools)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(3, 0, local_time_of(2009, 3, 10)).c_str());
+    GdkWindow *window = gtk_widget_get_window(main_window);
+    auto press = [&](guint key, int modifiers) {
+        ASSERT_TRUE(
+            gdk_test_simulate_key(window, 5, 5, key, (GdkModifierType)modifiers, GDK_KEY_PRESS));
+    };
+    for (GtkWidget *focus : {calendar_area, work_combo}) {
+        gtk_widget_grab_focus(focus);
+        GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, "before", -1);
+        press(GDK_c, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+        pump();
+        char *copied = gtk_clipboard_wait_for_text(clipboard);
+        ASSERT_NE(copied, nullptr);
+        char *shown = shown_report_text();
+        EXPECT_STREQ(copied, shown);
+        g_free(shown);
+        g_free(copied);
+        EXPECT_EQ(status_text(), "The month's report is copied to the clipboard.");
+    }
+
+    std::string proposed;
+    DialogWatch export_watch = {GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget *dialog) {
+                                    GtkWidget *entry = find_descendant(dialog, GTK_TYPE_ENTRY);
+                                    if (entry)
+                                        proposed = gtk_entry_get_text(GTK_ENTRY(entry));
+                                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                                    return true;
+                                }};
+    g_timeout_add(50, watch_dialogs, &export_watch);
+    press(GDK_e, GDK_CONTROL_MASK);
+    pump();
+    EXPECT_TRUE(export_watch.done);
+    EXPECT_EQ(proposed, "gardora-2009-03-weeding.ics");
+
+    char *uri = proposed_print_file_uri();
+    const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    std::string folder =
+        documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    char *expected = g_filename_to_uri((folder + "/gardora-2009-03.pdf").c_str(), NULL, NULL);
+    EXPECT_STREQ(uri, expected);
+    g_free(expected);
+    // The print dialog comes (the file printer takes the proposal when it is chosen there).
+    bool print_dialog = false;
+    DialogWatch print_watch = {GTK_TYPE_DIALOG, [&](GtkWidget *dialog) {
+                                   if (!GTK_IS_PRINT_UNIX_DIALOG(dialog))
+                                       return false;
+                                   print_dialog = true;
+                                   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                                   return true;
+                               }};
+    g_timeout_add(50, watch_dialogs, &print_watch);
+    press(GDK_p, GDK_CONTROL_MASK);
+    pump();
+    EXPECT_TRUE(print_dialog);
+    g_free(uri);
 }
 
 } // namespace

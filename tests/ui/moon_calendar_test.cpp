@@ -761,8 +761,12 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     char *expected = day_tooltip_text(&month_table, rated_periods, rated_period_count, 26, work);
     g_free(work);
     // UTC names no place: the Moon's rise and set are not guessed.
+    // Last, the calendar's keys.
     EXPECT_EQ(shown, std::string(expected) +
-                         "\nMoonrise, moonset and lunar day: no location is set");
+                         "\nMoonrise, moonset and lunar day: no location is set\n" +
+                         calendar_keys_hint());
+    EXPECT_EQ(std::string(calendar_keys_hint()),
+              "Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");
     EXPECT_NE(shown.find("New moon at "), std::string::npos) << shown;
     EXPECT_NE(shown.find("most unsuccessful"), std::string::npos) << shown;
     g_free(expected);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <math.h>
 #include <string>
@@ -13,10 +14,14 @@
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/shell/app_state.h"
+#include "app/report/report_text.h"
+#include "app/ui/calendar_print.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
 #include "app/ui/main_content.h"
 #include "app/ui/moon_glyphs.h"
+#include "app/ui/selection.h"
+#include "app/ui/subtab_plant.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace
@@ -63,9 +68,6 @@ int mark_seen(GdkPixbuf *pixbuf, double x, double y, double w, double h)
             }
     if (x0 == INT_MAX)
         return -2;
-    // A bar is much wider than high.
-    if ((x1 - x0) >= 2 * (y1 - y0) && (y1 - y0) <= std::max(2, (x1 - x0) / 3))
-        return RATING_NEUTRAL;
     const int rows = y1 - y0;
     std::vector<int> row_ink(rows, 0);
     int total = 0;
@@ -77,6 +79,9 @@ int mark_seen(GdkPixbuf *pixbuf, double x, double y, double w, double h)
             }
     if (total == 0)
         return -2;
+    // A bar fills its bounds; triangles fill about half of theirs.
+    if (total * 4 > (x1 - x0) * rows * 3)
+        return RATING_NEUTRAL;
     int top = 0, bottom = 0;
     for (int r = 0; r < rows / 2; r++) {
         top += row_ink[r];
@@ -287,6 +292,150 @@ TEST_F(ReadableCalendar, LegendColoursThatLookAlikeCarryDifferentMarks)
             }
         // The simulation does make some classes' colours look alike.
         EXPECT_GT(confusable, 2);
+    }
+}
+
+// Ctrl+Page Down and Ctrl+Page Up change the month wherever the focus is, the plant list's
+// included, and leave the chosen plant and the settings file alone; so do the arrow buttons
+// beside the month and year boxes.
+TEST_F(ReadableCalendar, CtrlPageKeysAndArrowButtonsChangeTheMonthFromAnywhere)
+{
+    const std::string ini = ini_text(0, local_time_of(2009, 12, 10));
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+    GdkWindow *window = gtk_widget_get_window(main_window);
+    struct Step {
+        GtkWidget *focus;
+        guint key;
+        int month, year;
+    } steps[] = {
+        {plant_view, GDK_Page_Down, 1, 2010},  {plant_view, GDK_Page_Up, 12, 2009},
+        {year_spin, GDK_Page_Down, 1, 2010},   {marks_check(), GDK_Page_Down, 2, 2010},
+        {calendar_area, GDK_Page_Up, 1, 2010},
+    };
+    for (const Step &s : steps) {
+        gtk_widget_grab_focus(s.focus);
+        pump();
+        ASSERT_EQ(gtk_window_get_focus(GTK_WINDOW(main_window)), s.focus)
+            << G_OBJECT_TYPE_NAME(s.focus);
+        const int plant = current_plant;
+        ASSERT_TRUE(gdk_test_simulate_key(window, 5, 5, s.key, GDK_CONTROL_MASK, GDK_KEY_PRESS));
+        pump();
+        EXPECT_EQ(month_table.month, s.month) << G_OBJECT_TYPE_NAME(s.focus);
+        EXPECT_EQ(month_table.year, s.year) << G_OBJECT_TYPE_NAME(s.focus);
+        EXPECT_EQ(current_plant, plant) << "the list moved";
+    }
+    EXPECT_EQ(settings_file(), ini) << "a month change saves nothing";
+
+    // The arrow buttons after the year box: previous, then next.
+    std::vector<GtkWidget *> arrows;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(year_spin)));
+    for (GList *c = children; c; c = c->next) {
+        if (!GTK_IS_HBOX(c->data))
+            continue;
+        GList *buttons = gtk_container_get_children(GTK_CONTAINER(c->data));
+        for (GList *b = buttons; b; b = b->next)
+            arrows.push_back(GTK_WIDGET(b->data));
+        g_list_free(buttons);
+    }
+    g_list_free(children);
+    ASSERT_EQ(arrows.size(), 2u);
+    gtk_button_clicked(GTK_BUTTON(arrows[0]));
+    pump();
+    EXPECT_EQ(month_table.month, 12);
+    EXPECT_EQ(month_table.year, 2009);
+    gtk_button_clicked(GTK_BUTTON(arrows[1]));
+    gtk_button_clicked(GTK_BUTTON(arrows[1]));
+    pump();
+    EXPECT_EQ(month_table.month, 2);
+    EXPECT_EQ(month_table.year, 2010);
+}
+
+// A dialog that comes up while a key is handled, closed and counted.
+gboolean close_dialogs(gpointer data)
+{
+    int *seen = (int *)data;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *w = windows; w; w = w->next)
+        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+            (*seen)++;
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CLOSE);
+            gtk_widget_hide(GTK_WIDGET(w->data));
+        }
+    g_list_free(windows);
+    return TRUE;
+}
+
+// In the year box Ctrl+A selects its text; the About dialog's shortcut waits for the focus to
+// leave the text field.
+TEST_F(ReadableCalendar, CtrlASelectsTheYearBoxTextInsteadOfOpeningAbout)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(2009, 12, 10)).c_str());
+    int dialogs = 0;
+    const guint watch = g_timeout_add(50, close_dialogs, &dialogs);
+    gtk_widget_grab_focus(year_spin);
+    gtk_editable_select_region(GTK_EDITABLE(year_spin), 0, 0);
+    ASSERT_TRUE(gdk_test_simulate_key(gtk_widget_get_window(main_window), 5, 5, GDK_a,
+                                      GDK_CONTROL_MASK, GDK_KEY_PRESS));
+    pump();
+    int start = -1, end = -1;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(year_spin), &start, &end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(dialogs, 0) << "About opened over the year box";
+    g_source_remove(watch);
+}
+
+// A year typed beyond the year box's bounds is kept within them, and the status bar says so.
+TEST_F(ReadableCalendar, YearBeyondTheBoundsIsToldInTheStatusBar)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(2009, 12, 10)).c_str());
+    struct Case {
+        const char *typed;
+        int year;
+        const char *note;
+    } cases[] = {
+        {"2300", 2200, "The calendar covers the years 1900 to 2200: 2300 is shown as 2200."},
+        {"1500", 1900, "The calendar covers the years 1900 to 2200: 1500 is shown as 1900."},
+    };
+    for (const Case &c : cases) {
+        gtk_entry_set_text(GTK_ENTRY(year_spin), c.typed);
+        gtk_spin_button_update(GTK_SPIN_BUTTON(year_spin));
+        pump();
+        EXPECT_EQ(month_table.year, c.year);
+        EXPECT_EQ(status_text(), c.note);
+    }
+    // A year within the bounds brings no note.
+    gtk_entry_set_text(GTK_ENTRY(year_spin), "2010");
+    gtk_spin_button_update(GTK_SPIN_BUTTON(year_spin));
+    pump();
+    EXPECT_EQ(month_table.year, 2010);
+    EXPECT_EQ(status_text().rfind("Current Data/Time:", 0), 0u) << status_text();
+}
+
+// The printed page's title names the month as each language needs it there; the window's
+// title keeps its own words.
+TEST_F(ReadableCalendar, PrintedTitleNamesTheMonthInTheFormTheLanguageNeeds)
+{
+    struct Case {
+        const char *locale, *expected, *window_title;
+    } cases[] = {
+        {"en_US.UTF-8", "Calendar for month December 2026", "Calendar for month"},
+        {"ru_RU.UTF-8", "Календарь на декабрь 2026", "Календарь на месяц"},
+    };
+    for (const Case &c : cases) {
+        OPEN_WINDOW_OR_SKIP(c.locale, ini_text(3, local_time_of(2026, 12, 10)).c_str());
+        char *month = report_month_title(12, 2026);
+        char *title = printed_title(month);
+        EXPECT_STREQ(title, c.expected);
+        g_free(title);
+        g_free(month);
+        GtkWidget *header = gtk_widget_get_parent(month_combo);
+        GList *children = gtk_container_get_children(GTK_CONTAINER(header));
+        ASSERT_TRUE(children && GTK_IS_LABEL(children->data));
+        EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(children->data))),
+                  std::string(c.window_title) + " ");
+        g_list_free(children);
+        TearDown();
     }
 }
 
