@@ -195,12 +195,28 @@ static void on_next_button_clicked(GtkButton *, gpointer data)
     if (window)
         gdk_window_set_cursor(window, nullptr);
 
-    if (result.log_opened)
+    if (result.complete) {
         uninstall_message(owner, uninstall_lookup("The program is removed completely!"),
                           GTK_MESSAGE_INFO, GTK_BUTTONS_OK);
-    else
-        uninstall_message(owner, uninstall_lookup("The program is not removed completely!"),
-                          GTK_MESSAGE_WARNING, GTK_BUTTONS_OK);
+    } else {
+        // Says what stayed (the first few), so the user can free it and run the removal again.
+        std::string text = uninstall_lookup("The program is not removed completely!");
+        if (!result.left.empty()) {
+            text += "\n\n";
+            text += uninstall_lookup("These could not be removed; the uninstaller and its log "
+                                     "stay, so that you can run it again:");
+            const size_t SHOWN_PATHS = 8;
+            for (size_t i = 0; i < result.left.size() && i < SHOWN_PATHS; ++i) {
+                char *shown = g_filename_display_name(result.left[i].c_str());
+                text += "\n";
+                text += shown;
+                g_free(shown);
+            }
+            if (result.left.size() > SHOWN_PATHS)
+                text += "\n...";
+        }
+        uninstall_message(owner, text.c_str(), GTK_MESSAGE_WARNING, GTK_BUTTONS_OK);
+    }
     end_dialog(state);
 }
 

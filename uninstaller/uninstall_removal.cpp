@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include "install_log/install_log.h"
 #include "platform/registry.h"
@@ -50,6 +51,87 @@ std::string running_program_path(void)
     return result;
 }
 
+bool absolute_line_is_ours(const std::string &line, const std::string &base,
+                           const std::vector<std::string> &roots)
+{
+    // No part may climb out of the folder it names.
+    if (line.find("/../") != std::string::npos || g_str_has_suffix(line.c_str(), "/.."))
+        return false;
+    std::string folder = base.size() > 1 && base.back() == '/' ? base.substr(0, base.size() - 1)
+                                                                 : base;
+    if (line == base || line == folder || g_str_has_prefix(line.c_str(), base.c_str()))
+        return true;
+    for (std::string root : roots) {
+        if (root.empty())
+            continue;
+        if (root.back() != '/')
+            root += '/';
+        if (!g_str_has_prefix(line.c_str(), root.c_str()) || line.size() == root.size())
+            continue;
+        // What the work makes there: desktop entries and the menu folder that holds them.
+        if (g_str_has_suffix(line.c_str(), ".desktop"))
+            return true;
+        struct stat info;
+        if (g_lstat(line.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+
+const char SHELL_FOLDERS_KEY[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+std::vector<std::string> shortcut_roots()
+{
+    std::vector<std::string> roots;
+    const std::pair<RegistryRoot, const char *> folders[] = {
+        {RegistryRoot::current_user, "Desktop"},
+        {RegistryRoot::current_user, "Programs"},
+        {RegistryRoot::local_machine, "Common Desktop"},
+        {RegistryRoot::local_machine, "Common Programs"},
+    };
+    for (const auto &folder : folders) {
+        std::string path;
+        if (registry_read_value(folder.first, SHELL_FOLDERS_KEY, folder.second, &path) &&
+            g_path_is_absolute(path.c_str()) && path != "/")
+            roots.push_back(path);
+    }
+    return roots;
+}
+
+std::vector<std::string> complete_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    size_t end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return g_lstat(path.c_str(), &info) == 0;
+}
+
+bool empty_folder(const std::string &path)
+{
+    GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
+    if (!dir)
+        return false;
+    bool empty = g_dir_read_name(dir) == nullptr;
+    g_dir_close(dir);
+    return empty;
+}
+
+} // namespace
+
 RemovalResult remove_installation(const std::string &program_path, const std::string &temp_folder)
 {
     RemovalResult result;
@@ -59,8 +141,47 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
     result.log_opened = install_log_read(result.log_path, &log_text);
     if (!result.log_opened)
         return result;
-    g_unlink(result.log_path.c_str());
-    install_log_remove_paths(log_text, base);
+
+    // The log, the program and the folder's own line go last, once all else is gone.
+    gchar *program_name = g_path_get_basename(program_path.c_str());
+    std::vector<std::string> roots = shortcut_roots();
+    std::string first_text, last_text;
+    std::vector<std::string> checked;
+    for (const std::string &line : complete_lines(log_text)) {
+        bool absolute = !line.empty() && line[0] == '/';
+        if (absolute && !absolute_line_is_ours(line, base, roots))
+            continue;
+        std::string path = absolute ? line : base + line;
+        if (line == INSTALL_LOG_NAME || line == program_name || path == base ||
+            path + "/" == base) {
+            last_text += line + "\n";
+        } else {
+            first_text += line + "\n";
+            checked.push_back(path);
+        }
+    }
+    g_free(program_name);
+    install_log_remove_paths(first_text, base);
+
+    // A folder that holds only what the user put there stays, and that is no failure.
+    for (const std::string &path : checked) {
+        struct stat info;
+        if (g_lstat(path.c_str(), &info) != 0)
+            continue;
+        if (!S_ISDIR(info.st_mode) || empty_folder(path))
+            result.left.push_back(path);
+    }
+    if (!result.left.empty())
+        return result;
+
+    install_log_remove_paths(last_text, base);
+    if (!exists(program_path))
+        g_unlink(result.log_path.c_str());
+    result.complete = !exists(result.log_path) && !exists(program_path);
+    if (!result.complete) {
+        result.left.push_back(exists(program_path) ? program_path : result.log_path);
+        return result;
+    }
     delete_registry_entries();
     result.script_path = start_cleanup_script(program_path, temp_folder);
     return result;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #define INSTALL_LOG_NAME "uninstall.txt"
 
@@ -14,13 +15,23 @@ std::string program_folder(const std::string &program_path);
 std::string running_program_path(void);
 
 struct RemovalResult {
-    bool log_opened;         // the removal counts as done whenever the log could be read
+    bool log_opened = false; // the log could be read
+    bool complete = false;   // every path of the log is gone; only then is the log deleted
     std::string log_path;    // the log looked for
     std::string script_path; // the clean-up script started, empty when none
+    std::vector<std::string> left; // the paths that could not be removed
 };
 
-// Reads the log beside program_path whole and deletes it, runs the removal passes with the
-// program's folder as base, deletes the registry entries and starts the clean-up script. When
-// the log cannot be read nothing at all is touched. The script goes into a new folder made in
-// temp_folder.
+// Whether an absolute log line names something the install work makes: the installation folder
+// (base) or a path in it, or a desktop entry or folder in one of the desktop and
+// applications-menu folders in roots. Any other absolute line is someone else's and stays.
+bool absolute_line_is_ours(const std::string &line, const std::string &base,
+                           const std::vector<std::string> &roots);
+
+// Reads the log beside program_path and runs the removal passes with the program's folder as
+// base, over every line but the log, the program itself and the folder's own line. When all of
+// those are gone it deletes the log, the program and the folder (once empty), the registry
+// entries, and starts the clean-up script, whose folder is made in temp_folder. When something
+// stays, the log, the program and the registry entries stay too, so that a later run can try
+// again. When the log cannot be read nothing at all is touched.
 RemovalResult remove_installation(const std::string &program_path, const std::string &temp_folder);

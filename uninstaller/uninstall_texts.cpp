@@ -29,6 +29,13 @@ const TextPair RUSSIAN_TEXTS[] = {
     {"The program is not removed completely!", "Программа удалена не полностью!"},
 };
 
+// Texts added to the uninstaller's own nine; looked up after them.
+const TextPair RUSSIAN_ADDED_TEXTS[] = {
+    {"These could not be removed; the uninstaller and its log stay, so that you can run it again:",
+     "Не удалось удалить следующее; программа удаления и её журнал остаются, чтобы Вы могли "
+     "запустить её снова:"},
+};
+
 bool russian_active = false;
 
 } // namespace
@@ -61,6 +68,10 @@ const char *uninstall_lookup(const char *key)
     if (!russian_active)
         return key;
     for (const TextPair &pair : RUSSIAN_TEXTS) {
+        if (strcmp(pair.english, key) == 0)
+            return pair.russian;
+    }
+    for (const TextPair &pair : RUSSIAN_ADDED_TEXTS) {
         if (strcmp(pair.english, key) == 0)
             return pair.russian;
     }

@@ -268,6 +268,26 @@ const char *moon_event_title(const AlmanacEvent *event)
     return (event->kind == EVENT_SOLAR_ECLIPSE ? SOLAR : LUNAR)[type - ECLIPSE_PENUMBRAL];
 }
 
+bool almanac_matches_table(const MonthAlmanac *almanac, const MonthTable *table)
+{
+    // Noon of day 1 lies half a day (give or take a change of clock) after the month's start;
+    // any other month's lies four weeks and more away.
+    return almanac && table && almanac->day_count > 0 &&
+           almanac->day_count == table->days_in_month &&
+           fabs(almanac->days[0].noon - (table->month_start + 0.5)) < 0.25;
+}
+
+bool almanac_day_has_mark(const MonthAlmanac *almanac, int day)
+{
+    for (int i = 0; almanac && i < almanac->event_count; i++) {
+        const AlmanacEvent &event = almanac->events[i];
+        if (event.day == day && event.kind != EVENT_NORTHERNMOST &&
+            event.kind != EVENT_SOUTHERNMOST)
+            return true;
+    }
+    return false;
+}
+
 const char *day_element_title(int element)
 {
     static const char *const TITLES[] = {N_("Fruit day"), N_("Root day"), N_("Flower day"),

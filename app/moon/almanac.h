@@ -92,6 +92,13 @@ int find_moon_events(Instant from, Instant to, AlmanacEvent *events, int capacit
 EclipseType solar_eclipse_at(Instant syzygy, Instant *greatest);
 EclipseType lunar_eclipse_at(Instant syzygy, Instant *greatest);
 
+// Whether almanac is the one of table's month (computed from it or from an equal table).
+bool almanac_matches_table(const MonthAlmanac *almanac, const MonthTable *table);
+
+// Whether day of the month holds a perigee, an apogee, a node or an eclipse: the events that
+// moon-gardening traditions keep free of garden work, which the calendar marks.
+bool almanac_day_has_mark(const MonthAlmanac *almanac, int day);
+
 // Names of event kinds and eclipse types for files other programs read: "perigee",
 // "ascending_node", "solar_eclipse" ...; "total", "annular", "hybrid", "partial", "penumbral".
 const char *moon_event_key(MoonEventKind kind);

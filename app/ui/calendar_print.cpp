@@ -89,7 +89,8 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
                            false,
                            show_rating_marks,
                            0,
-                           moon_seen_from_south()};
+                           moon_seen_from_south(),
+                           &month_almanac};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);
     if (month->days == 0) {

@@ -170,7 +170,7 @@ const MonthLayout &calendar_layout(GtkWidget *area)
                            week_start,   (double)key.width, (double)key.height,
                            (double)hdrH, (double)number_w,  (double)number_h,
                            true,         show_rating_marks, key.today,
-                           moon_seen_from_south()};
+                           moon_seen_from_south(), &month_almanac};
     // A first pass gives the cells' size, which sets the numbers' size for the second.
     layout_month(in, &shown_layout);
     const double scale =

@@ -1,5 +1,6 @@
 #include "app/ui/engine_calls.h"
 
+#include "app/moon/almanac.h"
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/ui/main_content.h"
@@ -13,6 +14,7 @@ void build_month_table(void)
     int month = gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) + 1;
     int year = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin));
     compute_month_table(month, year, &month_table);
+    compute_month_almanac(&month_table, &month_almanac);
 }
 
 void rate_garden_work(void)

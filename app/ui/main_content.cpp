@@ -14,6 +14,7 @@
 #include "app/ui/garden_sky.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/date_formats.h"
+#include "app/ui/day_almanac.h"
 #include "app/ui/day_tooltip.h"
 #include "app/ui/engine_calls.h"
 #include "app/ui/month_keys.h"
@@ -204,6 +205,7 @@ static GtkWidget *build_calendar_column(void)
     g_signal_connect(calendar_area, "enter-notify-event",
                      G_CALLBACK(on_calendar_area_enter_notify_event), NULL);
     attach_day_tooltips(calendar_area);
+    attach_day_almanac();
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
     attach_calendar_menu(calendar_area);
     // The garden's location as the settings hold it when the window is built.

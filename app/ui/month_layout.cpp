@@ -452,6 +452,7 @@ void layout_month(const MonthLayoutInput &in, MonthLayout *out)
         out->grid_top = in.header_h;
     }
     const GlyphLimits limits = glyph_limits(in.number_h);
+    const MonthAlmanac *almanac = almanac_matches_table(in.almanac, table) ? in.almanac : NULL;
     int c = out->first_column, row = 0;
     for (int d = 1; d <= n; d++) {
         if (c > 6) {
@@ -483,6 +484,7 @@ void layout_month(const MonthLayoutInput &in, MonthLayout *out)
         out->mark_count[i] = in.with_marks ? place_day_marks(out->glyphs[i], cell.x, cell.w,
                                                              stretches, rated, out->marks[i])
                                            : 0;
+        out->event_mark[i] = out->glyphs[i].has_event && almanac && almanac_day_has_mark(almanac, d);
         c++;
     }
 }

@@ -4,6 +4,7 @@
 // window's painter, the printed page and the tooltip.
 #pragma once
 
+#include "app/moon/almanac.h"
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/ui/day_moon.h"
@@ -90,6 +91,7 @@ struct MonthLayoutInput {
     bool with_marks;
     int today; // day of the month framed as today, 0 for none
     bool seen_from_south; // the garden lies south of the equator: half discs mirrored
+    const MonthAlmanac *almanac; // its days with a Moon event get the extra mark; NULL for none
 };
 
 struct CellBox {
@@ -109,6 +111,8 @@ struct MonthLayout {
     int sign_index[MONTH_LAYOUT_DAYS][2];
     int mark_count[MONTH_LAYOUT_DAYS];
     PlacedMark marks[MONTH_LAYOUT_DAYS][MAX_DAY_STRETCHES];
+    // A perigee, apogee, node or eclipse on the day, and its cell has room for the extra mark.
+    bool event_mark[MONTH_LAYOUT_DAYS];
 };
 
 // Lays out the whole month; a pure function of its input.

@@ -333,6 +333,21 @@ void paint_glyph(cairo_t *cr, bool cached, int kind, int value, double x, double
     cairo_restore(cr);
 }
 
+// The mark of a day with a perigee, apogee, node or eclipse: a diamond, unlike the rating
+// marks' triangles and bar, in the signs' ink.
+void draw_event_mark(cairo_t *cr, double x, double y, double size)
+{
+    const double r = size / 2.0, cx = x + r, cy = y + r;
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx, cy - r);
+    cairo_line_to(cr, cx + r, cy);
+    cairo_line_to(cr, cx, cy + r);
+    cairo_line_to(cr, cx - r, cy);
+    cairo_close_path(cr);
+    set_colour(cr, INK);
+    cairo_fill(cr);
+}
+
 // Two pixels wide, one pixel in from the cell's outline.
 void draw_today_frame(cairo_t *cr, const CellBox &cell)
 {
@@ -387,6 +402,8 @@ void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cache
         const PlacedMark &mark = layout.marks[i][m];
         paint_glyph(cr, cached, GLYPH_MARK, mark.rating_class, mark.x, mark.y, mark.size);
     }
+    if (layout.event_mark[i])
+        draw_event_mark(cr, g.event_x, g.event_y, g.event_size);
     if (layout.today == day)
         draw_today_frame(cr, layout.cells[i]);
     cairo_restore(cr);

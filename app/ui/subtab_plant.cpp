@@ -1,5 +1,6 @@
 #include "app/ui/subtab_plant.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "app/moon/intl.h"
@@ -20,6 +21,7 @@ static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter
 static gint keep_store_order(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer data);
 static void restore_selected_plant(void);
 static void on_plant_view_state_changed(GtkWidget *view, GtkStateType previous, gpointer data);
+static gboolean snap_plant_list_to_row(gpointer data);
 
 static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer)
 {
@@ -124,6 +126,14 @@ static void restore_selected_plant(void)
         gtk_tree_view_set_cursor(GTK_TREE_VIEW(plant_view), path, NULL, FALSE);
         gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(plant_view), path, NULL, TRUE, 0.5, 0.5);
         gtk_tree_path_free(path);
+        // Once the centring has been applied (after the list is laid out and drawn), the list
+        // starts on a whole row.
+        static guint snap_source = 0;
+        if (snap_source)
+            g_source_remove(snap_source);
+        g_object_set_data(G_OBJECT(plant_view), "snap-source", &snap_source);
+        snap_source = g_idle_add_full(G_PRIORITY_LOW, snap_plant_list_to_row,
+                                      g_object_ref(plant_view), g_object_unref);
         return;
     }
 }
@@ -186,4 +196,35 @@ void plant_selection_changed(GtkTreeSelection *selection, gpointer)
     settings_set_integer("Common", "cur_plant_plant", current_plant);
     rate_garden_work();
     update_caption();
+}
+
+// Moves the centred list by less than half a row, so that no row is cut at its top edge. Waits
+// (as an idle source) until the list, data, has its window; ends when the list is taken down.
+static gboolean snap_plant_list_to_row(gpointer data)
+{
+    GtkWidget *view = GTK_WIDGET(data);
+    guint *source = (guint *)g_object_get_data(G_OBJECT(view), "snap-source");
+    if (!gtk_widget_get_parent(view)) {
+        *source = 0;
+        return FALSE;
+    }
+    GtkTreePath *first = gtk_tree_path_new_first();
+    GdkRectangle row = {};
+    if (gtk_widget_get_realized(view))
+        gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), first, NULL, &row);
+    gtk_tree_path_free(first);
+    if (row.height <= 0)
+        return TRUE;
+    *source = 0;
+    GtkAdjustment *adjustment = gtk_tree_view_get_vadjustment(GTK_TREE_VIEW(view));
+    if (!adjustment)
+        return FALSE;
+    const double value = gtk_adjustment_get_value(adjustment);
+    const double highest =
+        gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+    double whole = floor(value / row.height + 0.5) * row.height;
+    whole = CLAMP(whole, gtk_adjustment_get_lower(adjustment), MAX(highest, 0.0));
+    if (whole != value)
+        gtk_adjustment_set_value(adjustment, whole);
+    return FALSE;
 }

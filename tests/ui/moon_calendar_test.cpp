@@ -675,7 +675,9 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
         fill('@', hhmm(ingress));
         fill('#', hhmm(full + 12 * 60));
         fill('$', hhmm(full));
-        EXPECT_EQ(text, expected);
+        // Lines that other parts of the window add follow the tooltip's own.
+        EXPECT_EQ(text.substr(0, expected.size()), expected);
+        EXPECT_TRUE(text.size() == expected.size() || text[expected.size()] == '\n') << text;
         TearDown();
     }
 }

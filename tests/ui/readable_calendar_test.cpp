@@ -439,4 +439,33 @@ TEST_F(ReadableCalendar, PrintedTitleNamesTheMonthInTheFormTheLanguageNeeds)
     }
 }
 
+// At the first size the plant list starts on a whole row, whichever plant it centres.
+TEST_F(ReadableCalendar, PlantListStartsOnAWholeRow)
+{
+    for (int plant : {0, 20, 40}) {
+        const std::string ini =
+            "[Common]\ncur_plant_date=" + std::to_string(local_time_of(2009, 3, 10)) +
+            "\ncur_plant_work=0\ncur_plant_plant=" + std::to_string(plant) +
+            "\ncur_plant_filtr=0\n";
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
+        pump();
+        GdkRectangle visible;
+        gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(plant_view), &visible);
+        GtkTreePath *first = gtk_tree_path_new_first();
+        GdkRectangle row;
+        gtk_tree_view_get_background_area(GTK_TREE_VIEW(plant_view), first, NULL, &row);
+        gtk_tree_path_free(first);
+        ASSERT_GT(row.height, 0);
+        GtkAdjustment *adjustment = gtk_tree_view_get_vadjustment(GTK_TREE_VIEW(plant_view));
+        const int value = (int)gtk_adjustment_get_value(adjustment);
+        const int highest =
+            (int)(gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));
+        // Scrolled to a whole row, unless the list's end holds it.
+        EXPECT_TRUE(value % row.height == 0 || value == highest)
+            << "plant " << plant << ": the top row is cut by " << value % row.height << " of "
+            << row.height << " pixels";
+        TearDown();
+    }
+}
+
 } // namespace

@@ -69,6 +69,12 @@ class FakeInstallation : public testing::Test
                              folder + "bin/Gardora");
         registry_write_value(RegistryRoot::local_machine, std::string(UNINSTALL_KEY) + "\\Other",
                              "DisplayName", "Other 2.0");
+        // The desktop and menu folders the install work used, as the system names them.
+        const char shell_folders[] =
+            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+        registry_write_value(RegistryRoot::current_user, shell_folders, "Desktop", desktop);
+        registry_write_value(RegistryRoot::current_user, shell_folders, "Programs",
+                             scratch.path + "/applications");
         registry_write_value(RegistryRoot::current_user, RUN_KEY, "Gardora", "x");
         registry_write_value(RegistryRoot::current_user, RUN_KEY, "Other", "y");
         return log;
@@ -128,6 +134,52 @@ TEST_F(FakeInstallation, AFilePlantedInsideKeepsTheFolderAndItself)
     expect_registry_cleaned();
     EXPECT_TRUE(wait_until([&] { return !path_exists(path_folder(result.script_path)); }));
     EXPECT_TRUE(path_exists(folder + "bin/notes.txt"));
+}
+
+TEST_F(FakeInstallation, ATamperedAbsoluteLineKeepsWhatItNames)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    std::string log = install(folder);
+    std::string important = scratch.path + "/important.txt";
+    write_file(important, "the user's");
+    g_mkdir_with_parents((scratch.path + "/applications/Other").c_str(), 0700);
+    write_file(scratch.path + "/applications/Other/notes.txt", "the user's");
+    for (const std::string &line :
+         {important, desktop + "notes.txt", scratch.path + "/applications/Other/notes.txt",
+          desktop + "../important.txt", menu + "/../../important.txt"})
+        log += line + "\n";
+    write_file(folder + "uninstall.txt", log);
+
+    RemovalResult result = remove_installation(folder + "uninstall", tmp);
+    EXPECT_TRUE(result.complete);
+    EXPECT_TRUE(path_exists(important));
+    EXPECT_TRUE(path_exists(scratch.path + "/applications/Other/notes.txt"));
+    EXPECT_FALSE(path_exists(folder));
+    expect_shortcuts_gone();
+}
+
+TEST(AbsoluteLines, OnlyWhatTheInstallWorkMakesWhereItMakesIt)
+{
+    const std::vector<std::string> roots = {"/home/u/Desktop", "/home/u/.local/share/applications"};
+    const struct {
+        const char *line;
+        bool ours;
+    } cases[] = {
+        {"/opt/Gardora/", true},
+        {"/opt/Gardora", true},
+        {"/opt/Gardora/bin/Gardora", true},
+        {"/home/u/Desktop/Gardora.desktop", true},
+        {"/home/u/.local/share/applications/Gardora/Gardora Help.desktop", true},
+        {"/home/u/important.txt", false},
+        {"/home/u/Desktop/notes.txt", false},
+        {"/home/u/Desktop/../important.desktop", false},
+        {"/opt/Gardora/../important.txt", false},
+        {"/opt/Gardora-other/x", false},
+        {"/home/u/Desktop", false},
+        {"/etc/passwd", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(absolute_line_is_ours(c.line, "/opt/Gardora/", roots), c.ours) << c.line;
 }
 
 TEST_F(FakeInstallation, AnInstallationMovedWithItsLogIsRemovedFromTheNewPlace)

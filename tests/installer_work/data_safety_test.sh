@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# What the user already has survives the setup programs, driven as a user would under X:
+#  1. the Destination page refuses an empty and a relative folder with a message and stays;
+#  2. a re-install into an installation whose settings the user changed, cancelled on the
+#     Installing page, leaves the earlier installation, its settings and its registry entry
+#     whole, and the wizard ends with a non-zero status;
+#  3. an uninstall that cannot remove everything (a read-only folder inside) says so and keeps
+#     its log, itself and the registry entry; once the folder is writable again a second run
+#     removes all.
+# Usage: data_safety_test.sh <build-folder>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+installer=$build/bin/CRVInstaller2
+[ -n "${DISPLAY:-}" ] || { echo "needs a display (the test command runs under xvfb-run)"; exit 1; }
+scratch=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+. "$(dirname "$0")/../x_session.sh"
+use_scratch_home "$scratch"
+export LC_ALL=en_US.UTF-8
+registry=$GARDORA_REGISTRY_DIR/HKEY_LOCAL_MACHINE.ini
+program_files="$scratch/Program Files"
+folder="$program_files/Gardora/"
+printf '[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\nProgramFilesDir=%s\n' "$program_files" \
+  >"$registry"
+
+start_wizard() {
+  (cd "$scratch" && exec "$installer") &
+  wizard=$!
+  pids+=($wizard)
+  frame=$(wait_window "^Gardora Setup - Welcome\$") || fail "the wizard did not open"
+}
+
+# Presses Next on the Destination page with the folder field holding $1; expects a refusal.
+expect_refused() { # text
+  click_units "$frame" 4 55 258 14
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  [ -n "$1" ] && xdotool type --delay 20 "$1"
+  press "$frame" alt+n
+  box=$(wait_window '^Gardora Setup$') || fail "no message for the folder \"$1\""
+  press "$box" Return
+  wait_no_window '^Gardora Setup$' || fail "the message stayed"
+  [ "$(window_title "$frame")" = "Gardora Setup - Select Destination Directory" ] ||
+    fail "the folder \"$1\" was taken"
+}
+
+# 1. Refused folders, then a complete installation without starting the calendar.
+start_wizard
+wizard_step "$frame" alt+n "License Agreement"
+click_units "$frame" 200 193 50 14
+wait_window "^Gardora Setup - Select Destination Directory\$" >/dev/null || fail "no destination"
+expect_refused ""
+expect_refused "relative/Gardora"
+wizard_to_ready_from_destination() {
+  click_units "$frame" 4 55 258 14
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 20 "$1"
+  wizard_step "$frame" alt+n "Select Start Menu Folder and icons"
+  wizard_step "$frame" alt+n "Ready to install"
+}
+wizard_to_ready_from_destination "$folder"
+wizard_step "$frame" alt+i "Installing"
+wait_window "^Gardora Setup - Install complete\$" 180 >/dev/null || fail "the installation did not end"
+click_units "$frame" 108 149 217 10 # "Launch Gardora Now" off
+click_units "$frame" 274 193 50 14  # Finish
+wait_exit "$wizard"
+[ "$code" = 0 ] || fail "a complete installation ended with $code"
+[ -x "${folder}bin/Gardora" ] || fail "not installed"
+
+# 2. The user's settings, then a re-install cancelled while it runs.
+printf '[Common]\ncur_plant_work=3\n' >"${folder}bin/gardora.ini"
+snapshot() { (cd "$folder" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+before=$(snapshot)
+start_wizard
+wizard_to_ready "$frame"
+wizard_step "$frame" alt+i "Installing"
+click_units "$frame" 274 193 50 14 # Cancel
+wait_window "^Gardora Setup - Install complete\$" 120 >/dev/null || fail "Cancel did not end the run"
+[ "$(snapshot)" = "$before" ] || {
+  diff <(echo "$before") <(snapshot) || true
+  fail "the earlier installation changed"
+}
+grep -qxF "UninstallString=${folder}uninstall" "$registry" || fail "the registry entry went"
+click_units "$frame" 274 193 50 14 # Finish
+wait_exit "$wizard"
+[ "$code" != 0 ] && [ "$code" != 255 ] || fail "an interrupted installation ended with $code"
+
+# 3. An uninstall that cannot remove a read-only folder's files keeps the way back.
+uninstall_once() { # [wrapper...]
+  "$@" "${folder}uninstall" &
+  local pid=$!
+  pids+=($pid)
+  wait_windows $pid 1 || fail "the uninstaller showed no dialog"
+  local dialog
+  dialog=$(windows_of $pid | head -n 1)
+  press "$dialog" Return
+  wait_windows $pid 2 || fail "no result message"
+  message=$(window_title "$(other_window_of $pid "$dialog")")
+  press "$(other_window_of $pid "$dialog")" Return
+  wait_exit $pid
+}
+# A read-only mount refuses even the superuser, unlike a folder's mode.
+uninstall_once unshare -rm sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" &&
+  shift && exec "$@"' sh "${folder}bin"
+[ -f "${folder}uninstall.txt" ] || fail "the log went although files stayed"
+[ -x "${folder}uninstall" ] || fail "the uninstaller went although files stayed"
+grep -qxF "UninstallString=${folder}uninstall" "$registry" || fail "the registry entry went"
+[ -f "${folder}bin/Gardora" ] || fail "the read-only folder lost its files"
+uninstall_once
+[ ! -e "$folder" ] || fail "left after the second run: $(cd "$folder" && find .)"
+! grep -qF 'Uninstall\Gardora]' "$registry" || fail "the registry entry stayed"
+echo "the earlier installation, the settings and the way back survived"
