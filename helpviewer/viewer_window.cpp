@@ -61,6 +61,9 @@ static void fill_contents(ViewerWindow *viewer)
     reverse_children(viewer->contents_store, NULL);
 }
 
+// The contents pane's width: the titles' own plus the frame and a vertical scroll bar.
+enum { CONTENTS_MIN_W_PX = 220, CONTENTS_MAX_W_PX = 340, CONTENTS_FRAME_PX = 24 };
+
 ViewerWindow *viewer_window_new(const std::string &path)
 {
     ViewerWindow *viewer = new ViewerWindow();
@@ -91,7 +94,13 @@ ViewerWindow *viewer_window_new(const std::string &path)
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(contents_scroll), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(contents_scroll), viewer->contents_view);
-    gtk_widget_set_size_request(contents_scroll, 220, -1);
+    // As wide as the longest title (with its indent), within reason: no narrower than before,
+    // no wider than a good part of the window.
+    GtkRequisition titles;
+    gtk_widget_size_request(viewer->contents_view, &titles);
+    const int contents_w =
+        CLAMP(titles.width + CONTENTS_FRAME_PX, CONTENTS_MIN_W_PX, CONTENTS_MAX_W_PX);
+    gtk_widget_set_size_request(contents_scroll, contents_w, -1);
     gtk_paned_pack1(GTK_PANED(panes), contents_scroll, FALSE, TRUE);
 
     viewer->page_view = gtk_text_view_new();

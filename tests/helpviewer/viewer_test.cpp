@@ -500,6 +500,28 @@ TEST(HelpViewer, WindowClassIsHHParent)
     viewer_window_free(viewer);
 }
 
+// The contents pane shows its titles whole: it is as wide as the longest of them, within a
+// limit, in both help files.
+TEST(HelpViewer, ContentsPaneFitsItsLongestTitle)
+{
+    REQUIRE_DISPLAY();
+    for (const char *file : {"/Gardora.chm", "/Gardora_ru.chm"}) {
+        ViewerWindow *viewer = viewer_window_new(STAGE_BIN + file);
+        gtk_widget_show(viewer->window);
+        pump_events(50);
+        GtkRequisition titles;
+        gtk_widget_size_request(viewer->contents_view, &titles);
+        GtkAllocation pane;
+        gtk_widget_get_allocation(gtk_widget_get_parent(viewer->contents_view), &pane);
+        if (titles.width <= 300) {
+            EXPECT_GE(pane.width, titles.width) << file << ": a title is cut";
+        }
+        EXPECT_LE(pane.width, 340 + 8) << file;
+        gtk_widget_destroy(viewer->window);
+        viewer_window_free(viewer);
+    }
+}
+
 TEST(HelpViewer, ClickOnALinkAndOnTheContentsOpensThePage)
 {
     REQUIRE_DISPLAY();
