@@ -20,7 +20,7 @@ struct ExportMonth {
     MonthAlmanac almanac; // of table
 };
 
-enum { EXPORT_MONTHS_MAX = 12 };
+enum { EXPORT_MONTHS_MAX = 24 };
 
 // The subject of work with the catalogue entry at plant, as the report shows it: the plant
 // counts only for works 0..2 and only when it names an entry of articles.

@@ -55,9 +55,10 @@ struct ReportOption {
 
 const char *const USAGE =
     "usage: gardora-report [--year Y] [--month M] --work W --plant P [--months N] "
-    "[--format text|ics|json] [--almanac] [--output FILE] [--lat LAT --lon LON] "
+    "[--format text|ics|json] [--almanac] [--remind MINUTES] [--output FILE] "
+    "[--lat LAT --lon LON] "
     "(Y 1900 to 2200, M 1 to 12, W 0 to 7 or a work's name, P 0 to 63 or a plant's name, "
-    "N 1 to 12, LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive; "
+    "N 1 to 24, LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive; "
     "see --help)";
 
 const char *const HELP =
@@ -72,11 +73,13 @@ const char *const HELP =
     "                  see --list-works\n"
     "  --plant P       the plant (needed): its number 0 to 63 or its name, see --list-plants;\n"
     "                  works 0 to 2 rate by it, the others only name it\n"
-    "  --months N      N consecutive months from --year and --month, 1 to 12 (default: 1)\n"
+    "  --months N      N consecutive months from --year and --month, 1 to 24 (default: 1)\n"
     "  --format F      text (default), ics (iCalendar: favourable stretches, new and full\n"
     "                  moons) or json (spans, phases, signs, rated periods, day facts)\n"
     "  --almanac       with --format ics, also an all-day event for each of the Moon's\n"
     "                  perigees, apogees, node crossings, extreme declinations and eclipses\n"
+    "  --remind MINUTES  with --format ics, a reminder (VALARM, ACTION:DISPLAY) MINUTES\n"
+    "                  (0 to 10080) before each favourable stretch begins\n"
     "  --output FILE   write into FILE, whole or not at all, instead of standard output\n"
     "  --lat LAT       the garden's latitude, -90 to 90 decimal degrees, north positive\n"
     "  --lon LON       the garden's longitude, -180 to 180 decimal degrees, east positive;\n"
@@ -438,6 +441,8 @@ int main(int argc, char **argv)
         {"plant", 0, PLANT_CATALOGUE_SIZE - 1, "the plant", true, 0, NULL, false, &plants},
         {"months", 1, EXPORT_MONTHS_MAX, "the number of months", false, 1, NULL, false, NULL},
         {"output", 0, 0, NULL, false, 0, NULL, false, NULL},
+        {"remind", 0, REMINDER_MAX_MIN, "the minutes before", false, NO_REMINDER, NULL, false,
+         NULL},
     };
     int format = FORMAT_TEXT;
     ReportAction action = ACTION_REPORT;
@@ -464,6 +469,9 @@ int main(int argc, char **argv)
     const int work = options[2].value, plant = options[3].value;
     const int month_count = options[4].value;
     const char *output = options[5].text;
+    const int remind_min = options[6].value;
+    if (options[6].given && format != FORMAT_ICS)
+        return usage_error("--remind needs --format ics");
 
     // The text report names the plant as the window does, whatever the work.
     ExportSubject subject = export_subject(work, plant, articles_plant);
@@ -472,7 +480,8 @@ int main(int argc, char **argv)
     GError *error = NULL;
     switch (format) {
     case FORMAT_ICS:
-        text = build_ics_text(months, month_count, &subject, time(NULL), &error, almanac);
+        text = build_ics_text(months, month_count, &subject, time(NULL), &error, almanac,
+                              remind_min);
         break;
     case FORMAT_JSON: {
         GardenLocation location = {LOCATION_FROM_SETTINGS, place_options.lat_deg,

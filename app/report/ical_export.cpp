@@ -24,8 +24,10 @@ namespace
     F(icalcomponent_add_property)                                                                  \
     F(icalcomponent_as_ical_string_r)                                                              \
     F(icalcomponent_free)                                                                          \
+    F(icalcomponent_new_valarm)                                                                    \
     F(icalcomponent_new_vcalendar)                                                                 \
     F(icalcomponent_new_vevent)                                                                    \
+    F(icalproperty_new_action)                                                                     \
     F(icalproperty_new_calscale)                                                                   \
     F(icalproperty_new_description)                                                                \
     F(icalproperty_new_dtend)                                                                      \
@@ -194,8 +196,24 @@ icalcomponent *new_event(const IcalLibrary *lib, const char *uid, icaltimetype s
     return event;
 }
 
+// A display alarm remind_min minutes before event begins, saying what the event says.
+void add_reminder(const IcalLibrary *lib, icalcomponent *event, const char *summary, int remind_min)
+{
+    icalcomponent *alarm = lib->icalcomponent_new_valarm();
+    lib->icalcomponent_add_property(alarm, lib->icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    // Kept in the minutes the user gave (libical would write 90 minutes as -PT1H30M).
+    char *before = g_strdup_printf("-PT%dM", remind_min);
+    icalproperty *trigger = lib->icalproperty_new_x(before);
+    lib->icalproperty_set_x_name(trigger, "TRIGGER");
+    lib->icalcomponent_add_property(alarm, trigger);
+    lib->icalcomponent_add_property(alarm, lib->icalproperty_new_description(summary));
+    lib->icalcomponent_add_component(event, alarm);
+    g_free(before);
+}
+
 void add_stretch_event(const IcalLibrary *lib, icalcomponent *calendar, const Stretch &stretch,
-                       const ExportSubject *subject, const char *subject_name, icaltimetype stamp)
+                       const ExportSubject *subject, const char *subject_name, icaltimetype stamp,
+                       int remind_min)
 {
     icaltimetype start = utc_time(lib, stretch.start);
     bool most = stretch.rating_class == RATING_MOST_FAVOURABLE;
@@ -213,6 +231,8 @@ void add_stretch_event(const IcalLibrary *lib, icalcomponent *calendar, const St
     icalcomponent *event = new_event(lib, uid, stamp, summary);
     lib->icalcomponent_add_property(event, lib->icalproperty_new_dtstart(start));
     lib->icalcomponent_add_property(event, lib->icalproperty_new_dtend(utc_time(lib, stretch.end)));
+    if (remind_min >= 0)
+        add_reminder(lib, event, summary, remind_min);
     lib->icalcomponent_add_component(calendar, event);
     g_free(summary);
     g_free(uid);
@@ -308,7 +328,7 @@ void add_almanac_events(const IcalLibrary *lib, icalcomponent *calendar,
 } // namespace
 
 char *build_ics_text(const ExportMonth *months, int month_count, const ExportSubject *subject,
-                     time_t stamp, GError **error, bool almanac)
+                     time_t stamp, GError **error, bool almanac, int remind_min)
 {
     const IcalLibrary *lib = ical_library(error);
     if (!lib)
@@ -333,7 +353,8 @@ char *build_ics_text(const ExportMonth *months, int month_count, const ExportSub
         lib->icaltime_from_timet_with_zone(stamp, 0, lib->icaltimezone_get_utc_timezone());
     if (month_count > 0) {
         for (const Stretch &stretch : favourable_stretches(months, month_count))
-            add_stretch_event(lib, calendar, stretch, subject, subject_name, stamp_time);
+            add_stretch_event(lib, calendar, stretch, subject, subject_name, stamp_time,
+                              remind_min);
         for (const MoonEvent &moon : moon_events(months, month_count))
             add_moon_event(lib, calendar, moon, stamp_time);
         if (almanac)

@@ -17,6 +17,8 @@
 #include "app/ui/location_dialog.h"
 #include "app/ui/selection.h"
 #include "app/ui/status_note.h"
+#include "app/ui/season_dialog.h"
+#include "app/ui/year_view.h"
 
 enum { RIGHT_BUTTON = 3 };
 
@@ -29,6 +31,8 @@ static void on_copy_item_activate(GtkMenuItem *item, gpointer data);
 static void on_location_item_activate(GtkMenuItem *item, gpointer area);
 static void on_calendar_area_hierarchy_changed(GtkWidget *area, GtkWidget *previous_toplevel,
                                                gpointer accel_group);
+static void on_year_item_activate(GtkMenuItem *item, gpointer data);
+static void on_season_item_activate(GtkMenuItem *item, gpointer data);
 
 static GtkWindow *toplevel_of(GtkWidget *widget)
 {
@@ -48,6 +52,10 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     for (GtkWidget *item : items)
         gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), item);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.location_item);
+    menu.year_item = gtk_menu_item_new_with_label(_("Year view"));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.year_item);
+    menu.season_item = gtk_menu_item_new_with_label(_("Export a season…"));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.season_item);
     gtk_widget_show_all(menu.menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu.menu), area, NULL);
 
@@ -61,6 +69,8 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     gtk_widget_add_accelerator(menu.copy_item, "activate", accel_group, GDK_c,
                                (GdkModifierType)(GDK_CONTROL_MASK | GDK_SHIFT_MASK),
                                GTK_ACCEL_VISIBLE);
+    gtk_widget_add_accelerator(menu.year_item, "activate", accel_group, GDK_y, GDK_CONTROL_MASK,
+                               GTK_ACCEL_VISIBLE);
     g_object_set_data_full(G_OBJECT(area), "calendar-accel-group", accel_group, g_object_unref);
     g_signal_connect(area, "hierarchy-changed", G_CALLBACK(on_calendar_area_hierarchy_changed),
                      accel_group);
@@ -70,6 +80,8 @@ CalendarMenu attach_calendar_menu(GtkWidget *area)
     g_signal_connect(menu.print_item, "activate", G_CALLBACK(on_print_item_activate), NULL);
     g_signal_connect(menu.copy_item, "activate", G_CALLBACK(on_copy_item_activate), NULL);
     g_signal_connect(menu.location_item, "activate", G_CALLBACK(on_location_item_activate), area);
+    g_signal_connect(menu.year_item, "activate", G_CALLBACK(on_year_item_activate), NULL);
+    g_signal_connect(menu.season_item, "activate", G_CALLBACK(on_season_item_activate), NULL);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(area, "button-press-event", G_CALLBACK(on_calendar_area_button_press_event),
                      menu.menu);
@@ -246,4 +258,16 @@ static void on_location_item_activate(GtkMenuItem *, gpointer area)
     reload_window_location();
     invalidate_calendar_layout();
     gtk_widget_queue_draw(GTK_WIDGET(area));
+}
+
+static void on_year_item_activate(GtkMenuItem *item, gpointer)
+{
+    open_year_view(
+        toplevel_of(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item))))));
+}
+
+static void on_season_item_activate(GtkMenuItem *item, gpointer)
+{
+    run_season_export(
+        toplevel_of(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item))))));
 }

@@ -1,5 +1,5 @@
 // The calendar's right-click menu: export the shown month to an iCalendar file, print it, copy
-// its text report, and set the garden's location.
+// its text report, set the garden's location, open the year view and export a season.
 #pragma once
 
 #include <glib.h>
@@ -11,6 +11,8 @@ struct CalendarMenu {
     GtkWidget *print_item;
     GtkWidget *copy_item;
     GtkWidget *location_item;
+    GtkWidget *year_item;   // opens the year view (also Ctrl+Y)
+    GtkWidget *season_item; // exports several months with reminders
 };
 
 // Builds the menu and opens it on a right click (or the menu key) over area; the menu lives as

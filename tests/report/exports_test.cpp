@@ -324,6 +324,53 @@ TEST_F(ExportsTest, AYearAcrossTheYearEndImportsWithEveryNewAndFullMoon)
     }
 }
 
+TEST_F(ExportsTest, RemindAddsOneDisplayAlarmToEveryTimedEventOverTwoYears)
+{
+    // Carrot sowing over 2027 and 2028; the file read back by python3-icalendar.
+    std::vector<std::string> plain =
+        report_args(2027, 1, 0, 7, {"--format", "ics", "--months", "24"});
+    std::vector<std::string> reminded = plain;
+    reminded.insert(reminded.end(), {"--remind", "90"});
+    std::vector<std::string> without =
+        run_checker("ics_alarms.py", export_to_file(plain, "UTC", "plain.ics"));
+    std::string file = export_to_file(reminded, "UTC", "reminded.ics");
+    std::vector<std::string> with = run_checker("ics_alarms.py", file);
+    ASSERT_EQ(with.size(), without.size()) << "reminders add or drop events";
+
+    const std::string alarm = "\tDISPLAY -5400 described";
+    int timed = 0, days = 0;
+    long long last_start = 0;
+    for (size_t i = 0; i < with.size(); i++) {
+        const std::string &line = with[i];
+        SCOPED_TRACE(line);
+        EXPECT_EQ(without[i].find('\t', without[i].find('\t') + 1), std::string::npos)
+            << "an alarm without --remind";
+        if (line.rfind("timed\t", 0) == 0) {
+            timed++;
+            const size_t at = line.find(alarm);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_EQ(at + alarm.size(), line.size()) << "more than one alarm";
+            EXPECT_EQ(line.substr(0, at), without[i]);
+            last_start = std::max(last_start, std::stoll(line.substr(6, at - 6)));
+        } else {
+            days++;
+            EXPECT_EQ(line, without[i]) << "an all-day moon event got an alarm";
+        }
+    }
+    // 24 synodic months hold 24 or 25 new moons and as many full moons.
+    EXPECT_GE(days, 48);
+    EXPECT_LE(days, 50);
+    EXPECT_GT(timed, 24);
+    EXPECT_GE(last_start, 1859241600LL) << "no stretch in December 2028"; // 2028-12-01 UT
+
+    char *text = NULL;
+    ASSERT_TRUE(g_file_get_contents(file.c_str(), &text, NULL, NULL));
+    std::string ics = text;
+    g_free(text);
+    EXPECT_NE(ics.find("TRIGGER:-PT90M\r\n"), std::string::npos) << "the trigger in minutes";
+    EXPECT_NE(ics.find("ACTION:DISPLAY\r\n"), std::string::npos);
+}
+
 TEST_F(ExportsTest, JsonAgreesWithTheTextReportInSeveralZones)
 {
     const char *const CLASSES[][2] = {
@@ -416,8 +463,12 @@ TEST_F(ExportsTest, BadExportOptionsGiveOneLineAndLeaveNoFile)
     } cases[] = {
         {{"--format", "xml"}, "unknown format 'xml'; --format needs text, ics or json"},
         {{"--format"}, "--format needs text, ics or json"},
-        {{"--months", "0"}, "--months needs the number of months, a whole number from 1 to 12"},
-        {{"--months=13", "--format", "ics"}, "--months needs the number of months"},
+        {{"--months", "0"}, "--months needs the number of months, a whole number from 1 to 24"},
+        {{"--months=25", "--format", "ics"}, "--months needs the number of months"},
+        {{"--format", "ics", "--remind", "-5"}, "--remind needs the minutes before"},
+        {{"--format", "ics", "--remind", "10081"}, "--remind needs the minutes before"},
+        {{"--remind", "30"}, "--remind needs --format ics"},
+        {{"--format", "json", "--remind=30"}, "--remind needs --format ics"},
         {{"--output"}, "--output needs a file name"},
         {{"--format", "ics", "--output", folder + "/missing/x.ics"},
          "cannot write '" + folder + "/missing/x.ics': No such file or directory"},

@@ -264,15 +264,17 @@ class CalendarMenuTest : public MainWindowTest
 TEST_F(CalendarMenuTest, ItemsSpeakEnglish)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
-    EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Export to calendar file…", "Print…",
-                                                       "Copy report", "Garden location…"}));
+    EXPECT_EQ(menu_labels(),
+              (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report",
+                                        "Garden location…", "Year view", "Export a season…"}));
 }
 
 TEST_F(CalendarMenuTest, ItemsSpeakRussian)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Экспорт в файл календаря…", "Печать…",
-                                                       "Копировать отчёт", "Место сада…"}));
+                                                       "Копировать отчёт", "Место сада…",
+                                                       "Обзор года", "Экспорт сезона…"}));
 }
 
 TEST_F(CalendarMenuTest, RightClickOpensTheMenuAndLeftClickDoesNot)

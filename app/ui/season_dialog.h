@@ -1,0 +1,38 @@
+// Exporting a season from the window: the first month, the number of months and a reminder
+// before each favourable stretch, then the file.
+#pragma once
+
+#include <glib.h>
+#include <gtk/gtk.h>
+
+struct SeasonDialog {
+    GtkWidget *dialog;
+    GtkWidget *month_combo;  // the first month, entry 0 = January
+    GtkWidget *year_spin;    // its year
+    GtkWidget *count_spin;   // months, 1..12
+    GtkWidget *remind_combo; // entry 0 no reminder, 1 minutes before, 2 hours before
+    GtkWidget *remind_spin;  // how many minutes or hours
+};
+
+struct SeasonChoice {
+    int first_month; // 1..12
+    int first_year;
+    int month_count;
+    int remind_min; // NO_REMINDER or minutes before
+};
+
+// The dialog over parent, set to the shown month up to the end of its year, without reminder.
+SeasonDialog build_season_dialog(GtkWindow *parent);
+
+SeasonChoice season_choice(const SeasonDialog &dialog);
+
+// The file name proposed for choice with the shown work and plant.
+char *season_choice_file_name(const SeasonChoice &choice);
+
+// Writes the season for the shown work and plant as an iCalendar file at path, whole or not at
+// all; false with error set when that fails.
+bool export_season(const SeasonChoice &choice, const char *path, GError **error);
+
+// Runs the dialog, then the save dialog with the proposed name, and exports; a failure is told
+// in a message dialog.
+void run_season_export(GtkWindow *parent);

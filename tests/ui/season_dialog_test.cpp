@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <stdlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/report/ical_export.h"
+#include "app/report/season_export.h"
+#include "app/shell/app_state.h"
+#include "app/ui/main_content.h"
+#include "app/ui/season_dialog.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace
+{
+
+std::string ini_for(int work, int plant, long date)
+{
+    char *text = g_strdup_printf("[Common]\ncur_plant_date=%ld\ncur_plant_work=%d\n"
+                                 "cur_plant_plant=%d\ncur_plant_filtr=0\n",
+                                 date, work, plant);
+    std::string s = text;
+    g_free(text);
+    return s;
+}
+
+const int BEET_FOR_ROOTS = 4, CARROT = 7;
+
+TEST(SeasonFileNameTest, PartsKeepLettersAndDigitsOfAnyScriptAndNothingElse)
+{
+    struct Case {
+        const char *text;
+        const char *part;
+    } cases[] = {
+        {"carrot", "carrot"},
+        {"Plant/replant", "plant-replant"},
+        {"свёкла (на корнеплоды)", "свёкла-на-корнеплоды"},
+        {"../../etc/passwd", "etc-passwd"},
+        {" a\tb\n*?\"<>|:\\c ", "a-b-c"},
+        {"...", ""},
+        {"", ""},
+        {NULL, ""},
+        {"\xff\xfe", ""}, // not UTF-8
+        {"яяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяя",
+         "яяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяя"},
+    };
+    for (const Case &c : cases) {
+        char *part = file_name_part(c.text);
+        EXPECT_STREQ(part, c.part) << (c.text ? c.text : "(null)");
+        g_free(part);
+    }
+    char *name = season_file_name(3, NULL, 11, 2027, 4);
+    EXPECT_STREQ(name, "gardora-weeding-2027-11-to-2028-02.ics");
+    g_free(name);
+}
+
+class SeasonDialogTest : public MainWindowTest
+{
+  protected:
+    void TearDown() override
+    {
+        if (dialog_.dialog)
+            gtk_widget_destroy(dialog_.dialog);
+        dialog_.dialog = NULL;
+        if (!file_.empty())
+            g_unlink(file_.c_str());
+        MainWindowTest::TearDown();
+    }
+    SeasonDialog dialog_ = {};
+    std::string file_;
+};
+
+TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
+{
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8",
+                        ini_for(0, BEET_FOR_ROOTS, local_time_of(2027, 3, 10)).c_str());
+    dialog_ = build_season_dialog(GTK_WINDOW(main_window));
+    // From the shown month to the end of its year, no reminder.
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(dialog_.month_combo)), 2);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(dialog_.year_spin)), 2027);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(dialog_.count_spin)), 10);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(dialog_.remind_combo)), 0);
+    EXPECT_FALSE(gtk_widget_get_sensitive(dialog_.remind_spin));
+    SeasonChoice choice = season_choice(dialog_);
+    EXPECT_EQ(choice.remind_min, (int)NO_REMINDER);
+    char *name = season_choice_file_name(choice);
+    EXPECT_STREQ(name, "gardora-свёкла-на-корнеплоды-посев-2027-03-to-2027-12.ics");
+    g_free(name);
+
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog_.count_spin), 8);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(dialog_.remind_combo), 2); // hours before
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog_.remind_spin), 2);
+    EXPECT_TRUE(gtk_widget_get_sensitive(dialog_.remind_spin));
+    choice = season_choice(dialog_);
+    EXPECT_EQ(choice.month_count, 8);
+    EXPECT_EQ(choice.remind_min, 120);
+    name = season_choice_file_name(choice);
+    EXPECT_STREQ(name, "gardora-свёкла-на-корнеплоды-посев-2027-03-to-2027-10.ics");
+    g_free(name);
+
+    char *folder = g_get_current_dir();
+    file_ = std::string(folder) + "/season.ics";
+    g_free(folder);
+    GError *error = NULL;
+    ASSERT_TRUE(export_season(choice, file_.c_str(), &error)) << error->message;
+    const char *argv[] = {"/usr/bin/python3", GARDORA_SOURCE_DIR "/tests/report/ics_alarms.py",
+                          file_.c_str(), NULL};
+    char *out = NULL;
+    int status = 0;
+    ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, &out, NULL,
+                             &status, NULL));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::istringstream lines(out);
+    g_free(out);
+    int timed = 0;
+    long long first = 0, last = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("timed\t", 0) != 0)
+            continue;
+        timed++;
+        const size_t tab = line.find('\t', 6);
+        ASSERT_NE(tab, std::string::npos) << line;
+        const long long start = std::stoll(line.substr(6, tab - 6));
+        first = first ? std::min(first, start) : start;
+        last = std::max(last, start);
+        EXPECT_EQ(line.substr(tab), "\tDISPLAY -7200 described") << line;
+    }
+    EXPECT_GT(timed, 8);
+    // Within March to October 2027 (local time, which is never a day off Universal Time).
+    EXPECT_GE(first, 1803859200LL - 86400); // 2027-03-01
+    EXPECT_LT(last, 1825027200LL + 86400);  // 2027-11-01
+}
+
+TEST_F(SeasonDialogTest, WorkWithoutPlantNamesOnlyTheWork)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(3, CARROT, local_time_of(2027, 12, 10)).c_str());
+    dialog_ = build_season_dialog(GTK_WINDOW(main_window));
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(dialog_.count_spin)), 1);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog_.count_spin), 12);
+    char *name = season_choice_file_name(season_choice(dialog_));
+    EXPECT_STREQ(name, "gardora-weeding-2027-12-to-2028-11.ics");
+    g_free(name);
+}
+
+} // namespace

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/moon/day_rating.h"
+#include "app/moon/month_table.h"
+#include "app/moon/ratings.h"
+#include "app/shell/app_state.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/main_content.h"
+#include "app/ui/year_print.h"
+#include "app/ui/year_view.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace
+{
+
+std::string ini_for(int work, int plant, long date)
+{
+    char *text = g_strdup_printf("[Common]\ncur_plant_date=%ld\ncur_plant_work=%d\n"
+                                 "cur_plant_plant=%d\ncur_plant_filtr=0\n",
+                                 date, work, plant);
+    std::string s = text;
+    g_free(text);
+    return s;
+}
+
+const int CARROT = 7;
+
+Rgb rgb_of(const GdkColor &c)
+{
+    return {c.red >> 8, c.green >> 8, c.blue >> 8};
+}
+
+// The month view's and the year view's times are Universal Time here, as the reference days of
+// the rating table are.
+class YearViewTest : public MainWindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        saved_tz_ = g_strdup(g_getenv("TZ"));
+        g_setenv("TZ", "UTC", TRUE);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (year_view)
+            gtk_widget_destroy(year_view->window);
+        pump();
+        MainWindowTest::TearDown();
+        if (saved_tz_)
+            g_setenv("TZ", saved_tz_, TRUE);
+        else
+            g_unsetenv("TZ");
+        tzset();
+        g_free(saved_tz_);
+    }
+
+    // Presses Ctrl+Y in the main window as the keyboard would and waits for the view's drawing.
+    YearView *press_ctrl_y()
+    {
+        GdkEvent *key = gdk_event_new(GDK_KEY_PRESS);
+        key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(main_window)));
+        key->key.keyval = GDK_y;
+        key->key.state = GDK_CONTROL_MASK;
+        GdkKeymapKey *keys = NULL;
+        gint n_keys = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), GDK_y, &keys, &n_keys) &&
+            n_keys > 0)
+            key->key.hardware_keycode = keys[0].keycode;
+        g_free(keys);
+        key->key.time = GDK_CURRENT_TIME;
+        gtk_main_do_event(key);
+        gdk_event_free(key);
+        return wait_for_drawing();
+    }
+
+    static YearView *wait_for_drawing()
+    {
+        for (int i = 0; i < 400 && !(year_view && year_view->cells[0][0].x1 > 0); i++)
+            pump();
+        return year_view && year_view->cells[0][0].x1 > 0 ? year_view : NULL;
+    }
+
+    static Rgb area_pixel(GtkWidget *area, int x, int y)
+    {
+        GdkPixbuf *p = gdk_pixbuf_get_from_drawable(NULL, gtk_widget_get_window(area), NULL, x, y,
+                                                    0, 0, 1, 1);
+        if (!p)
+            return {-1, -1, -1};
+        const guchar *px = gdk_pixbuf_get_pixels(p);
+        Rgb c = {px[0], px[1], px[2]};
+        g_object_unref(p);
+        return c;
+    }
+
+    // Clicks with the first button at (x, y) of the year view's area.
+    static void click(double x, double y)
+    {
+        GdkEvent *press = gdk_event_new(GDK_BUTTON_PRESS);
+        press->button.window =
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(year_view->area)));
+        press->button.button = 1;
+        press->button.x = x;
+        press->button.y = y;
+        press->button.time = GDK_CURRENT_TIME;
+        gtk_widget_event(year_view->area, press);
+        gdk_event_free(press);
+        pump();
+    }
+
+  private:
+    char *saved_tz_ = nullptr;
+};
+
+TEST_F(YearViewTest, CtrlYShowsTheYearColouredAsTheMonthTablesRateTheDaytime)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr) << "Ctrl+Y opened no year view";
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(view->window)), "Year view");
+    EXPECT_EQ(label_text(view->caption_label), "Year planner 2027: Plant/replant: carrot");
+    EXPECT_EQ(view->data.year, 2027);
+
+    // Every day of three months against the main window's own month table and ratings: the
+    // colour of the rating that covers most of 06:00 to 21:00.
+    for (int month : {2, 5, 10}) {
+        SCOPED_TRACE("month " + std::to_string(month));
+        show_month(month - 1, 2027);
+        pump();
+        ASSERT_EQ(month_table.month, month);
+        ASSERT_EQ(view->data.days_in_month[month - 1], month_table.days_in_month);
+        for (int d = 1; d <= month_table.days_in_month; d++) {
+            Rating expected = 0;
+            ASSERT_TRUE(day_daytime_rating(rated_periods, rated_period_count, d, &expected));
+            const YearDay &day = view->data.days[month - 1][d - 1];
+            ASSERT_TRUE(day.rated) << d;
+            EXPECT_EQ(day.rating, expected) << "day " << d;
+            // The cell's lower left corner carries no number, disc or mark.
+            const YearCell &c = view->cells[month - 1][d - 1];
+            ASSERT_GT(c.x1 - c.x0, 8.0) << d;
+            const Rgb shown = area_pixel(view->area, (int)c.x0 + 3, (int)c.y1 - 3);
+            EXPECT_EQ(shown, rgb_of(rating_colours[rating_colour_index(expected)])) << "day " << d;
+        }
+    }
+    // Two known days (PyEphem): the full moon of 15 October in Aries paints red, the waning
+    // Moon in Libra on 23 February green.
+    EXPECT_EQ(rating_colour_index(view->data.days[9][14].rating), 0);
+    EXPECT_EQ(view->data.days[9][14].moon_event, (int)PHASE_FULL_MOON);
+    EXPECT_EQ(rating_colour_index(view->data.days[1][22].rating), 8);
+}
+
+TEST_F(YearViewTest, ClickingADayShowsItsMonthInTheMainWindow)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
+    ASSERT_NE(press_ctrl_y(), nullptr);
+    const YearCell &c = year_view->cells[9][14]; // 15 October
+    click((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)), 9);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), 2027);
+    EXPECT_EQ(month_table.month, 10);
+    // Between the months nothing is hit and nothing changes.
+    const YearCell &jan31 = year_view->cells[0][30];
+    click(jan31.x1 + 1, jan31.y1 + 1);
+    EXPECT_EQ(month_table.month, 10);
+}
+
+TEST_F(YearViewTest, FollowsWorkPlantAndYearAndOpensFromTheMenu)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
+    GList *menus = gtk_menu_get_for_attach_widget(calendar_area);
+    ASSERT_NE(menus, nullptr);
+    GList *items = gtk_container_get_children(GTK_CONTAINER(menus->data));
+    GtkWidget *year_item = NULL;
+    for (GList *i = items; i; i = i->next) {
+        const char *text = gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(i->data))));
+        if (g_strcmp0(text, "Year view") == 0)
+            year_item = GTK_WIDGET(i->data);
+    }
+    g_list_free(items);
+    ASSERT_NE(year_item, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(year_item));
+    YearView *view = wait_for_drawing();
+    ASSERT_NE(view, nullptr);
+    const YearData carrot = view->data;
+
+    gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), WORK_WEEDING);
+    pump();
+    EXPECT_EQ(label_text(view->caption_label), "Year planner 2027: Weeding");
+    show_month(9, 2027);
+    pump();
+    Rating weeding = 0;
+    ASSERT_TRUE(day_daytime_rating(rated_periods, rated_period_count, 23, &weeding));
+    EXPECT_EQ(view->data.days[9][22].rating, weeding);
+    int changed = 0;
+    for (int m = 0; m < YEAR_MONTHS; m++)
+        for (int d = 0; d < YEAR_MONTH_DAYS; d++)
+            changed += view->data.days[m][d].rating != carrot.days[m][d].rating;
+    EXPECT_GT(changed, 30) << "the year was not rated again for weeding";
+
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2028);
+    pump();
+    EXPECT_EQ(view->data.year, 2028);
+    EXPECT_EQ(view->data.days_in_month[1], 29);
+    EXPECT_EQ(label_text(view->caption_label), "Year planner 2028: Weeding");
+    EXPECT_EQ(press_ctrl_y(), view) << "a second Ctrl+Y opens no second view";
+}
+
+TEST_F(YearViewTest, LayoutScalesWithTheWindow)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    struct Size {
+        int w, h;
+        int columns; // months side by side
+    } sizes[] = {{700, 500, 4}, {1200, 900, 4}, {560, 900, 3}};
+    double previous_w = 0;
+    for (const Size &s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        gtk_window_resize(GTK_WINDOW(view->window), s.w, s.h);
+        for (int i = 0; i < 200; i++) {
+            pump();
+            GtkAllocation a;
+            gtk_widget_get_allocation(view->area, &a);
+            const YearCell &last = view->cells[11][30];
+            if (std::abs(a.width - (s.w - 12)) < 40 && last.x1 > a.width * 0.9)
+                break;
+        }
+        GtkAllocation a;
+        gtk_widget_get_allocation(view->area, &a);
+        const YearCell &jan1 = view->cells[0][0], &dec31 = view->cells[11][30];
+        // The months fill the area: the last cell ends near its right and bottom edges.
+        EXPECT_GT(dec31.x1, a.width * 0.9);
+        EXPECT_LE(dec31.x1, a.width + 0.5);
+        EXPECT_LE(dec31.y1, a.height + 0.5);
+        // May starts the second row of months with four columns, April with three.
+        const int first_of_row2 = s.columns;
+        EXPECT_LT(view->cells[first_of_row2][14].x0, view->cells[1][14].x0);
+        EXPECT_GT(view->cells[first_of_row2][14].y0, view->cells[0][30].y1);
+        const double cell_w = jan1.x1 - jan1.x0;
+        if (s.columns == 4) {
+            EXPECT_GT(cell_w, previous_w) << "cells grow with the window";
+        }
+        previous_w = cell_w;
+    }
+}
+
+// Lines of a program's output; empty when it cannot run.
+std::string output_of(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(NULL);
+    char *out = NULL;
+    int status = 0;
+    std::string result;
+    if (g_spawn_sync(NULL, argv.data(), NULL, G_SPAWN_SEARCH_PATH, NULL, NULL, &out, NULL, &status,
+                     NULL) &&
+        WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        result = out;
+    g_free(out);
+    return result;
+}
+
+std::string squeezed(const std::string &text)
+{
+    std::istringstream words(text);
+    std::string result, word;
+    while (words >> word)
+        result += (result.empty() ? "" : " ") + word;
+    return result;
+}
+
+struct WordBox {
+    std::string word;
+    double x0, y0, x1, y1;
+    double cx() const { return (x0 + x1) / 2; }
+    double cy() const { return (y0 + y1) / 2; }
+};
+
+std::vector<WordBox> word_boxes(const std::string &pdf)
+{
+    std::istringstream html(output_of({"pdftotext", "-bbox", "-enc", "UTF-8", pdf, "-"}));
+    std::vector<WordBox> words;
+    std::string line;
+    while (std::getline(html, line)) {
+        WordBox b;
+        char word[64];
+        if (sscanf(line.c_str(),
+                   " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &b.x0,
+                   &b.y0, &b.x1, &b.y1, word) == 5) {
+            b.word = word;
+            words.push_back(b);
+        }
+    }
+    return words;
+}
+
+// The box of day's number in the month whose title is month_name: the nearest number below the
+// title within the month's width.
+bool day_box(const std::vector<WordBox> &words, const std::string &month_name, int day,
+             WordBox *out)
+{
+    const WordBox *title = NULL;
+    for (const WordBox &w : words)
+        if (w.word == month_name)
+            title = &w;
+    if (!title)
+        return false;
+    const std::string number = std::to_string(day);
+    double best = 1e9;
+    for (const WordBox &w : words) {
+        const double dy = w.cy() - title->cy();
+        if (w.word != number || dy <= 0 || fabs(w.cx() - title->cx()) > 90)
+            continue;
+        if (dy < best) {
+            best = dy;
+            *out = w;
+        }
+    }
+    return best < 1e9;
+}
+
+TEST_F(YearViewTest, PrintedPlannerOf2027ForCarrotsIsOneLandscapePage)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    // Kept under the build folder for whoever wants to look at it.
+    const std::string pdf = GARDORA_TESTS_DIR "/year-planner-2027-carrot.pdf";
+    g_unlink(pdf.c_str());
+    GError *error = NULL;
+    ASSERT_EQ(print_year_planner(GTK_WINDOW(view->window), &view->data, pdf.c_str(), &error),
+              GTK_PRINT_OPERATION_RESULT_APPLY);
+    ASSERT_EQ(error, nullptr) << error->message;
+
+    const std::string info = output_of({"pdfinfo", pdf});
+    const size_t pages_at = info.find("Pages:");
+    ASSERT_NE(pages_at, std::string::npos) << "pdfinfo could not read " << pdf;
+    int pages = 0;
+    EXPECT_EQ(sscanf(info.c_str() + pages_at, "Pages: %d", &pages), 1);
+    EXPECT_EQ(pages, 1) << info;
+    double page_w = 0, page_h = 0;
+    const size_t size_at = info.find("Page size:");
+    ASSERT_NE(size_at, std::string::npos);
+    ASSERT_EQ(sscanf(info.c_str() + size_at, "Page size: %lf x %lf", &page_w, &page_h), 2);
+    EXPECT_GT(page_w, page_h) << "landscape";
+
+    const std::string text = squeezed(output_of({"pdftotext", "-enc", "UTF-8", pdf, "-"}));
+    for (const char *expected :
+         {"Year planner 2027: Plant/replant: carrot", "January", "February", "March", "April",
+          "May", "June", "July", "August", "September", "October", "November", "December",
+          "unsuccessful", "neutral", "favourable", "The Most Favourable periods",
+          "The most unsuccessful periods", "New moon", "Full moon"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+
+    // Pixels: three known days (PyEphem, in UT) in their colours, sampled at the cell's lower
+    // left, beside the centred number: the full moon of 15 October red, 4 January (waning in
+    // Sagittarius) yellow, 23 February (waning in Libra) green.
+    const int scale = 2;
+    const std::string stem = pdf.substr(0, pdf.rfind('.')) + "-page";
+    output_of({"pdftoppm", "-png", "-singlefile", "-r", std::to_string(72 * scale), pdf, stem});
+    GdkPixbuf *page = gdk_pixbuf_new_from_file((stem + ".png").c_str(), NULL);
+    g_unlink((stem + ".png").c_str());
+    ASSERT_NE(page, nullptr);
+    const std::vector<WordBox> words = word_boxes(pdf);
+    struct Known {
+        const char *month;
+        int day, left, right; // neighbours in the same week
+        int beside;           // the same weekday in the week before or after
+        Rgb colour;
+    } known[] = {{"October", 15, 14, 16, 22, {255, 0, 0}},
+                 {"January", 4, 3, 5, 11, {255, 255, 0}},
+                 {"February", 23, 22, 24, 16, {0, 255, 0}}};
+    for (const Known &k : known) {
+        SCOPED_TRACE(std::string(k.month) + " " + std::to_string(k.day));
+        WordBox n, left, right, below;
+        ASSERT_TRUE(day_box(words, k.month, k.day, &n));
+        ASSERT_TRUE(day_box(words, k.month, k.left, &left));
+        ASSERT_TRUE(day_box(words, k.month, k.right, &right));
+        ASSERT_TRUE(day_box(words, k.month, k.beside, &below));
+        const double colw = (right.cx() - left.cx()) / 2, rowh = fabs(below.cy() - n.cy());
+        ASSERT_GT(colw, 8.0);
+        ASSERT_GT(rowh, 8.0);
+        const int x = (int)((n.cx() - 0.4 * colw) * scale), y = (int)((n.cy() + 0.4 * rowh) * scale);
+        const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
+                          x * gdk_pixbuf_get_n_channels(page);
+        const Rgb shown = {p[0], p[1], p[2]};
+        EXPECT_LE(abs(shown.r - k.colour.r) + abs(shown.g - k.colour.g) + abs(shown.b - k.colour.b),
+                  12)
+            << shown;
+    }
+    g_object_unref(page);
+}
+
+} // namespace
