@@ -1,5 +1,6 @@
 // hh with large pages: a page of 50,000 links, a paragraph of 20,000 bold and italic toggles,
-// and a help file whose contents list 50,000 entries. Each figure is the time from asking for
+// 200,000 styled runs or links with nothing between them, pages beyond what one page may show
+// (a 10 MB word, an entity storm, two million list items), and a help file whose contents list 50,000 entries. Each figure is the time from asking for
 // the page (or the file) to the window having drawn it (the text view lays out the rest of a
 // long page afterwards, in the background); all should be well under a second.
 // Needs a display: xvfb-run -a build/bench/helpviewer_bench
@@ -72,6 +73,45 @@ void BM_ParagraphWith20000Toggles(benchmark::State &state)
     time_page(state, paragraph_of_toggles(20000));
 }
 
+std::string repeated(const std::string &piece, size_t count)
+{
+    std::string result;
+    result.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; i++)
+        result += piece;
+    return result;
+}
+
+// Markup with nothing between its runs, and pages far beyond what one page may show: each
+// should settle well under a second (a page beyond the limits shows its start and a note).
+void BM_Adjacent200000StyledRuns(benchmark::State &state)
+{
+    time_page(state, "<p>" + repeated("<b>a</b><i>b</i>", 200000) + "</p>");
+}
+
+void BM_Adjacent200000Links(benchmark::State &state)
+{
+    std::string html = "<p>";
+    for (int i = 0; i < 200000; i++)
+        html += "<a href=\"p" + std::to_string(i) + ".htm\">x</a>";
+    time_page(state, html + "</p>");
+}
+
+void BM_WordOf10MB(benchmark::State &state)
+{
+    time_page(state, "<p>" + std::string(10 << 20, 'w') + "</p>");
+}
+
+void BM_EntityStorm(benchmark::State &state)
+{
+    time_page(state, "<p>" + repeated("&amp;&#1055;&nbsp;", 2000000) + "</p>");
+}
+
+void BM_TwoMillionListItems(benchmark::State &state)
+{
+    time_page(state, "<ul>" + repeated("<li>item", 2000000) + "</ul>");
+}
+
 // A help file compiled with chmcmd whose contents file lists count entries.
 std::string compile_large_contents(const char *folder, int count)
 {
@@ -125,6 +165,11 @@ void BM_ContentsWith50000Entries(benchmark::State &state)
 
 BENCHMARK(BM_PageWith50000Links)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParagraphWith20000Toggles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Adjacent200000StyledRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Adjacent200000Links)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WordOf10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EntityStorm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TwoMillionListItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ContentsWith50000Entries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

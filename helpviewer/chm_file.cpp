@@ -3,6 +3,7 @@
 #include <chm_lib.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <malloc.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,39 +114,52 @@ std::string decode_entities(const std::string &text)
     return out;
 }
 
-// The value of attribute name in the text of one tag, entity-decoded; empty when absent.
-static std::string attribute(const std::string &tag, const char *name)
+std::string html_attribute(const std::string &tag, const char *name)
 {
-    std::string lower = tag;
-    for (char &c : lower)
-        c = g_ascii_tolower(c);
-    std::string key = std::string(name) + "=";
-    size_t at = 0;
-    while ((at = lower.find(key, at)) != std::string::npos) {
-        if (at > 0 && !g_ascii_isspace(lower[at - 1])) {
-            at += key.size();
-            continue;
+    // Past the element's name, then attribute by attribute: name, optional blanks, '=',
+    // optional blanks, a quoted or bare value. A name only counts when it is the whole name.
+    size_t at = tag.find_first_of(" \t\r\n");
+    const size_t size = tag.size();
+    while (at < size) {
+        while (at < size && (g_ascii_isspace(tag[at]) || tag[at] == '/'))
+            at++;
+        size_t name_start = at;
+        while (at < size && !g_ascii_isspace(tag[at]) && tag[at] != '=' && tag[at] != '/')
+            at++;
+        std::string found = tag.substr(name_start, at - name_start);
+        while (at < size && g_ascii_isspace(tag[at]))
+            at++;
+        std::string value;
+        if (at < size && tag[at] == '=') {
+            at++;
+            while (at < size && g_ascii_isspace(tag[at]))
+                at++;
+            size_t end;
+            if (at < size && (tag[at] == '"' || tag[at] == '\'')) {
+                char quote = tag[at++];
+                end = tag.find(quote, at);
+                if (end == std::string::npos)
+                    end = size;
+                value = tag.substr(at, end - at);
+                at = end + 1;
+            } else {
+                end = tag.find_first_of(" \t\r\n", at);
+                if (end == std::string::npos)
+                    end = size;
+                value = tag.substr(at, end - at);
+                at = end;
+            }
         }
-        size_t start = at + key.size();
-        if (start >= tag.size())
-            return "";
-        char quote = tag[start];
-        size_t end;
-        if (quote == '"' || quote == '\'') {
-            start++;
-            end = tag.find(quote, start);
-        } else {
-            end = tag.find_first_of(" \t\r\n>", start);
-        }
-        if (end == std::string::npos)
-            end = tag.size();
-        return decode_entities(tag.substr(start, end - start));
+        if (!found.empty() && g_ascii_strcasecmp(found.c_str(), name) == 0)
+            return decode_entities(value);
     }
     return "";
 }
 
 std::vector<TocEntry> parse_contents(const std::string &sitemap)
 {
+    // Far beyond any help file's contents, and still quick to show.
+    const size_t MAX_CONTENTS_ENTRIES = 100000;
     std::vector<TocEntry> entries;
     int depth = -1;
     bool in_object = false;
@@ -168,17 +182,19 @@ std::vector<TocEntry> parse_contents(const std::string &sitemap)
             in_object = true;
             entry = {depth < 0 ? 0 : depth, "", ""};
         } else if (word == "param" && in_object) {
-            std::string name = attribute(tag, "name");
+            std::string name = html_attribute(tag, "name");
             for (char &c : name)
                 c = g_ascii_tolower(c);
             if (name == "name")
-                entry.name = to_utf8(attribute(tag, "value"));
+                entry.name = to_utf8(html_attribute(tag, "value"));
             else if (name == "local")
-                entry.local = resolve_link("/", attribute(tag, "value"));
+                entry.local = resolve_link("/", html_attribute(tag, "value"));
         } else if (word == "/object" && in_object) {
             in_object = false;
             if (!entry.name.empty())
                 entries.push_back(entry);
+            if (entries.size() >= MAX_CONTENTS_ENTRIES)
+                break;
         }
     }
     return entries;
@@ -211,8 +227,18 @@ std::string resolve_link(const std::string &page_path, const std::string &target
     return result.empty() ? "/" : result;
 }
 
-bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content)
+void help_file_zero_new_buffers(void)
 {
+    // glibc fills each allocation it hands out from its free lists with the complement of this
+    // byte; fresh pages from the system are zero already.
+    mallopt(M_PERTURB, 0xff);
+}
+
+bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content,
+                    uint64_t max_bytes, bool *cut)
+{
+    if (cut)
+        *cut = false;
     chmUnitInfo unit;
     content->clear();
     if (!help->chm ||
@@ -223,11 +249,18 @@ bool help_file_read(const HelpFile *help, const std::string &page_path, std::str
                                                     : help->limits.compressed_size;
     if (unit.length > limit)
         return false;
-    // Piece by piece, so that memory grows with what is really read.
+    // Piece by piece, so that memory grows with what is really read; only what chmlib reports
+    // as read is kept (a short read ends the object), into a buffer that starts zeroed.
     const uint64_t piece = 1 << 20;
-    while (content->size() < unit.length) {
+    uint64_t wanted = unit.length;
+    if (wanted > max_bytes) {
+        wanted = max_bytes;
+        if (cut)
+            *cut = true;
+    }
+    while (content->size() < wanted) {
         size_t have = content->size();
-        size_t want = (size_t)MIN(piece, unit.length - have);
+        size_t want = (size_t)MIN(piece, wanted - have);
         content->resize(have + want);
         LONGINT64 read = chm_retrieve_object(help->chm, &unit, (unsigned char *)&(*content)[have],
                                              have, (LONGINT64)want);
@@ -310,7 +343,7 @@ bool help_file_open(HelpFile *help, const std::string &path)
         contents_file = search.found;
     }
     std::string sitemap;
-    if (!contents_file.empty() && help_file_read(help, contents_file, &sitemap))
+    if (!contents_file.empty() && help_file_read(help, contents_file, &sitemap, 4 << 20))
         help->toc = parse_contents(sitemap);
     if (help->default_page.empty()) {
         for (const TocEntry &entry : help->toc) {

@@ -1,6 +1,7 @@
 // Reading a compiled HTML help file: its pages, its table of contents and its start page.
 #pragma once
 
+#include <stdint.h>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,16 @@ std::string resolve_file_name_ignoring_case(const std::string &path);
 bool help_file_open(HelpFile *help, const std::string &path);
 void help_file_close(HelpFile *help);
 
+// chmlib decompresses into buffers of its own, and damaged content can leave some of their
+// bytes unwritten: from this call on, every buffer the process allocates beyond the smallest
+// sizes starts zeroed, so that such bytes are zeros, never memory that held something else.
+// Called once at start, before the first help file is opened.
+void help_file_zero_new_buffers(void);
+
 // The bytes of the object at page_path; false when there is none.
-bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content);
+// At most max_bytes of it: cut (when given) tells whether the object was longer.
+bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content,
+                    uint64_t max_bytes = UINT64_MAX, bool *cut = nullptr);
 
 // Parses the sitemap list of a .hhc file.
 std::vector<TocEntry> parse_contents(const std::string &sitemap);
@@ -45,6 +54,10 @@ std::string resolve_link(const std::string &page_path, const std::string &target
 // Text as UTF-8: kept when valid, else read as Windows-1251 (older Russian help files); a byte
 // that is neither becomes U+FFFD.
 std::string to_utf8(const std::string &text);
+
+// The value of attribute name (any case) in the text of one tag without its angle brackets,
+// entity-decoded; empty when the tag has no attribute of exactly that name.
+std::string html_attribute(const std::string &tag, const char *name);
 
 // Replaces the character references of HTML (&amp;, &#1055;, ...) in text.
 std::string decode_entities(const std::string &text);

@@ -1,17 +1,27 @@
 #include "helpviewer/html_render.h"
 
 #include <algorithm>
+#include <limits.h>
+#include <libintl.h>
 #include <pango/pango.h>
 #include <string.h>
 #include <vector>
 
 #include "helpviewer/chm_file.h"
 
+#define _(text) gettext(text)
+
 static const int MAX_LIST_DEPTH = 4;
 // A text buffer line costs time in proportion to its length for every tag change in it and
 // every time it is laid out: a paragraph with more styled runs than this goes on in a new line
 // at its next blank, so that no page takes quadratic time. Help pages stay far below it.
 static const int MAX_RUNS_PER_LINE = 50;
+// What one page may show, so that any page settles in a moment whatever its markup: text
+// beyond these limits is left out with a note at the end, and a longer line goes on in the
+// next one (a text buffer lays a whole line out at once). Help pages stay far below them.
+static const int MAX_PAGE_CHARS = 1000000;
+static const int MAX_LIST_ITEMS = 20000;
+static const int MAX_LINE_CHARS = 2000;
 
 static void create_style_tags(GtkTextBuffer *buffer)
 {
@@ -69,6 +79,11 @@ const char *link_at(const GtkTextIter *position)
     return (after - 1)->href.c_str();
 }
 
+const char *html_page_cut_note()
+{
+    return _("This page is too long to be shown in full: the rest of it is left out.");
+}
+
 namespace
 {
 
@@ -95,7 +110,7 @@ class Renderer
     {
         std::string html = to_utf8(page);
         size_t i = 0;
-        while (i < html.size()) {
+        while (i < html.size() && !cut_) {
             if (html[i] == '<') {
                 if (html.compare(i, 4, "<!--") == 0) {
                     size_t close = html.find("-->", i);
@@ -118,12 +133,19 @@ class Renderer
         }
     }
 
+    void mark_cut() { cut_ = true; }
+
     void fill(GtkTextBuffer *buffer)
     {
         // Closing blocks leave line ends behind the last text.
         size_t kept = text_.find_last_not_of('\n');
         text_.resize(kept == std::string::npos ? 0 : kept + 1);
         int length = (int)g_utf8_strlen(text_.c_str(), (gssize)text_.size());
+        if (cut_) {
+            text_ += std::string(length > 0 ? "\n\n" : "") + html_page_cut_note();
+            spans_.push_back({length + (length > 0 ? 2 : 0), INT_MAX, ITALIC});
+            length = (int)g_utf8_strlen(text_.c_str(), (gssize)text_.size());
+        }
         gtk_text_buffer_set_text(buffer, text_.c_str(), (gint)text_.size());
         static const struct {
             const char *tag;
@@ -166,10 +188,11 @@ class Renderer
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
             if (run->first >= length)
                 continue;
-            GtkTextIter start, end;
+            int end = MIN(run->second, length);
+            GtkTextIter start, stop;
             gtk_text_buffer_get_iter_at_offset(buffer, &start, run->first);
-            gtk_text_buffer_get_iter_at_offset(buffer, &end, MIN(run->second, length));
-            gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
+            gtk_text_buffer_get_iter_at_offset(buffer, &stop, end);
+            gtk_text_buffer_apply_tag(buffer, tag, &start, &stop);
         }
     }
 
@@ -207,33 +230,18 @@ class Renderer
                 lists_.push_back({name == "ol", 1});
             }
         } else if (name == "li" && !closing) {
+            if (++list_items_ > MAX_LIST_ITEMS) {
+                cut_ = true;
+                return;
+            }
             block_break(1);
             std::string marker = "\xe2\x80\xa2 ";
             if (!lists_.empty() && lists_.back().numbered)
                 marker = std::to_string(lists_.back().next_number++) + ". ";
             write(marker);
         } else if (name == "a") {
-            href_ = closing ? "" : attribute_value(raw, "href");
+            href_ = closing ? "" : html_attribute(raw, "href");
         }
-    }
-
-    static std::string attribute_value(const std::string &raw, const char *key)
-    {
-        std::string lower = raw;
-        for (char &c : lower)
-            c = g_ascii_tolower(c);
-        size_t at = lower.find(std::string(key) + "=");
-        if (at == std::string::npos)
-            return "";
-        size_t start = at + strlen(key) + 1;
-        char quote = start < raw.size() ? raw[start] : 0;
-        size_t end;
-        if (quote == '"' || quote == '\'')
-            end = raw.find(quote, ++start);
-        else
-            end = raw.find_first_of(" \t\r\n", start);
-        return decode_entities(
-            raw.substr(start, end == std::string::npos ? std::string::npos : end - start));
     }
 
     static void set_flag(int &counter, bool open) { counter += open ? 1 : (counter > 0 ? -1 : 0); }
@@ -287,14 +295,40 @@ class Renderer
     // Text without styles.
     void append(const std::string &utf8)
     {
-        if (utf8.find('\n') != std::string::npos)
+        size_t line_end = utf8.rfind('\n');
+        int chars = (int)g_utf8_strlen(utf8.c_str(), (gssize)utf8.size());
+        if (line_end != std::string::npos) {
             line_runs_ = 0;
+            line_chars_ = (int)g_utf8_strlen(utf8.c_str() + line_end + 1, -1);
+        } else {
+            line_chars_ += chars;
+        }
         text_ += utf8;
-        length_ += (int)g_utf8_strlen(utf8.c_str(), (gssize)utf8.size());
+        length_ += chars;
     }
 
-    // Text with the styles open at this point.
+    // Text with the styles open at this point, cut into lines of at most MAX_LINE_CHARS and
+    // MAX_RUNS_PER_LINE styled runs, and stopped at MAX_PAGE_CHARS.
     void insert(const std::string &utf8)
+    {
+        const char *piece = utf8.c_str(), *end = piece + utf8.size();
+        while (piece < end && !cut_) {
+            if (length_ >= MAX_PAGE_CHARS) {
+                cut_ = true;
+                return;
+            }
+            if (line_chars_ >= MAX_LINE_CHARS || line_runs_ >= MAX_RUNS_PER_LINE)
+                append("\n");
+            long room = MIN(MAX_LINE_CHARS - line_chars_, MAX_PAGE_CHARS - length_);
+            const char *stop = piece;
+            for (long n = 0; n < room && stop < end; n++)
+                stop = g_utf8_next_char(stop);
+            insert_piece(std::string(piece, (size_t)(stop - piece)));
+            piece = stop;
+        }
+    }
+
+    void insert_piece(const std::string &utf8)
     {
         int start = length_;
         append(utf8);
@@ -324,7 +358,10 @@ class Renderer
 
     std::string text_;
     int length_ = 0;    // of text_, in characters
-    int line_runs_ = 0; // styled runs since the last line end
+    int line_runs_ = 0;  // styled runs since the last line end
+    int line_chars_ = 0; // characters since the last line end
+    int list_items_ = 0;
+    bool cut_ = false; // a limit was reached: the rest of the page is left out
     std::vector<StyleSpan> spans_;
     LinkSpans links_;
     int skip_depth_ = 0, heading1_ = 0, heading2_ = 0, heading3_ = 0, bold_ = 0, italic_ = 0;
@@ -336,10 +373,12 @@ class Renderer
 
 } // namespace
 
-void render_html(GtkTextBuffer *buffer, const std::string &html)
+void render_html(GtkTextBuffer *buffer, const std::string &html, bool cut)
 {
     create_style_tags(buffer);
     Renderer renderer;
     renderer.run(html);
+    if (cut)
+        renderer.mark_cut();
     renderer.fill(buffer);
 }

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <locale.h>
 
+#include "helpviewer/chm_file.h"
 #include "helpviewer/viewer_window.h"
 #include "platform/program_catalog.h"
 
@@ -12,6 +13,7 @@ static void on_window_destroy(GtkWidget *, gpointer)
 
 int main(int argc, char **argv)
 {
+    help_file_zero_new_buffers();
     setlocale(LC_ALL, "");
     // hh speaks from the calendar's catalog.
     bind_program_catalog(argv[0]);

@@ -1,12 +1,12 @@
 #include "helpviewer/viewer_window.h"
 
-#include <gdk/gdkkeysyms.h>
 #include <libintl.h>
 #include <string.h>
 #include <vector>
 
 #include "helpviewer/html_render.h"
 #include "platform/launcher.h"
+#include "platform/text_view_links.h"
 
 #define _(text) gettext(text)
 
@@ -16,6 +16,8 @@ enum { CONTENTS_NAME, CONTENTS_PAGE, CONTENTS_COLUMNS };
 
 // Deeper entries of a contents file stand at this depth; the tree view recurses by depth.
 static const int MAX_CONTENTS_DEPTH = 32;
+// What of a page is read at most; the page says that the rest was left out.
+static const uint64_t MAX_PAGE_BYTES = 4 << 20;
 
 static void on_contents_view_cursor_changed(GtkTreeView *view, gpointer data);
 static gboolean on_page_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data);
@@ -62,6 +64,15 @@ static void fill_contents(ViewerWindow *viewer)
 // The contents pane's width: the titles' own plus the frame and a vertical scroll bar.
 enum { CONTENTS_MIN_W_PX = 220, CONTENTS_MAX_W_PX = 340, CONTENTS_FRAME_PX = 24 };
 
+static void on_contents_scroll_size_request(GtkWidget *, GtkRequisition *requisition,
+                                            gpointer contents_view)
+{
+    GtkRequisition titles;
+    gtk_widget_size_request(GTK_WIDGET(contents_view), &titles);
+    requisition->width =
+        CLAMP(titles.width + CONTENTS_FRAME_PX, CONTENTS_MIN_W_PX, CONTENTS_MAX_W_PX);
+}
+
 ViewerWindow *viewer_window_new(const std::string &path)
 {
     ViewerWindow *viewer = new ViewerWindow();
@@ -92,13 +103,10 @@ ViewerWindow *viewer_window_new(const std::string &path)
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(contents_scroll), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(contents_scroll), viewer->contents_view);
-    // As wide as the longest title (with its indent), within reason: no narrower than before,
-    // no wider than a good part of the window.
-    GtkRequisition titles;
-    gtk_widget_size_request(viewer->contents_view, &titles);
-    const int contents_w =
-        CLAMP(titles.width + CONTENTS_FRAME_PX, CONTENTS_MIN_W_PX, CONTENTS_MAX_W_PX);
-    gtk_widget_set_size_request(contents_scroll, contents_w, -1);
+    // As wide as the longest title (with its indent), within reason, measured whenever the
+    // pane is measured (the titles' font is known only once the window has its style).
+    g_signal_connect_after(contents_scroll, "size-request",
+                           G_CALLBACK(on_contents_scroll_size_request), viewer->contents_view);
     gtk_paned_pack1(GTK_PANED(panes), contents_scroll, FALSE, TRUE);
 
     viewer->page_view = gtk_text_view_new();
@@ -167,10 +175,19 @@ static gboolean select_contents_row(GtkTreeModel *model, GtkTreePath *path, GtkT
 bool viewer_show_page(ViewerWindow *viewer, const std::string &page_path)
 {
     std::string html;
-    if (page_path.empty() || !help_file_read(&viewer->help, page_path, &html))
+    bool cut = false;
+    if (page_path.empty() ||
+        !help_file_read(&viewer->help, page_path, &html, MAX_PAGE_BYTES, &cut))
         return false;
+    if (cut) {
+        // A character the cut split in two would make the page look like another encoding.
+        const char *valid_end = NULL;
+        if (!g_utf8_validate(html.data(), (gssize)html.size(), &valid_end) &&
+            html.size() - (size_t)(valid_end - html.data()) < 4)
+            html.resize((size_t)(valid_end - html.data()));
+    }
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
-    render_html(buffer, html);
+    render_html(buffer, html, cut);
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);
     gtk_text_buffer_place_cursor(buffer, &start);
@@ -179,13 +196,51 @@ bool viewer_show_page(ViewerWindow *viewer, const std::string &page_path)
     return true;
 }
 
+// The scheme of an address, lower case ("" when it has none).
+static std::string address_scheme(const char *href)
+{
+    const char *colon = strchr(href, ':');
+    if (!colon || colon == href || !g_ascii_isalpha(href[0]))
+        return "";
+    for (const char *c = href; c < colon; c++) {
+        if (!g_ascii_isalnum(*c) && *c != '+' && *c != '-' && *c != '.')
+            return "";
+    }
+    char *lower = g_ascii_strdown(href, colon - href);
+    std::string scheme = lower;
+    g_free(lower);
+    return scheme;
+}
+
+bool viewer_confirm_address(ViewerWindow *viewer, const char *href)
+{
+    GtkWidget *dialog = gtk_message_dialog_new(
+        GTK_WINDOW(viewer->window), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
+        "%s", _("This link leads outside the help. Open it with the desktop's program?"));
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", href);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    viewer->question = dialog;
+    bool open = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_YES;
+    viewer->question = NULL;
+    gtk_widget_destroy(dialog);
+    return open;
+}
+
 void viewer_follow_link(ViewerWindow *viewer, const GtkTextIter *position)
 {
     const char *href = link_at(position);
     if (!href)
         return;
-    if (strstr(href, "://") || g_str_has_prefix(href, "mailto:")) {
-        launch_default_application(href);
+    std::string scheme = address_scheme(href);
+    if (strstr(href, "://") || scheme == "mailto") {
+        // Never handed on as what the opener would read as an option of its own.
+        if (href[0] == '-')
+            return;
+        // Web and mail addresses open at once; any other kind (a local file, a share, a
+        // program's own scheme) only when the user agrees, having seen where it leads.
+        if (scheme == "http" || scheme == "https" || scheme == "mailto" ||
+            viewer_confirm_address(viewer, href))
+            launch_default_application(href);
         return;
     }
     std::string target = resolve_link(viewer->current_page, href);
@@ -218,30 +273,18 @@ static void on_contents_view_cursor_changed(GtkTreeView *view, gpointer data)
 
 static gboolean on_page_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data)
 {
-    if (event->type != GDK_BUTTON_RELEASE || event->button.button != 1)
-        return FALSE;
-    GtkTextView *view = GTK_TEXT_VIEW(widget);
-    GtkTextIter start, end;
-    // Selecting link text is not a click on it.
-    if (gtk_text_buffer_get_selection_bounds(gtk_text_view_get_buffer(view), &start, &end))
-        return FALSE;
-    gint x = 0, y = 0;
-    gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_TEXT, (gint)event->button.x,
-                                          (gint)event->button.y, &x, &y);
     GtkTextIter position;
-    gtk_text_view_get_iter_at_location(view, &position, x, y);
-    viewer_follow_link((ViewerWindow *)data, &position);
+    if (event->type == GDK_BUTTON_RELEASE &&
+        text_view_link_position(GTK_TEXT_VIEW(widget), event, &position))
+        viewer_follow_link((ViewerWindow *)data, &position);
     return FALSE;
 }
 
 static gboolean on_page_view_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer data)
 {
-    if (event->keyval != GDK_Return && event->keyval != GDK_KP_Enter)
-        return FALSE;
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
     GtkTextIter position;
-    gtk_text_buffer_get_iter_at_mark(buffer, &position, gtk_text_buffer_get_insert(buffer));
-    viewer_follow_link((ViewerWindow *)data, &position);
+    if (text_view_link_position(GTK_TEXT_VIEW(widget), (GdkEvent *)event, &position))
+        viewer_follow_link((ViewerWindow *)data, &position);
     return FALSE;
 }
 

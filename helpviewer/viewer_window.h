@@ -14,6 +14,7 @@ struct ViewerWindow {
     HelpFile help;
     bool opened;              // the help file could be read
     std::string current_page; // "/" first; empty before the first page
+    GtkWidget *question = nullptr; // the open question about an outside address, if any
 };
 
 // Builds the window for the help file at path (not yet shown) and shows its start page. A
@@ -25,8 +26,13 @@ void viewer_window_free(ViewerWindow *viewer);
 bool viewer_show_page(ViewerWindow *viewer, const std::string &page_path);
 
 // Follows the link at position of the page view, if there is one: pages of the help file open
-// in the viewer, web and mail addresses on the desktop.
+// in the viewer, web and mail addresses on the desktop; any other address with a scheme only
+// after viewer_confirm_address, and never one that begins with '-'.
 void viewer_follow_link(ViewerWindow *viewer, const GtkTextIter *position);
+
+// Asks whether to open href, an address outside the help, showing it in full (modal, "No"
+// first). True when the user answered "Yes".
+bool viewer_confirm_address(ViewerWindow *viewer, const char *href);
 
 // The text shown in the page view.
 std::string viewer_page_text(ViewerWindow *viewer);

@@ -448,6 +448,12 @@ static gboolean on_frame_key_press_event(GtkWidget *, GdkEventKey *event, Wizard
 {
     if (event->keyval != GDK_Escape)
         return FALSE;
+    // Escape on the Finish page leaves without starting anything; Finish itself may start the
+    // calendar.
+    if (wizard->page_code >= PAGE_FINISH && !wizard->ended && !wizard->message_box) {
+        end_wizard(wizard);
+        return TRUE;
+    }
     wizard_cancel_command(wizard);
     return TRUE;
 }

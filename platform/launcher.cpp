@@ -5,7 +5,8 @@
 
 bool launch_default_application(const char *target)
 {
-    if (!target)
+    // A target that begins with '-' would reach the opener as an option.
+    if (!target || !*target || target[0] == '-')
         return false;
     gchar *argv[] = {(gchar *)"xdg-open", (gchar *)target, NULL};
     GError *error = NULL;

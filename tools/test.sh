@@ -3,6 +3,8 @@
 # sanitizers) and runs every test; tests that need a display run under
 # a private Xvfb that answers before the first test starts.
 set -euo pipefail
+# A GUI test that finds no display fails where CI is set, instead of skipping itself.
+export CI=${CI:-1}
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/deps.sh"
 

@@ -1,5 +1,6 @@
 #include "app/moon/sign_phase_search.h"
 
+#include <glib.h>
 #include <math.h>
 
 #include "app/moon/ephemeris.h"
@@ -56,6 +57,11 @@ static Instant boundary_search(char body, Instant t, double lon_t_deg, double ta
         lon_prev = lon;
         e = e_next;
     }
+    // The last estimate stands, but not without a word (a NaN never compares as converged).
+    if (!(fabs(e) <= BOUNDARY_TOLERANCE_DEG))
+        g_warning("search for longitude %.6f deg of the %s near day %.5f did not converge: "
+                  "%.3g deg off",
+                  target_deg, body == 's' ? "Sun" : "Moon", t, e);
     return x;
 }
 
@@ -136,5 +142,6 @@ Instant find_phase_time(Instant t, double angle_deg)
         last_evaluated = c;
         c -= gain * f;
     }
+    g_warning("search for elongation %.6f deg before day %.5f did not converge", angle_deg, t);
     return last_evaluated;
 }

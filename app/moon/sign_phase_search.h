@@ -1,5 +1,7 @@
 // Root-finding on ecliptic longitudes: the zodiac sign a body stands in with the instants it
 // entered and leaves it, and the last instant the Moon's elongation from the Sun had a value.
+// A search that does not converge within its budget of passes keeps its last estimate and says
+// so in a GLib warning.
 #pragma once
 
 #include "app/moon/time_scales.h"

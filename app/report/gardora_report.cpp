@@ -1,6 +1,7 @@
 // gardora-report: the month's text report on standard output, the same text that the link in
 // the calendar window writes; or consecutive months as text, iCalendar or JSON, on standard
 // output or into a file.
+#include <errno.h>
 #include <glib.h>
 #include <locale.h>
 #include <stdio.h>
@@ -519,7 +520,11 @@ int main(int argc, char **argv)
         }
     } else {
         size_t length = strlen(text);
-        result = fwrite(text, 1, length, stdout) == length && fflush(stdout) == 0 ? 0 : EXIT_USAGE;
+        if (fwrite(text, 1, length, stdout) != length || fflush(stdout) != 0) {
+            fprintf(stderr, "gardora-report: cannot write standard output: %s\n",
+                    g_strerror(errno));
+            result = EXIT_USAGE;
+        }
     }
     g_free(text);
     g_array_free(articles_plant, TRUE);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/moon/intl.h"
@@ -266,6 +267,42 @@ void add_moon_event(const IcalLibrary *lib, icalcomponent *calendar, const MoonE
     g_free(uid);
 }
 
+#define CALNAME_STAND_IN_TEXT "gardora-calendar-name"
+const char *const CALENDAR_NAME_STAND_IN = CALNAME_STAND_IN_TEXT;
+
+// A TEXT value as iCalendar writes it: backslash, semicolon, comma and line end escaped.
+std::string escape_ical_text(const char *text)
+{
+    std::string escaped;
+    for (const char *c = text; *c; c++) {
+        if (*c == '\\' || *c == ';' || *c == ',')
+            escaped += '\\';
+        if (*c == '\n') {
+            escaped += "\\n";
+            continue;
+        }
+        escaped += *c;
+    }
+    return escaped;
+}
+
+// A content line folded as iCalendar asks: at most 75 octets a line, never inside a UTF-8
+// character, each further line beginning with a blank; with its line end.
+std::string folded_line(const std::string &line)
+{
+    std::string folded;
+    size_t start = 0, limit = 75;
+    while (line.size() - start > limit) {
+        size_t cut = start + limit;
+        while (cut > start && ((unsigned char)line[cut] & 0xC0) == 0x80)
+            cut--;
+        folded += line.substr(start, cut - start) + "\r\n ";
+        start = cut;
+        limit = 74;
+    }
+    return folded + line.substr(start) + "\r\n";
+}
+
 // The almanac's events of every month, each once: a month's events lie within its own span.
 void add_almanac_events(const IcalLibrary *lib, icalcomponent *calendar,
                         const ExportMonth *months, int count, icaltimetype stamp)
@@ -306,10 +343,11 @@ char *build_ics_text(const ExportMonth *months, int month_count, const ExportSub
     char *subject_name = subject_text(subject);
     // The name calendar programs give the imported calendar.
     char *calendar_name = g_strdup_printf("%s: %s", _("Gardora"), subject_name);
-    icalproperty *name = lib->icalproperty_new_x(calendar_name);
+    // libical leaves the commas and semicolons of an X- property's value unescaped, and escapes
+    // a backslash given to it: a stand-in value goes in, and the line is written here.
+    icalproperty *name = lib->icalproperty_new_x(CALENDAR_NAME_STAND_IN);
     lib->icalproperty_set_x_name(name, "X-WR-CALNAME");
     lib->icalcomponent_add_property(calendar, name);
-    g_free(calendar_name);
 
     icaltimetype stamp_time =
         lib->icaltime_from_timet_with_zone(stamp, 0, lib->icaltimezone_get_utc_timezone());
@@ -327,9 +365,15 @@ char *build_ics_text(const ExportMonth *months, int month_count, const ExportSub
     char *ics = lib->icalcomponent_as_ical_string_r(calendar);
     lib->icalcomponent_free(calendar);
     // libical's allocator is the C library's; hand the caller GLib memory.
-    char *text = g_strdup(ics);
+    std::string text = ics;
     free(ics);
-    return text;
+    const std::string stand_in = std::string("\r\nX-WR-CALNAME:") + CALNAME_STAND_IN_TEXT + "\r\n";
+    size_t at = text.find(stand_in);
+    if (at != std::string::npos)
+        text.replace(at + 2, stand_in.size() - 2,
+                     folded_line("X-WR-CALNAME:" + escape_ical_text(calendar_name)));
+    g_free(calendar_name);
+    return g_strdup(text.c_str());
 }
 
 char *ics_file_name(int month, int year)

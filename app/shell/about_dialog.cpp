@@ -1,6 +1,5 @@
 #include "app/shell/about_dialog.h"
 
-#include <gdk/gdkkeysyms.h>
 #include <string.h>
 
 #include "app/moon/intl.h"
@@ -9,6 +8,7 @@
 #include "app/shell/shell_open.h"
 #include "app/shell/web_addresses.h"
 #include "app/ui/date_formats.h"
+#include "platform/text_view_links.h"
 
 GtkWidget *about_text_view = NULL;
 gboolean hovering_over_link = FALSE;
@@ -173,41 +173,31 @@ void about_update_cursor(GtkTextView *text_view, gint x, gint y)
 
 static gboolean on_about_text_view_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer)
 {
-    if (event->keyval != GDK_Return && event->keyval != GDK_KP_Enter)
-        return FALSE;
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
     GtkTextIter position;
-    gtk_text_buffer_get_iter_at_mark(buffer, &position, gtk_text_buffer_get_insert(buffer));
-    about_follow_link(GTK_TEXT_VIEW(widget), &position);
+    if (text_view_link_position(GTK_TEXT_VIEW(widget), (GdkEvent *)event, &position))
+        about_follow_link(GTK_TEXT_VIEW(widget), &position);
     return FALSE;
 }
 
 static gboolean on_about_text_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer)
 {
-    if (event->type != GDK_BUTTON_RELEASE || event->button.button != 1)
-        return FALSE;
-    GtkTextView *text_view = GTK_TEXT_VIEW(widget);
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(text_view);
-    GtkTextIter start, end;
-    // A drag that selected text is a selection, not a click on a link.
-    gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
-    if (gtk_text_iter_get_offset(&start) != gtk_text_iter_get_offset(&end))
-        return FALSE;
-    gint x = 0, y = 0;
-    gtk_text_view_window_to_buffer_coords(text_view, GTK_TEXT_WINDOW_WIDGET, (gint)event->button.x,
-                                          (gint)event->button.y, &x, &y);
     GtkTextIter position;
-    gtk_text_view_get_iter_at_location(text_view, &position, x, y);
-    about_follow_link(text_view, &position);
+    if (event->type == GDK_BUTTON_RELEASE &&
+        text_view_link_position(GTK_TEXT_VIEW(widget), event, &position))
+        about_follow_link(GTK_TEXT_VIEW(widget), &position);
     return FALSE;
 }
 
 static gboolean on_about_text_view_motion_notify_event(GtkWidget *widget, GdkEventMotion *event,
                                                        gpointer)
 {
+    // Motion over the text arrives in the text window, inside the border and margins.
+    GtkTextWindowType type = gtk_text_view_get_window_type(GTK_TEXT_VIEW(widget), event->window);
+    if (type == GTK_TEXT_WINDOW_PRIVATE)
+        return FALSE;
     gint x = 0, y = 0;
-    gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(widget), GTK_TEXT_WINDOW_WIDGET,
-                                          (gint)event->x, (gint)event->y, &x, &y);
+    gtk_text_view_window_to_buffer_coords(GTK_TEXT_VIEW(widget), type, (gint)event->x,
+                                          (gint)event->y, &x, &y);
     about_update_cursor(GTK_TEXT_VIEW(widget), x, y);
     gdk_window_get_pointer(widget->window, NULL, NULL, NULL);
     return FALSE;

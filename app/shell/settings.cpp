@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 
 const char *const SETTINGS_FILE_NAME = "gardora.ini";
 // The first name a file that cannot be read or parsed is kept under; later ones get ".1", ...
 const char *const SETTINGS_BAD_FILE_NAME = "gardora.ini.bad";
 
 static const int MAX_BAD_COPIES = 1000;
+// Far beyond any settings file the program writes; a larger one is kept aside like a broken
+// one, so that it neither slows the start nor is rewritten whole on every change.
+static const off_t MAX_SETTINGS_BYTES = 1 << 20;
 static const int MAX_LINK_DEPTH = 40;
 static const char UTF8_BOM[] = "\xEF\xBB\xBF";
 
@@ -38,14 +42,57 @@ struct GCharHolder {
     GCharHolder &operator=(const GCharHolder &) = delete;
 };
 
-enum class LoadResult { LOADED, ABSENT, UNREADABLE, UNPARSABLE };
+enum class LoadResult { LOADED, ABSENT, UNREADABLE, UNPARSABLE, TOO_LARGE };
+
+// The file last parsed, kept while it stays the same file with the same size and change time,
+// so that the reads at start parse it once; any change on disk, a hand edit too, is read
+// afresh.
+struct ParsedSettings {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    struct timespec changed = {0, 0};
+    GKeyFile *file = nullptr;
+};
+static ParsedSettings parsed_settings;
+
+static bool same_file(const ParsedSettings &parsed, const char *path, const struct stat &st)
+{
+    return parsed.file && parsed.path == path && parsed.device == st.st_dev &&
+           parsed.inode == st.st_ino && parsed.size == st.st_size &&
+           parsed.changed.tv_sec == st.st_mtim.tv_sec &&
+           parsed.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+static void (*saving_failed_notice)(void) = NULL;
+static bool saving_failed = false;
+
+// Records that the settings could not be stored; the notice is given the first time only.
+// Always false, for the callers' result.
+static bool saving_failed_now(void)
+{
+    if (!saving_failed && saving_failed_notice)
+        saving_failed_notice();
+    saving_failed = true;
+    return false;
+}
+
+void settings_on_first_failed_save(void (*notice)(void))
+{
+    saving_failed_notice = notice;
+}
 
 static char *user_settings_path(void)
 {
     const char *config = g_getenv("XDG_CONFIG_HOME");
     if (config && g_path_is_absolute(config))
         return g_build_filename(config, "gardora", SETTINGS_FILE_NAME, NULL);
-    return g_build_filename(g_get_home_dir(), ".config", "gardora", SETTINGS_FILE_NAME, NULL);
+    // HOME as it is now (GLib keeps the first answer for the rest of the run).
+    const char *home = g_getenv("HOME");
+    if (!home || !g_path_is_absolute(home))
+        home = g_get_home_dir();
+    return g_build_filename(home, ".config", "gardora", SETTINGS_FILE_NAME, NULL);
 }
 
 char *settings_file_path(void)
@@ -64,7 +111,7 @@ static const char *shipped_settings_path(void)
     return packaged_layout() ? PACKAGE_DATA_FOLDER "/gardora.ini" : SETTINGS_FILE_NAME;
 }
 
-// Reads the whole file behind fd; false on a read error.
+// Reads the whole file behind fd; false on a read error or beyond MAX_SETTINGS_BYTES.
 static bool read_all(int fd, GString *text)
 {
     char buffer[4096];
@@ -77,12 +124,14 @@ static bool read_all(int fd, GString *text)
         if (n == 0)
             return true;
         g_string_append_len(text, buffer, n);
+        if ((off_t)text->len > MAX_SETTINGS_BYTES)
+            return false;
     }
 }
 
 // Loads path into file. Anything but a regular file (a folder, a FIFO, a device) counts as
 // absent and is opened without waiting for a writer.
-static LoadResult load_settings(const char *path, GKeyFile *file)
+static LoadResult load_settings(const char *path, GKeyFile *file, struct stat *seen = nullptr)
 {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -93,9 +142,19 @@ static LoadResult load_settings(const char *path, GKeyFile *file)
         close(fd);
         return LoadResult::ABSENT;
     }
+    if (st.st_size > MAX_SETTINGS_BYTES) {
+        close(fd);
+        return LoadResult::TOO_LARGE;
+    }
+    if (seen)
+        *seen = st;
     GString *text = g_string_new(NULL);
     bool read_ok = read_all(fd, text);
     close(fd);
+    if (!read_ok && (off_t)text->len > MAX_SETTINGS_BYTES) {
+        g_string_free(text, TRUE);
+        return LoadResult::TOO_LARGE;
+    }
     LoadResult result = LoadResult::UNREADABLE;
     if (read_ok) {
         // Some editors begin a UTF-8 file with a byte-order mark.
@@ -171,14 +230,43 @@ static bool store_settings(const char *path, GKeyFile *file)
     return stored;
 }
 
-static LoadResult load_for_read(GKeyFile *file)
+// The parsed file for reading (owned by the cache), or NULL with the result that kept it
+// from loading. A file too large is kept aside at once, and the defaults apply.
+static GKeyFile *load_for_read(void)
 {
     GCharHolder path(settings_file_path());
-    LoadResult result = load_settings(path.text, file);
-    // A user without a file of their own yet starts from the shipped one.
-    if (result == LoadResult::ABSENT && strcmp(path.text, SETTINGS_FILE_NAME) != 0)
-        result = load_settings(shipped_settings_path(), file);
-    return result;
+    const char *name = path.text;
+    struct stat st;
+    if (stat(name, &st) != 0) {
+        // A user without a file of their own yet starts from the shipped one.
+        if (strcmp(name, SETTINGS_FILE_NAME) == 0)
+            return NULL;
+        name = shipped_settings_path();
+        if (stat(name, &st) != 0)
+            return NULL;
+    }
+    if (same_file(parsed_settings, name, st))
+        return parsed_settings.file;
+    KeyFileHolder holder;
+    struct stat seen;
+    LoadResult result = load_settings(name, holder.file, &seen);
+    if (result == LoadResult::TOO_LARGE && name == path.text) {
+        GCharHolder target(resolve_links(name));
+        if (target.text)
+            keep_bad_copy(target.text);
+    }
+    if (result != LoadResult::LOADED)
+        return NULL;
+    if (parsed_settings.file)
+        g_key_file_free(parsed_settings.file);
+    parsed_settings.path = name;
+    parsed_settings.device = seen.st_dev;
+    parsed_settings.inode = seen.st_ino;
+    parsed_settings.size = seen.st_size;
+    parsed_settings.changed = seen.st_mtim;
+    parsed_settings.file = holder.file;
+    holder.file = g_key_file_new();
+    return parsed_settings.file;
 }
 
 // Loads the file, lets change alter it and writes it back whole. Nothing the user had is lost:
@@ -202,13 +290,17 @@ static bool rewrite_settings(const std::function<void(GKeyFile *)> &change)
         if (strcmp(path.text, SETTINGS_FILE_NAME) != 0) {
             if (load_settings(shipped_settings_path(), holder.file) != LoadResult::LOADED)
                 holder.reset();
+            // Only the program's own folder, inside a configuration folder that exists: a home
+            // that is missing is not made up.
             GCharHolder folder(g_path_get_dirname(target.text));
-            g_mkdir_with_parents(folder.text, 0700);
+            if (g_mkdir(folder.text, 0700) != 0 && errno != EEXIST)
+                return saving_failed_now();
         }
         break;
     }
     case LoadResult::UNREADABLE:
     case LoadResult::UNPARSABLE:
+    case LoadResult::TOO_LARGE:
         if (!keep_bad_copy(target.text))
             return false;
         // The parser keeps the lines it read before a fault: start from nothing.
@@ -216,16 +308,16 @@ static bool rewrite_settings(const std::function<void(GKeyFile *)> &change)
         break;
     }
     change(holder.file);
-    return store_settings(target.text, holder.file);
+    return store_settings(target.text, holder.file) || saving_failed_now();
 }
 
 int settings_get_integer(const char *group, const char *key, int default_value)
 {
-    KeyFileHolder holder;
-    if (load_for_read(holder.file) != LoadResult::LOADED)
+    GKeyFile *file = load_for_read();
+    if (!file)
         return default_value;
     GError *error = NULL;
-    int value = g_key_file_get_integer(holder.file, group, key, &error);
+    int value = g_key_file_get_integer(file, group, key, &error);
     if (error) {
         g_error_free(error);
         return default_value;
@@ -235,21 +327,36 @@ int settings_get_integer(const char *group, const char *key, int default_value)
 
 char *settings_get_string(const char *group, const char *key, const char *default_value)
 {
-    KeyFileHolder holder;
-    char *value = NULL;
-    if (load_for_read(holder.file) == LoadResult::LOADED)
-        value = g_key_file_get_string(holder.file, group, key, NULL);
+    GKeyFile *file = load_for_read();
+    char *value = file ? g_key_file_get_string(file, group, key, NULL) : NULL;
     return value ? value : g_strdup(default_value);
+}
+
+// True when the file already holds value under key, so that a write would change nothing.
+static bool holds_value(const char *group, const char *key, const char *value)
+{
+    GKeyFile *file = load_for_read();
+    if (!file)
+        return false;
+    char *stored = g_key_file_get_string(file, group, key, NULL);
+    bool same = stored && strcmp(stored, value) == 0;
+    g_free(stored);
+    return same;
 }
 
 bool settings_set_integer(const char *group, const char *key, int value)
 {
-    rewrite_settings([&](GKeyFile *file) { g_key_file_set_integer(file, group, key, value); });
+    char text[16];
+    g_snprintf(text, sizeof text, "%d", value);
+    if (!holds_value(group, key, text))
+        rewrite_settings([&](GKeyFile *file) { g_key_file_set_integer(file, group, key, value); });
     return true;
 }
 
 bool settings_set_string(const char *group, const char *key, const char *value)
 {
+    if (holds_value(group, key, value))
+        return true;
     return rewrite_settings(
         [&](GKeyFile *file) { g_key_file_set_string(file, group, key, value); });
 }

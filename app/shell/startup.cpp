@@ -12,6 +12,7 @@
 #include "app/shell/help_launcher.h"
 #include "app/shell/menus.h"
 #include "app/shell/program_paths.h"
+#include "app/shell/settings.h"
 #include "app/ui/main_content.h"
 #include "platform/instance_lock.h"
 #include "platform/time_zone.h"
@@ -29,6 +30,7 @@ static const size_t PROGRAM_PATH_MAX_CHARS = 511;
 
 static gboolean on_main_window_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
 static void on_main_window_destroy(GtkWidget *widget, gpointer data);
+static gboolean on_settings_notice_idle(gpointer data);
 
 bool locale_name_is_russian(const char *locale_name)
 {
@@ -106,8 +108,27 @@ static void on_main_window_destroy(GtkWidget *, gpointer)
     gtk_main_quit();
 }
 
+// Said once, over the date readout, until the pointer next moves over the calendar; after the
+// window is built, whose first readout would otherwise cover it at once.
+static gboolean on_settings_notice_idle(gpointer)
+{
+    if (main_status_bar) {
+        GtkStatusbar *bar = GTK_STATUSBAR(main_status_bar);
+        gtk_statusbar_push(bar, gtk_statusbar_get_context_id(bar, "settings"),
+                           _("The settings cannot be saved: the choices last only until the "
+                             "program ends."));
+    }
+    return FALSE;
+}
+
+static void notify_settings_not_saved(void)
+{
+    g_idle_add(on_settings_notice_idle, NULL);
+}
+
 void build_main_window(void)
 {
+    settings_on_first_failed_save(notify_settings_not_saved);
     char *title = g_strdup_printf("%s %s", _("Gardora"), program_version);
     main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(main_window), title);

@@ -8,6 +8,8 @@
 #include <libintl.h>
 #include <locale.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "helpviewer/chm_file.h"
 #include "helpviewer/html_render.h"
@@ -204,6 +206,188 @@ TEST(HelpPage, VeryLongParagraphKeepsItsTextStylesAndLinks)
     g_object_unref(buffer);
 }
 
+// Styled runs and links with nothing between them: every character keeps its style or its
+// link although the lines are cut.
+TEST(HelpPage, AdjacentStyledRunsAndLinksKeepTheirStyles)
+{
+    REQUIRE_DISPLAY();
+    const int pairs = 200000;
+    std::string styled = "<p>", linked = "<p>";
+    for (int i = 0; i < pairs; i++) {
+        styled += "<b>a</b><i>b</i>";
+        linked += "<a href=\"p" + std::to_string(i) + ".htm\">x</a>";
+    }
+    GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+    render_html(buffer, styled);
+    std::string text = buffer_text(buffer);
+    std::string flattened;
+    for (char c : text)
+        if (c != '\n')
+            flattened += c;
+    ASSERT_EQ(flattened.size(), 2u * pairs);
+    EXPECT_EQ(flattened.find_first_not_of("ab"), std::string::npos);
+    EXPECT_GT(gtk_text_buffer_get_line_count(buffer), 1);
+    GtkTextTag *bold = html_style_tag(buffer, "bold"), *italic = html_style_tag(buffer, "italic");
+    int checked = 0;
+    for (int offset : {0, 1, 777, 12345, (int)text.size() - 1}) {
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_offset(buffer, &at, offset);
+        if (text[offset] == '\n')
+            continue;
+        bool is_a = text[offset] == 'a';
+        EXPECT_EQ(gtk_text_iter_has_tag(&at, bold), is_a) << offset;
+        EXPECT_EQ(gtk_text_iter_has_tag(&at, italic), !is_a) << offset;
+        checked++;
+    }
+    EXPECT_GE(checked, 4);
+
+    render_html(buffer, linked);
+    text = buffer_text(buffer);
+    // The n-th x links to page n.
+    int seen = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != 'x')
+            continue;
+        if (seen == 0 || seen == 4321 || seen == pairs - 1) {
+            GtkTextIter at;
+            gtk_text_buffer_get_iter_at_offset(buffer, &at, (gint)i);
+            EXPECT_STREQ(link_at(&at), ("p" + std::to_string(seen) + ".htm").c_str()) << seen;
+        }
+        seen++;
+    }
+    EXPECT_EQ(seen, pairs);
+    g_object_unref(buffer);
+}
+
+std::string repeated(const std::string &piece, size_t count)
+{
+    std::string result;
+    result.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; i++)
+        result += piece;
+    return result;
+}
+
+// Pages beyond what one page may show end with the note, and no line is endless; pages
+// within the limits are whole.
+TEST(HelpPage, HugePagesAreCutWithANote)
+{
+    REQUIRE_DISPLAY();
+    const std::string note = html_page_cut_note();
+    struct Case {
+        const char *shape;
+        std::string html;
+        bool cut;
+        const char *first; // what the page begins with
+    } cases[] = {
+        {"a word of 10 MB", "<p>" + std::string(10 << 20, 'w') + "</p>", true, "www"},
+        {"an entity storm", "<p>" + repeated("&amp;&#1055;", 2000000) + "</p>", true,
+         "&\xd0\x9f&"},
+        {"two million list items", "<ul>" + repeated("<li>i", 2000000) + "</ul>", true,
+         "\xe2\x80\xa2 i\n"},
+        {"blanks between two million words", repeated("w ", 2000000), true, "w w"},
+        {"a long word within the limits", "<p>" + std::string(5000, 'w') + "</p>", false, "www"},
+        {"ten thousand list items", "<ol>" + repeated("<li>i", 10000) + "</ol>", false, "1. i\n"},
+    };
+    for (const Case &c : cases) {
+        GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+        render_html(buffer, c.html);
+        std::string text = buffer_text(buffer);
+        EXPECT_EQ(text.compare(0, strlen(c.first), c.first), 0) << c.shape;
+        bool has_note = text.size() >= note.size() &&
+                        text.compare(text.size() - note.size(), note.size(), note) == 0;
+        EXPECT_EQ(has_note, c.cut) << c.shape;
+        EXPECT_LE(g_utf8_strlen(text.c_str(), -1), 1000000 + 200) << c.shape;
+        size_t longest = 0, start = 0;
+        for (size_t end = 0; end <= text.size(); end++) {
+            if (end == text.size() || text[end] == '\n') {
+                longest = std::max(longest, (size_t)g_utf8_strlen(text.c_str() + start,
+                                                                   (gssize)(end - start)));
+                start = end + 1;
+            }
+        }
+        EXPECT_LE(longest, 2000u) << c.shape;
+        if (c.cut) {
+            GtkTextIter last;
+            gtk_text_buffer_get_end_iter(buffer, &last);
+            gtk_text_iter_backward_char(&last);
+            EXPECT_TRUE(gtk_text_iter_has_tag(&last, html_style_tag(buffer, "italic")))
+                << c.shape;
+        }
+        g_object_unref(buffer);
+    }
+    // The start of a longer page, as the viewer reads it, ends with the note too.
+    GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+    render_html(buffer, "<p>start of a long page", true);
+    EXPECT_EQ(buffer_text(buffer), "start of a long page\n\n" + note);
+    g_object_unref(buffer);
+}
+
+TEST(HelpFile, ReadsAtMostWhatItIsAskedFor)
+{
+    HelpFile help;
+    ASSERT_TRUE(help_file_open(&help, STAGE_BIN + "/Gardora.chm"));
+    std::string whole, start;
+    bool cut = true;
+    ASSERT_TRUE(help_file_read(&help, help.default_page, &whole, UINT64_MAX, &cut));
+    EXPECT_FALSE(cut);
+    ASSERT_GT(whole.size(), 100u);
+    ASSERT_TRUE(help_file_read(&help, help.default_page, &start, 100, &cut));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(start, whole.substr(0, 100));
+    help_file_close(&help);
+}
+
+// Buffers as large as chmlib's decoding buffers start zeroed once the viewer asked for it,
+// even where the same memory held other bytes before.
+TEST(HelpFile, NewBuffersStartZeroed)
+{
+    help_file_zero_new_buffers();
+    for (size_t size : {(size_t)32768, (size_t)65536, (size_t)100000}) {
+        for (int round = 0; round < 3; round++) {
+            unsigned char *dirty = (unsigned char *)malloc(size);
+            ASSERT_NE(dirty, nullptr);
+            memset(dirty, 0xab, size);
+            // Keep the compiler from dropping the fill of memory it sees freed.
+            volatile unsigned char sink = dirty[size / 2];
+            (void)sink;
+            free(dirty);
+            unsigned char *fresh = (unsigned char *)malloc(size);
+            ASSERT_NE(fresh, nullptr);
+            size_t nonzero = 0;
+            for (size_t i = 0; i < size; i++)
+                nonzero += fresh[i] != 0;
+            EXPECT_EQ(nonzero, 0u) << size;
+            free(fresh);
+        }
+    }
+}
+
+TEST(HelpPage, AttributesAreFoundByTheirWholeName)
+{
+    struct Case {
+        const char *tag;
+        const char *name;
+        const char *value;
+    } cases[] = {
+        {"a href=\"works.htm\"", "href", "works.htm"},
+        {"a HREF='works.htm'", "href", "works.htm"},
+        {"a href = \"works.htm\"", "href", "works.htm"},
+        {"a\thref=\n works.htm title=x", "href", "works.htm"},
+        {"a data-href=\"evil.htm\"", "href", ""},
+        {"a data-href=\"evil.htm\" href=\"good.htm\"", "href", "good.htm"},
+        {"a title=\"href=evil.htm\" href=good.htm", "href", "good.htm"},
+        {"a hreflang=en href=x.htm", "href", "x.htm"},
+        {"a href=\"a&amp;b.htm\"", "href", "a&b.htm"},
+        {"param name=\"Local\" value=\"p.htm\"", "value", "p.htm"},
+        {"param name = Name value = \"Sowing\"", "name", "Name"},
+        {"a href", "href", ""},
+        {"a href=\"unclosed", "href", "unclosed"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(html_attribute(c.tag, c.name), c.value) << c.tag;
+}
+
 int row_count(GtkTreeModel *model, GtkTreeIter *parent)
 {
     return gtk_tree_model_iter_n_children(model, parent);
@@ -372,6 +556,84 @@ TEST(HelpViewer, ClickOnALinkAndOnTheContentsOpensThePage)
     gtk_tree_path_free(path);
     EXPECT_EQ(viewer->current_page, "/settings.htm");
     EXPECT_NE(viewer_page_text(viewer).find("cur_plant_date=1715774400"), std::string::npos);
+    gtk_widget_destroy(viewer->window);
+    viewer_window_free(viewer);
+}
+
+// Web and mail addresses open at once; any other scheme only after a question that shows the
+// whole address; an address that begins with '-' never reaches the opener.
+TEST(HelpViewer, OutsideAddressesOtherThanWebAndMailAreAskedFirst)
+{
+    REQUIRE_DISPLAY();
+    FakeDesktopOpener opener;
+    ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/Gardora.chm");
+    gtk_widget_show(viewer->window);
+    pump_events(50);
+    struct Case {
+        const char *href;
+        int answer;         // the answer to the question; 0 when none may be asked
+        const char *opened; // what reaches the opener, NULL for nothing
+    } cases[] = {
+        {"https://www.gardora.example/a", 0, "https://www.gardora.example/a"},
+        {"HTTP://www.gardora.example/b", 0, "HTTP://www.gardora.example/b"},
+        {"mailto:support@gardora.example", 0, "mailto:support@gardora.example"},
+        {"file:///tmp/evil.desktop", GTK_RESPONSE_NO, NULL},
+        {"smb://host/share", GTK_RESPONSE_NO, NULL},
+        {"smb://host/share/ok", GTK_RESPONSE_YES, "smb://host/share/ok"},
+        {"--help://x", 0, NULL},
+        {"-x mailto:a@b", 0, NULL},
+    };
+    size_t expected = 0;
+    for (const Case &c : cases) {
+        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
+        char *escaped = g_markup_escape_text(c.href, -1);
+        render_html(buffer, std::string("<p><a href=\"") + escaped + "\">go</a></p>");
+        g_free(escaped);
+        struct Answer {
+            ViewerWindow *viewer;
+            int answer;
+            std::string shown;
+            bool asked;
+        } answer = {viewer, c.answer, "", false};
+        guint watch = g_timeout_add(
+            20,
+            [](gpointer data) -> gboolean {
+                Answer *a = (Answer *)data;
+                if (!a->viewer->question || !gtk_widget_get_mapped(a->viewer->question))
+                    return TRUE;
+                char *secondary = NULL;
+                g_object_get(a->viewer->question, "secondary-text", &secondary, NULL);
+                a->shown = secondary ? secondary : "";
+                g_free(secondary);
+                a->asked = true;
+                gtk_dialog_response(GTK_DIALOG(a->viewer->question), a->answer);
+                return TRUE;
+            },
+            &answer);
+        GtkTextIter at;
+        gtk_text_buffer_get_start_iter(buffer, &at);
+        viewer_follow_link(viewer, &at);
+        g_source_remove(watch);
+        EXPECT_EQ(answer.asked, c.answer != 0) << c.href;
+        if (c.answer != 0) {
+            EXPECT_EQ(answer.shown, c.href);
+        }
+        if (c.opened) {
+            expected++;
+            std::vector<std::string> opened = opener.wait_for(expected);
+            ASSERT_EQ(opened.size(), expected) << c.href;
+            EXPECT_EQ(opened.back(), c.opened);
+        }
+    }
+    // Nothing else arrives late: a last web link is the next line of the log.
+    render_html(gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view)),
+                "<p><a href=\"https://last.example/\">go</a></p>");
+    GtkTextIter at;
+    gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view)), &at);
+    viewer_follow_link(viewer, &at);
+    std::vector<std::string> opened = opener.wait_for(expected + 1);
+    ASSERT_EQ(opened.size(), expected + 1);
+    EXPECT_EQ(opened.back(), "https://last.example/");
     gtk_widget_destroy(viewer->window);
     viewer_window_free(viewer);
 }

@@ -56,6 +56,7 @@ without_tables=$(TZ=UTC "$prefix/alone/bin/gardora-report" "${report_args[@]}")
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "no display: the programs were not started"
+  [ -z "${CI:-}" ] || exit 1
   exit $status
 fi
 

@@ -7,6 +7,8 @@ set -euo pipefail
 program=$1
 if [ -z "${DISPLAY:-}" ]; then
   echo "needs a display (the test command runs under xvfb-run)"
+  # Where CI is set a run without a display is broken, not passed.
+  [ -z "${CI:-}" ] || exit 1
   exit 0
 fi
 scratch=$(mktemp -d)

@@ -1,5 +1,6 @@
 #include "tests/installer/wizard_fixture.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <sys/stat.h>
 
 #include "platform/registry.h"
@@ -331,6 +332,38 @@ TEST(StartMenuNameCheck, KeepsTheFolderInsideTheMenu)
             texts_activate_russian(false);
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(WizardTest, EscapeOnTheFinishPageLeavesWithoutStartingTheCalendar)
+{
+    std::string folder = scratch_ + "/escape";
+    g_mkdir_with_parents((folder + "/bin").c_str(), 0700);
+    std::string started = scratch_ + "/escape-started";
+    std::string script = "#!/bin/sh\n: > '" + started + "'\n";
+    std::string program = folder + "/bin/Gardora";
+    ASSERT_TRUE(g_file_set_contents(program.c_str(), script.c_str(), -1, NULL));
+    g_chmod(program.c_str(), 0755);
+    start();
+    set_destination(wizard_, folder);
+    wizard_->install_result = INSTALL_RESULT_INSTALLED;
+    wizard_->page_code = PAGE_INSTALLING;
+    wizard_navigate(wizard_, 10);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wizard_->finish.launch_1020), TRUE);
+    GdkEvent *event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(wizard_->frame->window));
+    event->key.keyval = GDK_Escape;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(wizard_->frame, "key-press-event", &event->key, &handled);
+    gdk_event_free(event);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(wizard_->ended);
+    pump_events(300);
+    EXPECT_FALSE(g_file_test(started.c_str(), G_FILE_TEST_EXISTS));
 }
 
 } // namespace

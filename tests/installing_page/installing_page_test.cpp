@@ -11,6 +11,7 @@
 #include "installer/installing_work.h"
 #include "installer/pages.h"
 #include "installer/wizard.h"
+#include "tests/display_check.h"
 
 namespace
 {
@@ -82,8 +83,7 @@ class InstallingPage : public testing::Test
   protected:
     void SetUp() override
     {
-        if (!gui_available())
-            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+        SKIP_OR_FAIL_WITHOUT_DISPLAY(gui_available());
         char *made = g_dir_make_tmp("installing-page-XXXXXX", nullptr);
         root_ = made;
         g_free(made);

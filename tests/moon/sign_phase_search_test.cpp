@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
 #include <math.h>
+
+#include <string>
+#include <vector>
 
 #include "app/moon/ephemeris.h"
 #include "app/moon/sign_phase_search.h"
@@ -168,6 +172,43 @@ TEST(FindSignPeriod, MatchesIngressesOfAnIndependentEphemeris)
     }
     printf("largest ingress error against PyEphem over %d ingresses: %.1f s\n", compared,
            largest_s);
+}
+
+struct WarningLog {
+    std::vector<std::string> messages;
+};
+
+void collect_warning(const gchar *, GLogLevelFlags, const gchar *message, gpointer data)
+{
+    ((WarningLog *)data)->messages.push_back(message);
+}
+
+// A search that cannot converge (an instant that is not a number makes every longitude one)
+// keeps its last estimate and says so; a year of ordinary searches says nothing.
+TEST(SearchConvergence, FailureIsReportedAndSuccessIsQuiet)
+{
+    WarningLog log;
+    guint handler = g_log_set_handler(NULL, G_LOG_LEVEL_WARNING, collect_warning, &log);
+    for (int month = 1; month <= 12; month++) {
+        Instant s, e;
+        Instant t = ut(2024, month, 15);
+        find_sign_period('m', t, &s, &e);
+        find_sign_period('s', t, &s, &e);
+        find_phase_time(t, 0.0);
+        find_phase_time(t, 180.0);
+    }
+    EXPECT_TRUE(log.messages.empty()) << log.messages[0];
+
+    Instant s = 0, e = 0;
+    find_sign_period('m', NAN, &s, &e);
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_NE(log.messages[0].find("did not converge"), std::string::npos) << log.messages[0];
+    EXPECT_NE(log.messages[0].find("Moon"), std::string::npos) << log.messages[0];
+    find_phase_time(NAN, 180.0);
+    ASSERT_EQ(log.messages.size(), 3u);
+    EXPECT_NE(log.messages[2].find("elongation 180.000000 deg"), std::string::npos)
+        << log.messages[2];
+    g_log_remove_handler(NULL, handler);
 }
 
 } // namespace

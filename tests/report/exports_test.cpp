@@ -2,6 +2,12 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -533,6 +539,133 @@ TEST_F(ExportsTest, BadExportOptionsGiveOneLineAndLeaveNoFile)
     ASSERT_TRUE(g_file_get_contents((folder + "/keep.ics").c_str(), &kept, NULL, NULL));
     EXPECT_STREQ(kept, "old");
     g_free(kept);
+}
+
+// The calendar's name is text: its commas are escaped and a long name is folded, so that a
+// reader gets it back whole.
+TEST_F(ExportsTest, CalendarNameKeepsItsComma)
+{
+    struct Case {
+        int work, plant;
+        std::vector<std::string> env;
+        const char *name;
+    } cases[] = {
+        {0, 7, {}, "Gardora: Plant/replant, carrot"},
+        {1, 4, {"LC_ALL=ru_RU.UTF-8"},
+         "\u0413\u0430\u0440\u0434\u043e\u0440\u0430: \u0421\u0431\u043e\u0440 "
+         "\u0443\u0440\u043e\u0436\u0430\u044f (\u043d\u0430 \u0435\u0434\u0443), "
+         "\u0441\u0432\u0451\u043a\u043b\u0430 (\u043d\u0430 "
+         "\u043a\u043e\u0440\u043d\u0435\u043f\u043b\u043e\u0434\u044b)"},
+    };
+    for (const Case &c : cases) {
+        std::string file = export_to_file(report_args(2009, 3, c.work, c.plant, {"--format", "ics"}),
+                                          "UTC", "named.ics", c.env);
+        std::vector<std::string> name = run_checker("ics_name.py", file);
+        ASSERT_EQ(name.size(), 1u);
+        EXPECT_EQ(name[0], c.name);
+    }
+    std::string file = export_to_file(report_args(2009, 3, 0, 7, {"--format", "ics"}), "UTC",
+                                      "named.ics");
+    char *text = NULL;
+    ASSERT_TRUE(g_file_get_contents(file.c_str(), &text, NULL, NULL));
+    EXPECT_NE(strstr(text, "\r\nX-WR-CALNAME:Gardora: Plant/replant\\, carrot\r\n"), nullptr);
+    g_free(text);
+}
+
+// What --output does with what already stands under the name: a regular file is replaced and
+// keeps its mode, a symbolic link is written through, anything else is refused untouched.
+TEST_F(ExportsTest, OutputTargetsOtherThanRegularFilesAreRefused)
+{
+    std::vector<std::string> args = report_args(2009, 3, 0, 7, {"--format", "ics"});
+    ReportRun printed = gardora_report(report_args(2009, 3, 0, 7, {"--format", "json"}));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    auto read = [](const std::string &path) {
+        char *text = NULL;
+        std::string result = g_file_get_contents(path.c_str(), &text, NULL, NULL) ? text : "";
+        g_free(text);
+        return result;
+    };
+    auto mode_of = [](const std::string &path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode : (mode_t)0;
+    };
+
+    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string socket_path = folder + "/socket";
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(sock, (struct sockaddr *)&address, sizeof address), 0);
+    ASSERT_EQ(g_mkdir((folder + "/real").c_str(), 0700), 0);
+    ASSERT_TRUE(g_file_set_contents((folder + "/real/target.json").c_str(), "old", -1, NULL));
+    ASSERT_EQ(chmod((folder + "/real/target.json").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real/target.json", (folder + "/link.json").c_str()), 0);
+    ASSERT_TRUE(g_file_set_contents((folder + "/private.json").c_str(), "old", -1, NULL));
+    ASSERT_EQ(chmod((folder + "/private.json").c_str(), 0600), 0);
+    std::string device = "/dev/null";
+    if (geteuid() == 0) {
+        device = folder + "/device";
+        ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    std::string long_name = folder + "/" + std::string(245, 'n') + ".json";
+
+    struct Case {
+        std::string name;
+        bool written;
+        mode_t type;      // the file type that stays under the name
+        mode_t file_mode; // of the file written, when written
+        std::string written_at;
+    } cases[] = {
+        {folder + "/fifo", false, S_IFIFO, 0, ""},
+        {folder + "/socket", false, S_IFSOCK, 0, ""},
+        {device, false, S_IFCHR, 0, ""},
+        {folder + "/link.json", true, S_IFLNK, 0640, folder + "/real/target.json"},
+        {folder + "/private.json", true, S_IFREG, 0600, folder + "/private.json"},
+        {long_name, true, S_IFREG, 0, long_name},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> with_output = report_args(2009, 3, 0, 7, {"--format", "json"});
+        with_output.push_back("--output=" + c.name);
+        ReportRun run = gardora_report(with_output);
+        const std::string shown = c.name.substr(folder.size());
+        EXPECT_EQ(mode_of(c.name) & S_IFMT, c.type) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        if (c.written) {
+            EXPECT_EQ(run.status, 0) << shown << ": " << run.err;
+            EXPECT_EQ(read(c.written_at), printed.out) << shown;
+            if (c.file_mode) {
+                EXPECT_EQ(mode_of(c.written_at) & 07777, c.file_mode) << shown;
+            }
+        } else {
+            EXPECT_EQ(run.status, 2) << shown;
+            EXPECT_EQ(run.err, "gardora-report: cannot write '" + c.name +
+                                   "': not a regular file\n")
+                << shown;
+        }
+    }
+    close(sock);
+    // Nothing but the names made above: no temporary file stays behind.
+    EXPECT_EQ(entry_count(), geteuid() == 0 ? 7 : 6);
+}
+
+// A full standard output is said, not only signalled by the status.
+TEST(ReportProgramTest, FullStandardOutputIsReported)
+{
+    const char *argv[] = {"/bin/sh", "-c",
+                          "export LC_ALL=C; exec \"$0\" --year 2009 --month 3 --work 0 --plant 7 "
+                          ">/dev/full",
+                          GARDORA_STAGE_DIR "/bin/gardora-report", NULL};
+    char *err = NULL;
+    int status = 0;
+    ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, &err,
+                             &status, NULL));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_STREQ(err, "gardora-report: cannot write standard output: No space left on device\n");
+    g_free(err);
 }
 
 TEST(ReportProgramTest, LinksNoGtkAndNoX11)

@@ -215,8 +215,13 @@ TEST(ShowTextReportTest, WritesTheDisplayedMonthAndOpensIt)
               std::string::npos);
 
     // The viewer is started asynchronously; its log is renamed into place once complete.
-    for (int i = 0; i < 600 && !g_file_test(log.c_str(), G_FILE_TEST_EXISTS); i++)
-        g_usleep(50000);
+    bool opened = false;
+    for (int i = 0; i < 600 && !opened; i++) {
+        opened = g_file_test(log.c_str(), G_FILE_TEST_EXISTS);
+        if (!opened)
+            g_usleep(50000);
+    }
+    ASSERT_TRUE(opened) << "the viewer was not started within 30 s";
     EXPECT_EQ(read_text(log), expected_path + "\n");
 }
 
@@ -239,8 +244,13 @@ TEST(ShowTextReportTest, PlantOutsideTheCatalogueLeavesOutThePlantLine)
         << text;
     // Let the opener finish before later tests read its log.
     const std::string &log = ReportFolderEnvironment::opened_log;
-    for (int i = 0; i < 600 && read_text(log).find(expected_path) == std::string::npos; i++)
-        g_usleep(50000);
+    bool opened = false;
+    for (int i = 0; i < 600 && !opened; i++) {
+        opened = read_text(log).find(expected_path) != std::string::npos;
+        if (!opened)
+            g_usleep(50000);
+    }
+    EXPECT_TRUE(opened) << "the viewer was not started on " << expected_path << " within 30 s";
 }
 
 std::vector<std::string> read_lines(const std::string &path)

@@ -167,7 +167,7 @@ TEST(AboutText, ShippedRussianCatalogCreditsItsTranslator)
 // Where a run of text sits in the text view's widget window.
 struct Spot {
     GtkTextIter start, end;
-    int x, y; // middle of the run's first character, widget-window pixels
+    int x, y; // middle of the run's second character, text-window pixels
 };
 
 Spot find_text(GtkTextView *view, const char *needle)
@@ -183,7 +183,7 @@ Spot find_text(GtkTextView *view, const char *needle)
     GtkTextIter second = spot.start;
     gtk_text_iter_forward_char(&second);
     gtk_text_view_get_iter_location(view, &second, &box);
-    gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_WIDGET, box.x + box.width / 2,
+    gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_TEXT, box.x + box.width / 2,
                                           box.y + box.height / 2, &spot.x, &spot.y);
     return spot;
 }
@@ -288,7 +288,7 @@ TEST(AboutDialog, PointerOverALinkShowsTheHand)
             {&plain, FALSE, GDK_XTERM}, {&link, TRUE, GDK_HAND2}, {&plain, FALSE, GDK_XTERM}};
         for (const Move &m : moves) {
             int x = 0, y = 0;
-            gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_WIDGET, m.spot->x,
+            gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_TEXT, m.spot->x,
                                                   m.spot->y, &x, &y);
             about_update_cursor(view, x, y);
             EXPECT_EQ(hovering_over_link, m.hovering);

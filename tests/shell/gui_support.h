@@ -5,8 +5,10 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <string.h>
 #include <string>
 #include <vector>
+#include "tests/display_check.h"
 
 // Opens GTK on the test display once; false without a display.
 inline bool gui_available()
@@ -15,11 +17,7 @@ inline bool gui_available()
     return available;
 }
 
-#define REQUIRE_DISPLAY()                                                                          \
-    do {                                                                                           \
-        if (!gui_available())                                                                      \
-            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";              \
-    } while (0)
+#define REQUIRE_DISPLAY() SKIP_OR_FAIL_WITHOUT_DISPLAY(gui_available())
 
 inline void pump_events(int duration_ms = 50)
 {
@@ -107,7 +105,39 @@ class FakeDesktopOpener
         return opened();
     }
 
+    // Waits until no stand-in opener runs any more: every one started before this call has then
+    // written its line. False when some still run after timeout_ms.
+    bool wait_until_all_done(int timeout_ms = 20000) const
+    {
+        return pump_until([&] { return !any_running(); }, timeout_ms);
+    }
+
   private:
+    bool any_running() const
+    {
+        const std::string program = folder_ + "/xdg-open";
+        GDir *proc = g_dir_open("/proc", 0, NULL);
+        bool running = false;
+        while (const char *entry = proc ? g_dir_read_name(proc) : NULL) {
+            if (!g_ascii_isdigit(entry[0]))
+                continue;
+            char *text = NULL;
+            gsize length = 0;
+            std::string path = std::string("/proc/") + entry + "/cmdline";
+            if (g_file_get_contents(path.c_str(), &text, &length, NULL)) {
+                // The arguments are separated by NULs: look at each of them.
+                for (gsize at = 0; at < length && !running; at += strlen(text + at) + 1)
+                    running = program == text + at;
+            }
+            g_free(text);
+            if (running)
+                break;
+        }
+        if (proc)
+            g_dir_close(proc);
+        return running;
+    }
+
     std::string folder_;
     std::string log_;
     std::string saved_path_;

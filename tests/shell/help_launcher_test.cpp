@@ -43,6 +43,13 @@ bool process_alive(pid_t pid)
     return kill(pid, 0) == 0;
 }
 
+// A child of ours that has ended, left for its parent to collect (not collected here).
+bool child_ended(pid_t pid)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // The calendar program lives in a scratch folder with the stand-in viewer beside it as "hh".
 class HelpLauncher : public ::testing::Test
 {
@@ -182,7 +189,7 @@ TEST_F(HelpLauncher, ViewerClosedByTheUserIsReplacedByANewOne)
     // The user closes it with the window's close button.
     ask_windows_to_close(x_display(), first);
     ASSERT_TRUE(pump_until([&] { return viewer_window(first) == None; }));
-    g_usleep(100 * 1000);
+    ASSERT_TRUE(pump_until([&] { return child_ended(first); }));
 
     open_help();
     pid_t second = help_viewer_pid();
@@ -300,7 +307,7 @@ TEST_F(HelpLauncher, ExitWithoutAViewerTouchesNothing)
     ASSERT_TRUE(wait_for_viewer_window(own));
     ask_windows_to_close(x_display(), own);
     ASSERT_TRUE(pump_until([&] { return viewer_window(own) == None; }));
-    g_usleep(100 * 1000);
+    ASSERT_TRUE(pump_until([&] { return child_ended(own); }));
     close_help();
     pump_events(100);
     EXPECT_TRUE(process_alive(foreign));

@@ -149,9 +149,10 @@ TEST_F(Menus, DispatchMatchesWholeCaseSensitiveNamesOnly)
     on_menu_action(NULL, NULL);
     // A real action last: once its page arrived, anything the others opened would be there too.
     on_menu_action(NULL, (gpointer) "soft");
-    std::vector<std::string> opened = opener.wait_for(1);
-    g_usleep(200 * 1000);
-    opened = opener.opened();
+    opener.wait_for(1);
+    // Every opener those calls started has finished its line by now.
+    ASSERT_TRUE(opener.wait_until_all_done());
+    std::vector<std::string> opened = opener.opened();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "https://www.gardora.example/programs.php");
     EXPECT_EQ(help_viewer_pid(), 0);

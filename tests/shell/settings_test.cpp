@@ -381,4 +381,101 @@ TEST_F(SettingsFile, BrokenFileThatCannotBeKeptIsNotOverwritten)
     EXPECT_EQ(read("config/gardora/gardora.ini"), "broken\n");
 }
 
+// A settings file far larger than any the program writes is kept aside at the first read,
+// and the program goes on with the defaults.
+TEST_F(SettingsFile, HugeFileIsKeptAsideAndTheDefaultsApply)
+{
+    std::string huge = "[Common]\ncur_plant_work=3\n[Padding]\n";
+    while (huge.size() < (5u << 20))
+        huge += "key" + std::to_string(huge.size()) + "=" + std::string(100, 'v') + "\n";
+    write(huge.c_str());
+    write("[Common]\n", "gardora.ini.bad");
+    EXPECT_EQ(settings_get_integer("Common", "cur_plant_work", 0), 0);
+    EXPECT_EQ(read(), "<absent>");
+    EXPECT_EQ(read("gardora.ini.bad"), "[Common]\n") << "an earlier copy stays";
+    EXPECT_EQ(read("gardora.ini.bad.1"), huge);
+    settings_set_integer("Common", "cur_plant_work", 4);
+    EXPECT_EQ(read(), "[Common]\ncur_plant_work=4\n");
+}
+
+// A write that changes nothing leaves the file alone: the same file, not a copy renamed over
+// it; a real change rewrites it.
+TEST_F(SettingsFile, WriteOfTheValueAlreadyStoredLeavesTheFileAlone)
+{
+    write("[Common]\ncur_plant_filtr=2\ncur_plant_plant=7\nlabel=bed\n");
+    struct stat before, after;
+    ASSERT_EQ(stat("gardora.ini", &before), 0);
+    EXPECT_TRUE(settings_set_integer("Common", "cur_plant_filtr", 2));
+    EXPECT_TRUE(settings_set_integer("Common", "cur_plant_plant", 7));
+    EXPECT_TRUE(settings_set_string("Common", "label", "bed"));
+    ASSERT_EQ(stat("gardora.ini", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    settings_set_integer("Common", "cur_plant_plant", 8);
+    ASSERT_EQ(stat("gardora.ini", &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(read(), "[Common]\ncur_plant_filtr=2\ncur_plant_plant=8\nlabel=bed\n");
+}
+
+int notices = 0;
+void count_notice(void)
+{
+    notices++;
+}
+
+// With the program folder read-only and a home that does not exist, nothing of the home is
+// made up: the writes fail, and the notice comes once.
+TEST_F(SettingsFile, MissingHomeIsNotCreatedAndTheFailureIsToldOnce)
+{
+    ASSERT_EQ(g_mkdir("bin", 0755), 0);
+    hand_to_plain_user(folder());
+    if (getuid() != 0) {
+        ASSERT_EQ(chmod("bin", 0555), 0);
+    }
+    const std::string home = folder() + "/no-such-home";
+    int status = run_in_child(
+        [&] {
+            g_unsetenv("XDG_CONFIG_HOME");
+            g_setenv("HOME", home.c_str(), TRUE);
+            if (chdir("bin") != 0)
+                return 2;
+            notices = 0;
+            settings_on_first_failed_save(count_notice);
+            settings_set_integer("Common", "cur_plant_filtr", 2);
+            if (settings_set_string("Common", "label", "bed"))
+                return 3;
+            settings_set_integer("Common", "cur_plant_work", 1);
+            settings_on_first_failed_save(NULL);
+            return notices == 1 ? 0 : 10 + notices;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(g_file_test(home.c_str(), G_FILE_TEST_EXISTS));
+}
+
+// The own folder is made inside a configuration folder that exists.
+TEST_F(SettingsFile, OwnFolderIsMadeInsideAnExistingConfigurationFolder)
+{
+    ASSERT_EQ(g_mkdir("bin", 0755), 0);
+    ASSERT_EQ(g_mkdir_with_parents("home/.config", 0700), 0);
+    hand_to_plain_user(folder());
+    hand_to_plain_user(folder() + "/home");
+    hand_to_plain_user(folder() + "/home/.config");
+    if (getuid() != 0) {
+        ASSERT_EQ(chmod("bin", 0555), 0);
+    }
+    const std::string home = folder() + "/home";
+    int status = run_in_child(
+        [&] {
+            g_unsetenv("XDG_CONFIG_HOME");
+            g_setenv("HOME", home.c_str(), TRUE);
+            if (chdir("bin") != 0)
+                return 2;
+            settings_set_integer("Common", "cur_plant_filtr", 2);
+            return 0;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read("home/.config/gardora/gardora.ini"), "[Common]\ncur_plant_filtr=2\n");
+}
+
 } // namespace

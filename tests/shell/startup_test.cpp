@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/shell/startup.h"
+#include "tests/display_check.h"
 
 namespace {
 
@@ -103,8 +106,7 @@ bool copy_file(const std::string &from, const std::string &to)
 // valid UTF-8 (a Latin-1 name on a UTF-8 system).
 TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
 {
-    if (!g_getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+    SKIP_OR_FAIL_WITHOUT_DISPLAY(g_getenv("DISPLAY") != NULL);
     char *scratch = g_dir_make_tmp("gardora-tree-XXXXXX", NULL);
     std::string root = scratch;
     g_free(scratch);
@@ -132,17 +134,26 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
             found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") !=
                     std::string::npos;
         }
-        // Give the content a moment to restore and save the choices.
-        g_usleep(300 * 1000);
+        // The settings are renamed into place whole: wait for the file with the choices the
+        // content restored while it was built.
+        std::string ini = tree + "/bin/gardora.ini";
+        bool saved = false;
+        for (int i = 0; i < 300 && found && !saved; i++) {
+            char *text = NULL;
+            saved = g_file_get_contents(ini.c_str(), &text, NULL, NULL) &&
+                    strstr(text, "cur_plant_filtr=0") && strstr(text, "cur_plant_plant=0");
+            g_free(text);
+            if (!saved)
+                g_usleep(100 * 1000);
+        }
         kill(pid, SIGTERM);
         waitpid(pid, NULL, 0);
         g_spawn_close_pid(pid);
 
         EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\" ("
                            << subfolder << ")";
-        std::string ini = tree + "/bin/gardora.ini";
-        EXPECT_TRUE(g_file_test(ini.c_str(), G_FILE_TEST_EXISTS))
-            << "settings not written beside the program (" << subfolder << ")";
+        EXPECT_TRUE(saved) << "settings not written beside the program within 30 s ("
+                           << subfolder << ")";
         EXPECT_FALSE(g_file_test("/gardora.ini", G_FILE_TEST_EXISTS));
     }
 

@@ -7,6 +7,7 @@
 #include "app/ui/engine_calls.h"
 #include "app/ui/main_content.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/display_check.h"
 
 namespace
 {
@@ -21,8 +22,7 @@ void count_message(const gchar *, GLogLevelFlags, const gchar *, gpointer data)
 // in the log.
 TEST(BuildMonthTable, LeavesTheTableAsItWasWhileAControlIsMissing)
 {
-    if (!has_display())
-        GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+    SKIP_OR_FAIL_WITHOUT_DISPLAY(has_display());
     GtkWidget *const saved_month = month_combo, *const saved_year = year_spin;
     GtkWidget *spin = gtk_spin_button_new_with_range(1900, 2200, 1);
     g_object_ref_sink(spin);

@@ -301,8 +301,15 @@ TEST_F(LocationMenuTest, MenuItemOpensTheDialogAndKeepsTheLocation)
     GList *menus = gtk_menu_get_for_attach_widget(calendar_area);
     ASSERT_NE(menus, nullptr);
     GList *items = gtk_container_get_children(GTK_CONTAINER(menus->data));
-    GtkWidget *item = GTK_WIDGET(g_list_last(items)->data);
+    GtkWidget *item = NULL;
+    for (GList *i = items; i; i = i->next) {
+        GtkWidget *label = gtk_bin_get_child(GTK_BIN(i->data));
+        if (GTK_IS_LABEL(label) &&
+            g_strcmp0(gtk_label_get_text(GTK_LABEL(label)), "Garden location…") == 0)
+            item = GTK_WIDGET(i->data);
+    }
     g_list_free(items);
+    ASSERT_NE(item, nullptr) << "no \"Garden location…\" in the calendar's menu";
     // Runs the dialog to its end: the driver must have seen the refusal and then confirmed.
     gtk_menu_item_activate(GTK_MENU_ITEM(item));
     EXPECT_TRUE(driver.refused_seen);

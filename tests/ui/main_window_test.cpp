@@ -112,21 +112,6 @@ bool rating_at(double t, int *rating)
     return false;
 }
 
-std::string local_day_text(int year, int month, int day, const char *pattern)
-{
-    struct tm t;
-    memset(&t, 0, sizeof t);
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    mktime(&t);
-    char text[128];
-    strftime(text, sizeof text, pattern, &t);
-    return text;
-}
-
 // Whether the weekday header above the grid holds red text pixels between x and x + w; black
 // text smooths to greys, the red name to reds.
 bool header_has_red(int x, int w, int grid_top)
@@ -315,14 +300,34 @@ TEST_F(MainWindow, CalendarIsReadableAtTheMinimumSizeWithALargeDesktopFont)
     save_screenshot("gardora-minimum-16pt.png");
 }
 
+// The local month (0-based) and year at each of two instants: a window opened between them
+// shows one of the two, should the month turn while it opens.
+std::vector<std::pair<int, int>> months_at(time_t before, time_t after)
+{
+    std::vector<std::pair<int, int>> months;
+    for (time_t t : {before, after}) {
+        struct tm local;
+        localtime_r(&t, &local);
+        months.push_back({local.tm_mon, local.tm_year + 1900});
+    }
+    return months;
+}
+
+bool shows_one_of(const std::vector<std::pair<int, int>> &months, int month0, int year)
+{
+    for (const auto &m : months)
+        if (m.first == month0 && m.second == year)
+            return true;
+    return false;
+}
+
 TEST_F(MainWindow, FirstStartShowsTheCurrentMonthAllPlantsAndTheFirstPlant)
 {
+    const time_t before = time(NULL);
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8");
-    time_t now = time(NULL);
-    struct tm today;
-    localtime_r(&now, &today);
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)), today.tm_mon);
-    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), today.tm_year + 1900);
+    const std::vector<std::pair<int, int>> months = months_at(before, time(NULL));
+    EXPECT_TRUE(shows_one_of(months, gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)),
+                             gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin))));
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(work_combo)), 0);
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(filter_combo)), 0);
 
@@ -352,9 +357,20 @@ TEST_F(MainWindow, FirstStartShowsTheCurrentMonthAllPlantsAndTheFirstPlant)
     EXPECT_EQ(ini.find("cur_plant_work"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("cur_plant_date"), std::string::npos) << ini;
 
-    EXPECT_EQ(status_text(),
-              "Current Data/Time:  " + local_day_text(today.tm_year + 1900, today.tm_mon + 1, 1,
-                                                      "%a %d %b %Y 12:00 AM"));
+    // The readout names the first of the month shown, at midnight.
+    std::string status = status_text();
+    const std::string year = std::to_string(
+        gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)));
+    EXPECT_EQ(status.rfind("Current Data/Time:  ", 0), 0u) << status;
+    EXPECT_NE(status.find(" 01 "), std::string::npos) << status;
+    EXPECT_NE(status.find(" " + year + " 12:00 AM"), std::string::npos) << status;
+}
+
+// At a stored month the readout is the first of that month at midnight, as written out here.
+TEST_F(MainWindow, ReadoutAtStartIsTheFirstOfTheStoredMonth)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 2, 13)).c_str());
+    EXPECT_EQ(status_text(), "Current Data/Time:  Sun 01 Feb 2009 12:00 AM");
 }
 
 TEST_F(MainWindow, NonPlantWorksGreyTheListAndCaptionTheWorkAlone)
@@ -723,6 +739,7 @@ TEST_F(MainWindow, MonthChangePaintsAtOnceAndRefreshesTheStatusBar)
 
 TEST_F(MainWindow, SetCurrentMonthComputesOnlyWhenAnotherMonthIsShown)
 {
+    const time_t before = time(NULL);
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8");
     GtkWidget *button = NULL;
     // The button is the header bar's only push button.
@@ -749,12 +766,9 @@ TEST_F(MainWindow, SetCurrentMonthComputesOnlyWhenAnotherMonthIsShown)
                              (gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)) + 6) % 12);
     gtk_button_clicked(GTK_BUTTON(button));
     pump();
-    time_t now = time(NULL);
-    struct tm today;
-    localtime_r(&now, &today);
-    EXPECT_EQ(month_table.month, today.tm_mon + 1);
-    EXPECT_EQ(month_table.year, today.tm_year + 1900);
-    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), today.tm_year + 1900);
+    const std::vector<std::pair<int, int>> months = months_at(before, time(NULL));
+    EXPECT_TRUE(shows_one_of(months, month_table.month - 1, month_table.year));
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), month_table.year);
     EXPECT_EQ(settings_file().find("cur_plant_date"), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <memory>
 #include <string>
+#include "tests/display_check.h"
 
 // Switches every locale category for the scope and restores the previous ones after it.
 class ScopedLocale
@@ -42,8 +43,7 @@ bool has_display();
 
 #define OPEN_WINDOW_OR_SKIP(...)                                                                   \
     do {                                                                                           \
-        if (!has_display())                                                                        \
-            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";              \
+        SKIP_OR_FAIL_WITHOUT_DISPLAY(has_display());                                               \
         ASSERT_TRUE(open_window(__VA_ARGS__));                                                     \
     } while (0)
 

@@ -11,6 +11,7 @@
 #include "tests/uninstaller/uninstall_fixture.h"
 #include "uninstaller/uninstall_dialog.h"
 #include "uninstaller/uninstall_texts.h"
+#include "tests/display_check.h"
 
 namespace
 {
@@ -21,11 +22,7 @@ bool gui_available()
     return available;
 }
 
-#define REQUIRE_DISPLAY()                                                                          \
-    do {                                                                                           \
-        if (!gui_available())                                                                      \
-            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";              \
-    } while (0)
+#define REQUIRE_DISPLAY() SKIP_OR_FAIL_WITHOUT_DISPLAY(gui_available())
 
 void pump_until(const std::function<bool()> &condition)
 {
