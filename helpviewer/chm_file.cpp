@@ -234,6 +234,15 @@ void help_file_zero_new_buffers(void)
     mallopt(M_PERTURB, 0xff);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer its own allocator serves malloc and ignores mallopt: by default it
+// fills only the first 4 KiB of each block, with a byte of its own. Ask it to zero whole blocks.
+extern "C" const char *__asan_default_options(void)
+{
+    return "malloc_fill_byte=0:max_malloc_fill_size=2147483647";
+}
+#endif
+
 bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content,
                     uint64_t max_bytes, bool *cut)
 {
