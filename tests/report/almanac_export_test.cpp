@@ -84,7 +84,7 @@ long long utc_seconds(int year, int month, int day, int hour, int minute)
     return seconds;
 }
 
-// August 2026 in a zone on summer time: one object per day in date order with the issue's
+// August 2026 in a zone on summer time: one object per day in date order with the documented
 // names, and the month's events with the eclipses of the published catalogue (greatest
 // eclipse 12 August 17:46 UT total solar, 28 August 04:13 UT partial lunar; 3 minutes).
 TEST(AlmanacExport, JsonOfAugust2026)
