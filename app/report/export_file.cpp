@@ -37,8 +37,8 @@ bool write_all(int fd, const char *text, size_t length)
     return true;
 }
 
-// The file a symbolic link at path finally names (path itself when it is no link), so that an
-// export replaces the target and keeps the link. NULL (errno set) for a loop of links.
+} // namespace
+
 char *resolve_links(const char *path)
 {
     char *current = g_strdup(path);
@@ -63,8 +63,6 @@ char *resolve_links(const char *path)
     errno = ELOOP;
     return NULL;
 }
-
-} // namespace
 
 bool write_export_file(const char *path, const char *text, GError **error)
 {

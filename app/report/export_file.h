@@ -9,3 +9,8 @@
 // but a regular file (a folder, a FIFO, a device, a socket) is refused. On failure returns false
 // and sets error (G_FILE_ERROR) to the reason alone, without a name.
 bool write_export_file(const char *path, const char *text, GError **error);
+
+// The file a symbolic link at path finally names (a copy of path when it is no link), so that a
+// write replaces the target and keeps the link. NULL with errno ELOOP for a loop of links. Free
+// with g_free.
+char *resolve_links(const char *path);

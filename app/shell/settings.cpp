@@ -1,4 +1,5 @@
 #include "app/shell/settings.h"
+#include "app/report/export_file.h"
 #include "app/shell/program_paths.h"
 
 #include <errno.h>
@@ -21,7 +22,6 @@ static const int MAX_BAD_COPIES = 1000;
 // Far beyond any settings file the program writes; a larger one is kept aside like a broken
 // one, so that it neither slows the start nor is rewritten whole on every change.
 static const off_t MAX_SETTINGS_BYTES = 1 << 20;
-static const int MAX_LINK_DEPTH = 40;
 static const char UTF8_BOM[] = "\xEF\xBB\xBF";
 
 struct KeyFileHolder {
@@ -170,32 +170,6 @@ static LoadResult load_settings(const char *path, GKeyFile *file, struct stat *s
     }
     g_string_free(text, TRUE);
     return result;
-}
-
-// The file a symbolic link at path finally names (path itself when it is no link), so that a
-// write replaces the target and keeps the link. NULL for a loop of links.
-static char *resolve_links(const char *path)
-{
-    char *current = g_strdup(path);
-    for (int depth = 0; depth < MAX_LINK_DEPTH; depth++) {
-        struct stat st;
-        if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        char *target = g_file_read_link(current, NULL);
-        if (!target)
-            break;
-        if (!g_path_is_absolute(target)) {
-            char *folder = g_path_get_dirname(current);
-            char *joined = g_build_filename(folder, target, NULL);
-            g_free(folder);
-            g_free(target);
-            target = joined;
-        }
-        g_free(current);
-        current = target;
-    }
-    g_free(current);
-    return NULL;
 }
 
 // Moves path aside to the first free name of path.bad, path.bad.1, ..., never over an existing

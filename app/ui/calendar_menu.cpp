@@ -167,11 +167,8 @@ void copy_shown_report(void)
     g_free(text);
 }
 
-bool export_shown_month_or_tell(GtkWindow *parent, const char *path)
+void tell_export_failure(GtkWindow *parent, const char *path, GError *error)
 {
-    GError *error = NULL;
-    if (export_shown_month(path, &error))
-        return true;
     char *shown = g_filename_display_name(path);
     GtkWidget *dialog =
         gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
@@ -180,6 +177,14 @@ bool export_shown_month_or_tell(GtkWindow *parent, const char *path)
     gtk_widget_destroy(dialog);
     g_free(shown);
     g_error_free(error);
+}
+
+bool export_shown_month_or_tell(GtkWindow *parent, const char *path)
+{
+    GError *error = NULL;
+    if (export_shown_month(path, &error))
+        return true;
+    tell_export_failure(parent, path, error);
     return false;
 }
 

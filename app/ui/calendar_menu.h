@@ -29,6 +29,8 @@ bool export_shown_month(const char *path, GError **error);
 
 // Exports as export_shown_month does; a failure is told in a modal message dialog over parent
 // that names the file and the reason. Returns whether the file was written.
+// Tells in a modal message that the export to path failed, and frees error.
+void tell_export_failure(GtkWindow *parent, const char *path, GError *error);
 bool export_shown_month_or_tell(GtkWindow *parent, const char *path);
 
 // The name proposed for a file of the shown month: gardora-<year>-<month>, then the work and,

@@ -151,16 +151,8 @@ void run_season_export(GtkWindow *parent)
         path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(save));
     gtk_widget_destroy(save);
     GError *error = NULL;
-    if (path && !export_season(choice, path, &error)) {
-        char *shown = g_filename_display_name(path);
-        GtkWidget *dialog =
-            gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
-                                   _("Could not export to “%s”: %s"), shown, error->message);
-        gtk_dialog_run(GTK_DIALOG(dialog));
-        gtk_widget_destroy(dialog);
-        g_free(shown);
-        g_error_free(error);
-    }
+    if (path && !export_season(choice, path, &error))
+        tell_export_failure(parent, path, error);
     g_free(path);
 }
 
