@@ -26,7 +26,9 @@ cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 xauth -q -f "$work/server.auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 
 # -displayfd: the server picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$work/server.auth" \
+# -noreset: by default the server resets when its last client leaves, and a program that connects
+# during that reset (the next test, slowed by a busy machine) is told the display cannot be opened.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$work/server.auth" \
   3>"$work/display" 2>"$work/xvfb.log" &
 server_pid=$!
 
