@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <poll.h>
 
 #include <cstring>
 #include <vector>
@@ -116,11 +118,11 @@ bool read_shell_folder(const std::string &name, std::string *path)
     return false;
 }
 
-void register_program(const std::string &install_folder)
+bool register_program(const std::string &install_folder)
 {
     const std::string product_key = std::string(UNINSTALL_KEY) + "\\Gardora";
     if (!registry_create_key(RegistryRoot::local_machine, product_key))
-        return;
+        return false;
     const std::pair<const char *, std::string> uninstall_values[] = {
         {"DisplayName", std::string("Gardora ") + VERSION_TEXT},
         {"DisplayIcon", install_folder + "bin/Gardora"},
@@ -131,15 +133,18 @@ void register_program(const std::string &install_folder)
         {"URLUpdateInfo", GARDORA_SITE_INTERNATIONAL PROGRAMS_PAGE_PATH},
         {"HelpLink", GARDORA_SITE_INTERNATIONAL HOME_PAGE_PATH},
     };
-    // A value that cannot be written is skipped; the others are still tried.
+    // Without its uninstall entry the program could not be removed: every value must be written.
     for (const auto &value : uninstall_values)
-        registry_write_value(RegistryRoot::local_machine, product_key, value.first, value.second);
+        if (!registry_write_value(RegistryRoot::local_machine, product_key, value.first,
+                                  value.second))
+            return false;
 
     const std::string path_key = std::string(APP_PATHS_KEY) + "\\Gardora.exe";
-    if (!registry_create_key(RegistryRoot::local_machine, path_key))
-        return;
-    registry_write_value(RegistryRoot::local_machine, path_key, "", install_folder + "bin/Gardora");
-    registry_write_value(RegistryRoot::local_machine, path_key, "Path", install_folder + "bin");
+    return registry_create_key(RegistryRoot::local_machine, path_key) &&
+           registry_write_value(RegistryRoot::local_machine, path_key, "",
+                                install_folder + "bin/Gardora") &&
+           registry_write_value(RegistryRoot::local_machine, path_key, "Path",
+                                install_folder + "bin");
 }
 
 void unregister_program()
@@ -202,6 +207,7 @@ struct InstallWork {
     std::vector<PlacedPath> placed;
     bool keys_existed[2] = {false, false};
     std::vector<EarlierValue> earlier_values;
+    std::string failure; // what a failed run could not do, and why
 };
 
 namespace
@@ -294,10 +300,65 @@ void set_status(InstallWork *work, const char *english)
         on_main_thread(work, [&window, english] { window.set_status(english); });
 }
 
-// Creates folder and its missing parents from the top down, noting each one made, so that a
-// rollback removes those and no folder that was there before. True when it is a folder after.
-bool make_folders(InstallWork *work, const std::string &folder)
+std::string looked_up(InstallWork *work, const char *english)
 {
+    return work->choices.lookup ? work->choices.lookup(english) : english;
+}
+
+// Notes why the run fails: the looked-up step with the path in place of its "%s", then the
+// reason (the system's text for an error number; none for 0). The first failure is the one the
+// user is told about; the steps after it only undo. Returns result, for the caller to return.
+int failed_because(InstallWork *work, int result, const char *step, const std::string &path,
+                   const std::string &reason)
+{
+    if (!work->failure.empty())
+        return result;
+    std::string shown = path;
+    if (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    std::string text = looked_up(work, step);
+    size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text = text.substr(0, at) + shown + text.substr(at + 2);
+    if (!reason.empty())
+        text += ": " + reason;
+    work->failure = text;
+    return result;
+}
+
+int failed(InstallWork *work, int result, const char *step, const std::string &path, int error)
+{
+    return failed_because(work, result, step, path, error ? g_strerror(error) : "");
+}
+
+// A looked-up text with a number in place of its "%d".
+std::string with_number(const std::string &format, int number)
+{
+    size_t at = format.find("%d");
+    if (at == std::string::npos)
+        return format;
+    return format.substr(0, at) + std::to_string(number) + format.substr(at + 2);
+}
+
+// The steps, as the failure names them.
+const char STEP_CREATE_FOLDER[] = "Could not create the folder %s";
+const char STEP_WRITE_FILE[] = "Could not write the file %s";
+const char STEP_PLACE_FILE[] = "Could not put the file %s in place";
+const char STEP_START_EXTRACTOR[] = "Could not start the extractor %s";
+const char STEP_UNPACK[] = "Could not unpack the archive into %s";
+const char STEP_DESKTOP_ICON[] = "Could not save the desktop icon %s";
+const char STEP_MENU_ENTRY[] = "Could not save the menu entry %s";
+const char STEP_NO_DESKTOP[] = "Could not find the desktop folder";
+const char STEP_NO_PROGRAMS[] = "Could not find the Start Menu folder";
+const char STEP_REGISTER[] = "Could not register the program in %s";
+const char STEP_DELETE_TEMPORARY[] = "Could not delete the temporary file %s";
+
+// Creates folder and its missing parents from the top down, noting each one made, so that a
+// rollback removes those and no folder that was there before. 0 when it is a folder after,
+// else the system's error number.
+int make_folders(InstallWork *work, const std::string &folder)
+{
+    int error = 0;
     std::string path;
     size_t from = 1;
     while (from <= folder.size()) {
@@ -310,8 +371,12 @@ bool make_folders(InstallWork *work, const std::string &folder)
             continue;
         if (g_mkdir(path.c_str(), 0755) == 0)
             work->placed.push_back({PlacedPath::made_folder, path, ""});
+        else if (errno != EEXIST)
+            error = errno;
     }
-    return g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR);
+    if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+        return 0;
+    return error ? error : ENOTDIR;
 }
 
 // Moves an earlier file at path aside, to a hidden name beside it, until the run ends: a
@@ -336,12 +401,16 @@ bool set_aside(InstallWork *work, const std::string &path)
 }
 
 // Puts the file at from in the place of path by a rename, setting an earlier file aside; never
-// writes into an existing file. A folder in the way is not replaced.
+// writes into an existing file. A folder in the way is not replaced. False with errno set.
 bool put_in_place(InstallWork *work, const std::string &from, const std::string &path)
 {
     struct stat info;
     if (g_lstat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode) || !set_aside(work, path))
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (!set_aside(work, path))
             return false;
     }
     if (g_rename(from.c_str(), path.c_str()) != 0)
@@ -359,12 +428,12 @@ int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes
     g_free(folder);
     int fd = g_mkstemp_full(&temporary[0], O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
-        return INSTALL_WORK_FILE_NOT_CREATED;
+        return failed(work, INSTALL_WORK_FILE_NOT_CREATED, STEP_WRITE_FILE, path, errno);
     gsize size = 0;
     const char *data = bytes ? static_cast<const char *>(g_bytes_get_data(bytes, &size)) : "";
     int result = INSTALL_WORK_INSTALLED;
     while (size > 0 && result == INSTALL_WORK_INSTALLED) {
-        if (work && stopping(work)) {
+        if (stopping(work)) {
             result = INSTALL_WORK_INTERRUPTED;
             break;
         }
@@ -372,21 +441,21 @@ int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            result = INSTALL_WORK_WRITE_FAILED;
+            result = failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, path, errno);
         else if (written == 0)
-            result = INSTALL_WORK_SHORT_WRITE;
+            result = failed(work, INSTALL_WORK_SHORT_WRITE, STEP_WRITE_FILE, path, EIO);
         else {
             data += written;
             size -= gsize(written);
         }
     }
     if (close(fd) != 0 && result == INSTALL_WORK_INSTALLED)
-        result = INSTALL_WORK_WRITE_FAILED;
+        result = failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, path, errno);
     // The mode asked for, whatever the umask leaves of it.
     if (result == INSTALL_WORK_INSTALLED && g_chmod(temporary.c_str(), mode) != 0)
-        result = INSTALL_WORK_WRITE_FAILED;
+        result = failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, path, errno);
     if (result == INSTALL_WORK_INSTALLED && !put_in_place(work, temporary, path))
-        result = INSTALL_WORK_FILE_NOT_CREATED;
+        result = failed(work, INSTALL_WORK_FILE_NOT_CREATED, STEP_PLACE_FILE, path, errno);
     if (result != INSTALL_WORK_INSTALLED)
         g_unlink(temporary.c_str());
     return result;
@@ -432,13 +501,15 @@ int move_into_place(InstallWork *work)
         std::string path = work->folder + line;
         struct stat info;
         if (g_lstat(from.c_str(), &info) != 0)
-            return INSTALL_WORK_EXTRACTION_FAILED;
+            return failed(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_UNPACK, work->folder, errno);
         if (S_ISDIR(info.st_mode)) {
             if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
                 if (exists(path) && !set_aside(work, path))
-                    return INSTALL_WORK_FILE_NOT_CREATED;
+                    return failed(work, INSTALL_WORK_FILE_NOT_CREATED, STEP_PLACE_FILE, path,
+                                  errno);
                 if (g_mkdir(path.c_str(), 0755) != 0)
-                    return INSTALL_WORK_FOLDER_NOT_CREATED;
+                    return failed(work, INSTALL_WORK_FOLDER_NOT_CREATED, STEP_CREATE_FOLDER, path,
+                                  errno);
                 work->placed.push_back({PlacedPath::made_folder, path, ""});
             }
             continue;
@@ -446,7 +517,7 @@ int move_into_place(InstallWork *work)
         if (line == SETTINGS_FILE && exists(path))
             continue;
         if (!put_in_place(work, from, path))
-            return INSTALL_WORK_FILE_NOT_CREATED;
+            return failed(work, INSTALL_WORK_FILE_NOT_CREATED, STEP_PLACE_FILE, path, errno);
     }
     return INSTALL_WORK_INSTALLED;
 }
@@ -485,9 +556,72 @@ void commit(InstallWork *work)
     unlock_destination(work);
 }
 
+// Why the extractor failed, from what it wrote to its error output: 7-Zip ends a system error
+// with "errno=<number> : <text>", which is given in the user's language; another last line is
+// given as it is. Empty when it wrote nothing.
+std::string extractor_reason(const std::string &output)
+{
+    size_t at = output.rfind("errno=");
+    if (at != std::string::npos) {
+        int error = atoi(output.c_str() + at + 6);
+        if (error > 0)
+            return g_strerror(error);
+    }
+    std::string last;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(start, end - start);
+        start = end + 1;
+        gchar *stripped = g_strstrip(g_strdup(line.c_str()));
+        if (*stripped)
+            last = stripped;
+        g_free(stripped);
+    }
+    return g_utf8_validate(last.c_str(), -1, nullptr) ? last : std::string();
+}
+
+// Reads the extractor's error output until it ends or the extractor has ended (a child it left
+// behind may hold the pipe open), keeping the last few kilobytes.
+std::string read_extractor_output(int fd, pid_t pid)
+{
+    const size_t KEPT_BYTES = 4096;
+    std::string output;
+    char buffer[1024];
+    for (;;) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        int polled = poll(&ready, 1, 100);
+        if (polled > 0) {
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                break;
+            if (got > 0) {
+                output.append(buffer, size_t(got));
+                if (output.size() > 2 * KEPT_BYTES)
+                    output.erase(0, output.size() - KEPT_BYTES);
+            }
+            continue;
+        }
+        siginfo_t info = {};
+        int waited = waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+        if ((waited == 0 && info.si_pid == 0) || (waited != 0 && errno == EINTR))
+            continue;
+        // Ended (or cannot be waited for): what is left in the pipe, without blocking.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0 && output.size() < 4 * KEPT_BYTES)
+            output.append(buffer, size_t(got));
+        break;
+    }
+    return output;
+}
+
 // Runs the extractor in a process group of its own, so that Cancel can kill it with anything it
-// started. True when it ran and reported success; false after a Cancel too.
-bool run_extractor(InstallWork *work)
+// started. 0 when it ran and reported success; 1 after a Cancel; else a failed extraction, with
+// the reason noted.
+int run_extractor(InstallWork *work)
 {
     std::string output_option = "-o" + work->staging;
     char *argv[] = {const_cast<char *>(work->extractor_path.c_str()),
@@ -496,11 +630,15 @@ bool run_extractor(InstallWork *work)
                     const_cast<char *>(output_option.c_str()),
                     const_cast<char *>(work->archive_path.c_str()),
                     nullptr};
+    int error_pipe[2];
+    if (!g_unix_open_pipe(error_pipe, FD_CLOEXEC, nullptr))
+        return failed(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_START_EXTRACTOR,
+                      work->extractor_path, errno);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
-                                         0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, error_pipe[1], 2);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
@@ -519,8 +657,16 @@ bool run_extractor(InstallWork *work)
     g_mutex_unlock(&shared.mutex);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
+    close(error_pipe[1]);
+    if (spawned != 0) {
+        close(error_pipe[0]);
+        if (spawned == ECANCELED)
+            return INSTALL_WORK_INTERRUPTED;
+        return failed(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_START_EXTRACTOR,
+                      work->extractor_path, spawned);
+    }
+    std::string output = read_extractor_output(error_pipe[0], pid);
+    close(error_pipe[0]);
 
     // Wait without reaping: while the finished process is not reaped its id cannot be reused,
     // so a Cancel that still sees it kills nothing else.
@@ -535,9 +681,20 @@ bool run_extractor(InstallWork *work)
     pid_t reaped;
     while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (stopping(work))
+        return INSTALL_WORK_INTERRUPTED;
     if (reaped != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !stopping(work);
+        return failed(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_UNPACK, work->folder, errno);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return INSTALL_WORK_INSTALLED;
+    std::string reason = extractor_reason(output);
+    if (reason.empty() && WIFEXITED(status))
+        reason = with_number(looked_up(work, "the extractor ended with exit code %d"),
+                             WEXITSTATUS(status));
+    else if (reason.empty())
+        reason = with_number(looked_up(work, "the extractor was stopped by signal %d"),
+                             WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return failed_because(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_UNPACK, work->folder, reason);
 }
 
 ShortcutEntry program_shortcut(InstallWork *work, const std::string &name)
@@ -552,24 +709,26 @@ ShortcutEntry program_shortcut(InstallWork *work, const std::string &name)
     return entry;
 }
 
-// Saves one shortcut (setting an earlier one aside) and logs it.
+// Saves one shortcut (setting an earlier one aside) and logs it; a failure is noted as step.
 bool make_shortcut(InstallWork *work, const std::string &path, const ShortcutEntry &entry,
-                   bool executable)
+                   bool executable, const char *step = STEP_MENU_ENTRY)
 {
-    if (exists(path) && !set_aside(work, path))
+    if (exists(path) && !set_aside(work, path)) {
+        failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, step, path, errno);
         return false;
-    if (!desktop_entry_save(path, entry, executable)) {
+    }
+    std::string problem;
+    if (!desktop_entry_save(path, entry, executable, &problem)) {
         g_unlink(path.c_str());
+        failed_because(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, step, path, problem);
         return false;
     }
     work->placed.push_back({PlacedPath::placed_file, path, ""});
-    install_log_append(work->log_path, path);
+    if (!install_log_append(work->log_path, path)) {
+        failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
+        return false;
+    }
     return true;
-}
-
-std::string looked_up(InstallWork *work, const char *english)
-{
-    return work->choices.lookup ? work->choices.lookup(english) : english;
 }
 
 int make_shortcuts(InstallWork *work)
@@ -580,21 +739,23 @@ int make_shortcuts(InstallWork *work)
     if (choices.desktop_icon) {
         std::string desktop;
         if (!read_shell_folder(desktop_name, &desktop))
-            return INSTALL_WORK_NO_DESKTOP_FOLDER;
+            return failed(work, INSTALL_WORK_NO_DESKTOP_FOLDER, STEP_NO_DESKTOP, "", 0);
         // A Linux desktop folder, unlike the system's own, may not have been made yet.
         make_folders(work, desktop);
         if (!make_shortcut(work, with_trailing_slash(desktop) + "Gardora.desktop",
-                           program_shortcut(work, "Gardora"), true))
+                           program_shortcut(work, "Gardora"), true, STEP_DESKTOP_ICON))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
     }
     if (choices.start_menu_folder) {
         std::string programs;
         if (!read_shell_folder(programs_name, &programs))
-            return INSTALL_WORK_NO_PROGRAMS_FOLDER;
+            return failed(work, INSTALL_WORK_NO_PROGRAMS_FOLDER, STEP_NO_PROGRAMS, "", 0);
         std::string menu_folder = with_trailing_slash(programs) + choices.start_menu_name;
-        if (!make_folders(work, menu_folder))
-            return INSTALL_WORK_START_MENU_NOT_CREATED;
-        install_log_append(work->log_path, menu_folder);
+        if (int error = make_folders(work, menu_folder))
+            return failed(work, INSTALL_WORK_START_MENU_NOT_CREATED, STEP_CREATE_FOLDER,
+                          menu_folder, error);
+        if (!install_log_append(work->log_path, menu_folder))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
         menu_folder = with_trailing_slash(menu_folder);
 
         if (!make_shortcut(work, menu_folder + "Gardora.desktop",
@@ -700,8 +861,9 @@ int install(InstallWork *work)
 
     work->folder_existed = exists(work->folder);
     size_t made_before = work->placed.size();
-    if (!make_folders(work, work->folder))
-        return INSTALL_WORK_FOLDER_NOT_CREATED;
+    if (int error = make_folders(work, work->folder))
+        return failed(work, INSTALL_WORK_FOLDER_NOT_CREATED, STEP_CREATE_FOLDER, work->folder,
+                      error);
     if (!lock_destination(work)) {
         // The other run uses the folder: it is not this run's to remove.
         work->placed.resize(made_before);
@@ -719,18 +881,21 @@ int install(InstallWork *work)
         if (result != INSTALL_WORK_INSTALLED)
             return result;
     }
-    install_log_append(work->log_path, INSTALL_LOG_FILE_NAME);
-    install_log_append(work->log_path, work->folder);
-    work->folder_logged = true;
+    if (!install_log_append(work->log_path, INSTALL_LOG_FILE_NAME))
+        return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
+    work->folder_logged = install_log_append(work->log_path, work->folder);
+    if (!work->folder_logged)
+        return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
 
     set_status(work, "Unpacking files...");
     std::string staging = work->folder + ".gardora-unpacked-XXXXXX";
     if (!g_mkdtemp(&staging[0]))
-        return INSTALL_WORK_FOLDER_NOT_CREATED;
+        return failed(work, INSTALL_WORK_FOLDER_NOT_CREATED, STEP_CREATE_FOLDER, staging, errno);
     work->staging = with_trailing_slash(staging);
-    if (!run_extractor(work))
-        return stopping(work) ? INSTALL_WORK_INTERRUPTED : INSTALL_WORK_EXTRACTION_FAILED;
-    int result = move_into_place(work);
+    int result = run_extractor(work);
+    if (result != INSTALL_WORK_INSTALLED)
+        return result;
+    result = move_into_place(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
     remove_tree(work->staging);
@@ -746,12 +911,15 @@ int install(InstallWork *work)
         return INSTALL_WORK_INTERRUPTED;
     remember_registry(work);
     work->registered = true;
-    register_program(work->folder);
+    errno = 0;
+    if (!register_program(work->folder))
+        return failed(work, INSTALL_WORK_NOT_REGISTERED, STEP_REGISTER, registry_folder(), errno);
 
     set_status(work, "Removing temporality files...");
     for (const std::string *path : {&work->extractor_path, &work->archive_path})
         if (g_unlink(path->c_str()) != 0 && exists(*path))
-            return INSTALL_WORK_TEMPORARY_FILE_KEPT;
+            return failed(work, INSTALL_WORK_TEMPORARY_FILE_KEPT, STEP_DELETE_TEMPORARY, *path,
+                          errno);
     return INSTALL_WORK_INSTALLED;
 }
 
@@ -792,12 +960,23 @@ gpointer run_worker(gpointer data)
     });
     if (!pause_ms(work, 1000))
         return nullptr;
-    bool shown = on_main_thread(work, [&window] {
-        if (window.stop_timer)
-            window.stop_timer();
-        if (window.navigate_next)
-            window.navigate_next();
-    });
+    bool shown = false;
+    for (;;) {
+        bool held = false;
+        bool ran = on_main_thread(work, [&window, &held] {
+            if (window.finish_held && window.finish_held()) {
+                held = true;
+                return;
+            }
+            if (window.stop_timer)
+                window.stop_timer();
+            if (window.navigate_next)
+                window.navigate_next();
+        });
+        shown = ran && !held;
+        if (!ran || !held || !pause_ms(work, 100))
+            break;
+    }
     // On the Finish page a Cancel can no longer roll the installation back.
     if (shown && result == INSTALL_WORK_INSTALLED)
         commit(work);
@@ -876,4 +1055,9 @@ const std::string &install_work_folder(const InstallWork *work)
 bool install_work_folder_existed(const InstallWork *work)
 {
     return work->folder_existed;
+}
+
+const std::string &install_work_failure(const InstallWork *work)
+{
+    return work->failure;
 }

@@ -25,6 +25,7 @@ constexpr int INSTALL_WORK_NO_DESKTOP_FOLDER = -10;
 constexpr int INSTALL_WORK_NO_PROGRAMS_FOLDER = -11;
 constexpr int INSTALL_WORK_START_MENU_NOT_CREATED = -12;
 constexpr int INSTALL_WORK_SHORTCUT_NOT_SAVED = -13;
+constexpr int INSTALL_WORK_NOT_REGISTERED = -14; // the uninstall entry could not be written
 
 // Names of the temporary payload files and of the log in D.
 constexpr char INSTALL_EXTRACTOR_NAME[] = "7za";
@@ -65,6 +66,9 @@ struct InstallWindow {
     std::function<void(int result)> store_result;
     std::function<void()> stop_timer;
     std::function<void()> navigate_next; // on to the Finish page
+    // True while the move to the Finish page must wait (the user is asked whether to cancel);
+    // the worker asks again until it is false or a Cancel comes.
+    std::function<bool()> finish_held;
 };
 
 // The installation folder from the folder field's text: absolute, ending in "/".
@@ -77,8 +81,9 @@ bool create_folder_with_parents(const std::string &folder);
 // from the user's. On failure *path is "/" and the result false.
 bool read_shell_folder(const std::string &name, std::string *path);
 
-// Registers the program under the uninstall key and the application paths for folder D.
-void register_program(const std::string &install_folder);
+// Registers the program under the uninstall key and the application paths for folder D; false
+// when a key or value could not be written.
+bool register_program(const std::string &install_folder);
 
 // Deletes what register_program wrote.
 void unregister_program();
@@ -106,6 +111,10 @@ void install_work_roll_back(InstallWork *work);
 const std::string &install_work_folder(const InstallWork *work);
 // Whether D existed before the work; 1 until the work has looked.
 bool install_work_folder_existed(const InstallWork *work);
+// After a failed run: the step that failed, with the path it worked on, and the system's
+// reason, in the language of the choices' lookup ("Could not create the folder /opt/Gardora:
+// Permission denied"). Empty until a step fails.
+const std::string &install_work_failure(const InstallWork *work);
 // Runs the work's steps on the calling thread, without the pauses, and returns the result; a
 // failed run is rolled back. A complete run is final unless keep_undo asks to keep what a
 // rollback needs. For the benchmark, which times a whole installation, and tests.

@@ -51,10 +51,12 @@ static void start_installing_work(Wizard *wizard)
     window.set_progress = [wizard](int percent) { installing_page_set_progress(wizard, percent); };
     window.store_result = [wizard](int result) {
         wizard->install_result = result;
+        wizard->install_failure = install_work_failure(installing.get());
         wizard->destination_existed = install_work_folder_existed(installing.get()) ? 1 : 0;
     };
     window.stop_timer = [wizard] { installing_page_stop_timer(wizard); };
     window.navigate_next = [wizard] { wizard_navigate(wizard, 10); };
+    window.finish_held = [wizard] { return wizard->message_box != NULL; };
 
     installing = install_work_new(installing_payload, window);
     install_work_start(installing.get(), choices);

@@ -170,6 +170,9 @@ void finish_page_build(Wizard *wizard)
     p.page = new_page_fixed();
     gtk_fixed_set_has_window(GTK_FIXED(p.page), TRUE);
     p.outcome_1011 = new_static_text(p.page, 104, 47, 214, 31);
+    // Paths break anywhere; the whole text is in the tooltip too.
+    p.failure_reason = new_static_text(p.page, 104, 79, 214, 27);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(p.failure_reason), PANGO_WRAP_WORD_CHAR);
     p.launch_1020 = gtk_check_button_new_with_label("");
     place_at_units(p.page, p.launch_1020, 104, 107, 217, 10);
     p.how_to_finish_1010 = new_static_text(p.page, 104, 127, 217, 8);
@@ -320,6 +323,11 @@ void finish_page_on_activated(Wizard *wizard)
                             ? "Another Setup is installing Gardora into this folder."
                             : "Gardora was not completely installed.");
         set_static_text(p.how_to_finish_1010, "Click Finish to exit Setup.");
+        // The failed step and the system's reason, already in the wizard's language.
+        gtk_label_set_text(GTK_LABEL(p.failure_reason), wizard->install_failure.c_str());
+        gtk_widget_set_tooltip_text(p.failure_reason, wizard->install_failure.empty()
+                                                          ? NULL
+                                                          : wizard->install_failure.c_str());
     } else if (wizard->install_result == INSTALL_RESULT_INTERRUPTED) {
         gtk_widget_set_sensitive(p.launch_1020, FALSE);
         set_static_text(p.outcome_1011,

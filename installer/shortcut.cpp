@@ -1,5 +1,7 @@
 #include "installer/shortcut.h"
 
+#include <errno.h>
+
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -73,10 +75,24 @@ std::string desktop_entry_text(const ShortcutEntry &entry)
     return text;
 }
 
-bool desktop_entry_save(const std::string &path, const ShortcutEntry &entry, bool executable)
+bool desktop_entry_save(const std::string &path, const ShortcutEntry &entry, bool executable,
+                        std::string *problem)
 {
     std::string text = desktop_entry_text(entry);
-    if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), NULL))
+    GError *error = NULL;
+    if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+        // GLib's message names the file and ends with ": " and the system's text.
+        if (problem) {
+            const char *reason = g_strrstr(error->message, ": ");
+            *problem = reason ? reason + 2 : error->message;
+        }
+        g_error_free(error);
         return false;
-    return g_chmod(path.c_str(), executable ? 0755 : 0644) == 0;
+    }
+    if (g_chmod(path.c_str(), executable ? 0755 : 0644) != 0) {
+        if (problem)
+            *problem = g_strerror(errno);
+        return false;
+    }
+    return true;
 }

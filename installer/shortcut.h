@@ -24,5 +24,7 @@ struct ShortcutEntry {
 std::string desktop_entry_text(const ShortcutEntry &entry);
 
 // Writes the entry to path, replacing it whole; executable ones are made runnable, as desktops
-// require before they start an entry from the desktop folder. False when it could not be saved.
-bool desktop_entry_save(const std::string &path, const ShortcutEntry &entry, bool executable);
+// require before they start an entry from the desktop folder. False when it could not be saved,
+// with the system's reason in *problem when given.
+bool desktop_entry_save(const std::string &path, const ShortcutEntry &entry, bool executable,
+                        std::string *problem = nullptr);

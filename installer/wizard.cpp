@@ -32,6 +32,14 @@ static const struct {
     {PAGE_FINISH, "Install complete"},
 };
 
+const char *finish_title_key(int install_result)
+{
+    if (install_result == INSTALL_RESULT_INSTALLED)
+        return page_title_key(PAGE_FINISH);
+    return install_result == INSTALL_RESULT_INTERRUPTED ? "Installation interrupted"
+                                                        : "Installation not complete";
+}
+
 const char *page_title_key(int page_code)
 {
     for (const auto &page : PAGE_TITLES) {
@@ -137,6 +145,11 @@ static gboolean move_on_to_finish(gpointer data)
 {
     Wizard *wizard = (Wizard *)data;
     wizard->move_on_source = 0;
+    // While the user is asked whether to cancel, the answer decides; look again shortly.
+    if (wizard->message_box) {
+        wizard->move_on_source = g_timeout_add(100, move_on_to_finish, wizard);
+        return G_SOURCE_REMOVE;
+    }
     move_on_after_work(wizard);
     return G_SOURCE_REMOVE;
 }
@@ -292,8 +305,9 @@ void wizard_free(Wizard *wizard)
 
 void wizard_set_title(Wizard *wizard)
 {
-    char *title = g_strdup_printf("%s - %s", text_lookup("Gardora Setup"),
-                                  text_lookup(page_title_key(wizard->page_code)));
+    const char *key = wizard->page_code == PAGE_FINISH ? finish_title_key(wizard->install_result)
+                                                       : page_title_key(wizard->page_code);
+    char *title = g_strdup_printf("%s - %s", text_lookup("Gardora Setup"), text_lookup(key));
     gtk_window_set_title(GTK_WINDOW(wizard->frame), title);
     g_free(title);
 }
@@ -303,7 +317,8 @@ void wizard_set_texts(Wizard *wizard)
     pages_set_texts(wizard);
     set_button_text(wizard->back_1005, "<&Back");
     set_button_text(wizard->next_1001, "&Next>");
-    set_button_text(wizard->cancel_2, "C&ancel");
+    // Alt+A belongs to "I &Agree": Cancel takes Alt+C.
+    set_button_text(wizard->cancel_2, "&Cancel");
 }
 
 void wizard_apply_language(Wizard *wizard, int index)
@@ -412,7 +427,13 @@ void wizard_cancel_command(Wizard *wizard)
     if (wizard->ended || wizard->message_box)
         return;
     if (wizard->page_code == PAGE_INSTALLING) {
-        wizard->install_work.cancel(wizard);
+        // The work goes on while the question is up but does not move on to the Finish page
+        // before the answer; "No" lets it finish.
+        if (ask_ok_cancel(wizard, GTK_MESSAGE_WARNING, "Warning",
+                          "Setup is not complete.\n\rYou really want to exit Setup?",
+                          GTK_RESPONSE_CANCEL) &&
+            wizard->page_code == PAGE_INSTALLING)
+            wizard->install_work.cancel(wizard);
     } else if (wizard->page_code >= PAGE_FINISH) {
         finish_page_on_finish_request(wizard);
         end_wizard(wizard);

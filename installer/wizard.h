@@ -108,6 +108,7 @@ struct InstallingPage {
 struct FinishPage {
     GtkWidget *page;
     GtkWidget *outcome_1011;
+    GtkWidget *failure_reason; // below the outcome: the failed step and why, after a failure
     GtkWidget *launch_1020;
     GtkWidget *how_to_finish_1010;
     HeadingArt art;
@@ -134,6 +135,7 @@ struct Wizard {
     InstallingPage installing;
     FinishPage finish;
     int install_result;      // 0 installed, 1 interrupted, negative a failure code
+    std::string install_failure; // after a failure: the step that failed and the system's reason
     int destination_existed; // 0 when the install work made the installation folder
     InstallWorkHooks install_work;
     guint move_on_source;   // the stand-in install work's pending move to the Finish page
@@ -160,6 +162,9 @@ void wizard_cancel_command(Wizard *wizard);
 
 // The title key of a page, "" for any other code.
 const char *page_title_key(int page_code);
+// The title key of the Finish page for an install result: the page's own after a complete
+// installation, an honest one after an interrupted or failed one.
+const char *finish_title_key(int install_result);
 // Russian for a locale name whose language is Russian, Ukrainian, Belarusian, Lithuanian,
 // Kazakh, Kyrgyz or Uzbek ("uk_UA.UTF-8"); English for any other.
 bool locale_prefers_russian(const char *locale_name);

@@ -148,10 +148,7 @@ wizard_step() { # frame key next-page-title
 # folder, which is typed into the Destination page when given.
 wizard_to_ready() { # frame [folder]
   wizard_step "$1" alt+n "License Agreement"
-  # "I &Agree" shares its mnemonic with "C&ancel": the button is clicked.
-  click_units "$1" 200 193 50 14
-  wait_window "^Gardora Setup - Select Destination Directory\$" >/dev/null ||
-    fail "no destination page"
+  wizard_step "$1" alt+a "Select Destination Directory"
   if [ -n "${2:-}" ]; then
     click_units "$1" 4 55 258 14 # the folder field
     xdotool key --clearmodifiers ctrl+a BackSpace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real CRVInstaller2 from the keyboard, as a user would: Welcome to Ready with
-# Alt+N and Enter, back to Welcome with Alt+B, then Escape, which asks for confirmation: the
-# default answer keeps the wizard open, OK ends it with exit status 0. A Ukrainian start shows
-# the Russian title. Usage: drive_wizard_test.sh <CRVInstaller2>
+# Alt+N, Alt+A and Enter, back to Welcome with Alt+B; Alt+C on the License page and Escape ask
+# for confirmation: the default answer keeps the wizard open, OK ends it with exit status 0. A
+# Ukrainian start shows the Russian title. Usage: drive_wizard_test.sh <CRVInstaller2>
 set -euo pipefail
 program=$1
 if [ -z "${DISPLAY:-}" ]; then
@@ -29,6 +29,19 @@ frame=$(wait_window '^Gardora Setup - Welcome$') || fail "no Welcome page"
 xdotool windowfocus --sync "$frame"
 
 key alt+n
+wait_title "$frame" "Gardora Setup - License Agreement"
+# Alt+C is Cancel, which asks; the default answer stays on the page.
+key alt+c
+box=$(wait_window '^Warning$') || fail "Alt+C asked nothing"
+xdotool windowfocus --sync "$box"
+key Return
+wait_no_window '^Warning$' || fail "the confirmation stayed open"
+wait_title "$frame" "Gardora Setup - License Agreement"
+xdotool windowfocus --sync "$frame"
+# Alt+A reaches "I Agree" and nothing else; so does Enter.
+key alt+a
+wait_title "$frame" "Gardora Setup - Select Destination Directory"
+key alt+b
 wait_title "$frame" "Gardora Setup - License Agreement"
 key Return
 wait_title "$frame" "Gardora Setup - Select Destination Directory"

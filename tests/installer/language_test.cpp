@@ -57,7 +57,7 @@ std::vector<std::pair<GtkWidget *, Shown>> buttons_of(Wizard *w)
     return {
         {w->back_1005, {"<_Back", "<_Назад"}},
         {w->next_1001, {"_Next>", "Да_лее>"}},
-        {w->cancel_2, {"C_ancel", "Отмена"}},
+        {w->cancel_2, {"_Cancel", "Отмена"}},
         {w->destination.by_default_1008, {"By default", "По умолчанию"}},
         {w->destination.browse_1021, {"Browse...", "Обзор..."}},
         {w->start_menu.create_folder_1023,
@@ -147,8 +147,9 @@ TEST_F(Language, TheTitleFollowsThePageInBothLanguages)
     next();
     next();
     next();
+    // Without install work nothing was installed: the title does not say it was.
     ASSERT_TRUE(pump_until([&] { return wizard_->page_code == PAGE_FINISH; }));
-    EXPECT_EQ(title(), "Установка Gardora - Завершение установки");
+    EXPECT_EQ(title(), "Установка Gardora - Установка не завершена");
     EXPECT_EQ(finish_heading(wizard_->install_result), "Установка программы\nне была завершена.");
     EXPECT_EQ(label(wizard_->finish.outcome_1011),
               "Программа Gardora установлена не полностью. Произошла внутренняя ошибка.");
@@ -158,16 +159,16 @@ TEST_F(Language, TheFinishPageTellsTheInstallResult)
 {
     struct Case {
         int result;
-        const char *heading, *outcome, *how;
+        const char *title, *heading, *outcome, *how;
         bool launch_enabled;
     } cases[] = {
-        {0, "Install complete.", "Gardora was successfully installed.",
-         "Click Finish to complete Setup.", true},
-        {1, "Install interrupt.",
+        {0, "Gardora Setup - Install complete", "Install complete.",
+         "Gardora was successfully installed.", "Click Finish to complete Setup.", true},
+        {1, "Gardora Setup - Installation interrupted", "Install interrupt.",
          "The wizard was interrupted before Gardora could be completely installed.",
          "To install Gardora at a later time, please run the installation again.", false},
-        {-3, "Install is not complete.", "Gardora was not completely installed.",
-         "Click Finish to exit Setup.", false},
+        {-3, "Gardora Setup - Installation not complete", "Install is not complete.",
+         "Gardora was not completely installed.", "Click Finish to exit Setup.", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);
@@ -175,6 +176,7 @@ TEST_F(Language, TheFinishPageTellsTheInstallResult)
         wizard_->install_result = c.result;
         wizard_->page_code = PAGE_INSTALLING;
         wizard_navigate(wizard_, 10);
+        EXPECT_EQ(title(), c.title);
         EXPECT_EQ(finish_heading(wizard_->install_result), c.heading);
         EXPECT_EQ(label(wizard_->finish.outcome_1011), c.outcome);
         EXPECT_EQ(label(wizard_->finish.how_to_finish_1010), c.how);

@@ -1,5 +1,8 @@
 #include "tests/installer/wizard_fixture.h"
 
+#include <glib/gstdio.h>
+
+#include "installer/installing_work.h"
 #include "platform/instance_lock.h"
 
 namespace
@@ -50,17 +53,18 @@ TEST_F(WizardTest, NavigationWalksThePagesBothWays)
         EXPECT_EQ(visible(wizard_->back_1005), step.back_shown);
         EXPECT_EQ(visible(wizard_->next_1001), step.next_shown);
         EXPECT_EQ(button_label(wizard_->next_1001), mnemonic_text(step.next_caption));
-        EXPECT_EQ(button_label(wizard_->cancel_2), "C_ancel");
+        EXPECT_EQ(button_label(wizard_->cancel_2), "_Cancel");
     }
 
-    // Install: without install work the Installing page moves on to the Finish page.
+    // Install: without install work the Installing page moves on to the Finish page, with the
+    // result it has: nothing was installed.
     next();
     EXPECT_EQ(wizard_->page_code, PAGE_INSTALLING);
     EXPECT_EQ(title(), "Gardora Setup - Installing");
     EXPECT_FALSE(visible(wizard_->back_1005));
     EXPECT_FALSE(visible(wizard_->next_1001));
     ASSERT_TRUE(pump_until([&] { return wizard_->page_code == PAGE_FINISH; }));
-    EXPECT_EQ(title(), "Gardora Setup - Install complete");
+    EXPECT_EQ(title(), "Gardora Setup - Installation not complete");
     EXPECT_TRUE(visible(wizard_->finish.page));
     EXPECT_FALSE(visible(wizard_->installing.page));
     EXPECT_FALSE(visible(wizard_->back_1005));
@@ -162,8 +166,17 @@ TEST_F(WizardTest, TheInstallWorkPlugsIntoTheInstallingPage)
     ASSERT_TRUE(pump_until([&] { return wizard_->installing.progress_position >= 3; }));
     EXPECT_GT(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(wizard_->installing.progress_1002)),
               0.0);
+    // Cancel asks as on the other pages; "No" goes on installing.
+    MessageBox no = answering(GTK_RESPONSE_CANCEL, [&] { cancel(); });
+    EXPECT_TRUE(no.seen);
+    EXPECT_EQ(no.title, "Warning");
+    EXPECT_EQ(no.text, "Setup is not complete.\nYou really want to exit Setup?");
+    EXPECT_EQ(no.default_response, GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(wizard_->page_code, PAGE_INSTALLING);
+    EXPECT_NE(wizard_->installing.progress_timer, 0u);
     MessageBox box = answering(GTK_RESPONSE_OK, [&] { cancel(); });
-    EXPECT_FALSE(box.seen) << "Cancel while installing asks nothing";
+    EXPECT_TRUE(box.seen);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
     EXPECT_EQ(wizard_->installing.progress_timer, 0u);
@@ -176,12 +189,131 @@ TEST_F(WizardTest, WithoutInstallWorkCancelWhileInstallingInterrupts)
     go_to(PAGE_READY);
     next();
     ASSERT_EQ(wizard_->page_code, PAGE_INSTALLING);
-    cancel();
+    MessageBox box = answering(GTK_RESPONSE_OK, [&] { cancel(); });
+    EXPECT_TRUE(box.seen);
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
     EXPECT_EQ(wizard_->install_result, INSTALL_RESULT_INTERRUPTED);
+    EXPECT_EQ(title(), "Gardora Setup - Installation interrupted");
     pump_events(50);
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
     EXPECT_FALSE(wizard_->ended);
+}
+
+// The wizard with its install work, whose extractor is a shell script.
+class InstallingWizard : public WizardTest
+{
+  protected:
+    void TearDown() override
+    {
+        installing_work_end();
+        WizardTest::TearDown();
+    }
+
+    static InstallPayload script_payload(const char *script)
+    {
+        static const char list[] = "bin\nbin/Gardora\n";
+        GBytes *e = g_bytes_new(script, strlen(script));
+        GBytes *a = g_bytes_new_static("not read", 8);
+        GBytes *l = g_bytes_new_static(list, sizeof list - 1);
+        InstallPayload payload(e, a, l);
+        for (GBytes *b : {e, a, l})
+            g_bytes_unref(b);
+        return payload;
+    }
+
+    // Starts the wizard in locale and installs into a fresh folder: on the Installing page after.
+    void install_with(const char *locale, const char *extractor)
+    {
+        start(locale, installing_work_hooks(script_payload(extractor)));
+        go_to(PAGE_DESTINATION);
+        folder_ = scratch_ + "/apps/Gardora";
+        gtk_entry_set_text(GTK_ENTRY(wizard_->destination.folder_1024), folder_.c_str());
+        go_to(PAGE_READY);
+        next();
+        ASSERT_EQ(wizard_->page_code, PAGE_INSTALLING);
+    }
+
+    void end_wizard()
+    {
+        installing_work_end();
+        wizard_free(wizard_);
+        wizard_ = nullptr;
+    }
+
+    static bool exists(const std::string &path)
+    {
+        return g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
+    }
+
+    std::string folder_;
+};
+
+const char UNPACKING_EXTRACTOR[] = "#!/bin/sh\nout=${3#-o}\n"
+                                   "mkdir -p \"$out/bin\" && echo calendar >\"$out/bin/Gardora\"\n";
+const char FAILING_EXTRACTOR[] = "#!/bin/sh\nexit 2\n";
+
+TEST_F(InstallingWizard, AFailedInstallationNamesTheStepOnTheFinishPageInBothLanguages)
+{
+    const struct {
+        const char *locale, *title, *outcome, *failure;
+    } cases[] = {
+        {"en_US.UTF-8", "Gardora Setup - Installation not complete",
+         "Gardora was not completely installed.",
+         "Could not unpack the archive into %s: the extractor ended with exit code 2"},
+        {"ru_RU.UTF-8", "Установка Gardora - Установка не завершена",
+         "Программа Gardora установлена не полностью. Произошла внутренняя ошибка.",
+         "Не удалось распаковать архив в %s: распаковщик завершился с кодом 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        install_with(c.locale, FAILING_EXTRACTOR);
+        ASSERT_TRUE(pump_until([&] { return wizard_->page_code == PAGE_FINISH; }, 60000));
+        EXPECT_EQ(title(), c.title);
+        EXPECT_EQ(label(wizard_->finish.outcome_1011), c.outcome);
+        std::string failure = c.failure;
+        failure.replace(failure.find("%s"), 2, folder_);
+        EXPECT_EQ(label(wizard_->finish.failure_reason), failure);
+        EXPECT_TRUE(GTK_WIDGET_VISIBLE(wizard_->finish.failure_reason));
+        EXPECT_FALSE(GTK_WIDGET_SENSITIVE(wizard_->finish.launch_1020));
+        EXPECT_FALSE(exists(scratch_ + "/apps")) << "the failed run left its folder";
+        end_wizard();
+    }
+}
+
+TEST_F(InstallingWizard, CancelWhileInstallingAsksAndNoLetsTheInstallationComplete)
+{
+    install_with("en_US.UTF-8", UNPACKING_EXTRACTOR);
+    // The work ends while the question is up; the Finish page waits for the answer.
+    bool held = false;
+    MessageBox no = answering(
+        GTK_RESPONSE_CANCEL, [&] { cancel(); },
+        [&] {
+            ASSERT_TRUE(pump_until(
+                [&] { return wizard_->install_result == INSTALL_RESULT_INSTALLED; }, 60000));
+            // Longer than the second the work waits before it moves on.
+            pump_events(1500);
+            held = wizard_->page_code == PAGE_INSTALLING;
+        });
+    EXPECT_TRUE(no.seen);
+    EXPECT_EQ(no.title, "Warning");
+    EXPECT_TRUE(held) << "the Finish page came up behind the question";
+    ASSERT_TRUE(pump_until([&] { return wizard_->page_code == PAGE_FINISH; }, 60000));
+    EXPECT_EQ(wizard_->install_result, INSTALL_RESULT_INSTALLED);
+    EXPECT_EQ(title(), "Gardora Setup - Install complete");
+    EXPECT_EQ(label(wizard_->finish.failure_reason), "");
+    EXPECT_TRUE(exists(folder_ + "/bin/Gardora"));
+    EXPECT_TRUE(exists(folder_ + "/uninstall.txt"));
+}
+
+TEST_F(InstallingWizard, CancelWhileInstallingAnsweredYesRollsBack)
+{
+    install_with("en_US.UTF-8", UNPACKING_EXTRACTOR);
+    MessageBox yes = answering(GTK_RESPONSE_OK, [&] { press_escape(); });
+    EXPECT_TRUE(yes.seen);
+    EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
+    EXPECT_EQ(wizard_->install_result, INSTALL_RESULT_INTERRUPTED);
+    EXPECT_EQ(title(), "Gardora Setup - Installation interrupted");
+    EXPECT_FALSE(exists(scratch_ + "/apps")) << "the cancelled run left its folder";
 }
 
 } // namespace

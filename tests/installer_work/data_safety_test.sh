@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # What the user already has survives the setup programs, driven as a user would under X:
 #  1. the Destination page refuses an empty and a relative folder with a message and stays;
+#     Cancel on the Installing page asks, and "No" lets the installation complete;
 #  2. a re-install into an installation whose settings the user changed, cancelled on the
-#     Installing page, leaves the earlier installation, its settings and its registry entry
-#     whole, and the wizard ends with a non-zero status;
+#     Installing page (answering the question "Yes"), leaves the earlier installation, its
+#     settings and its registry entry whole, the Finish page's title says it was interrupted,
+#     and the wizard ends with a non-zero status;
 #  3. an uninstall that cannot remove everything (a read-only folder inside) says so and keeps
 #     its log, itself and the registry entry; once the folder is writable again a second run
 #     removes all.
@@ -64,6 +66,11 @@ wizard_to_ready_from_destination() {
 }
 wizard_to_ready_from_destination "$folder"
 wizard_step "$frame" alt+i "Installing"
+# Cancel asks while the work goes on; the default answer, No, lets it complete.
+click_units "$frame" 274 193 50 14 # Cancel
+box=$(wait_window '^Warning$') || fail "Cancel on the Installing page asked nothing"
+press "$box" Return
+wait_no_window '^Warning$' || fail "the question stayed open"
 wait_window "^Gardora Setup - Install complete\$" 180 >/dev/null || fail "the installation did not end"
 click_units "$frame" 108 149 217 10 # "Launch Gardora Now" off
 click_units "$frame" 274 193 50 14  # Finish
@@ -78,8 +85,11 @@ before=$(snapshot)
 start_wizard
 wizard_to_ready "$frame"
 wizard_step "$frame" alt+i "Installing"
-click_units "$frame" 274 193 50 14 # Cancel
-wait_window "^Gardora Setup - Install complete\$" 120 >/dev/null || fail "Cancel did not end the run"
+press "$frame" alt+c
+box=$(wait_window '^Warning$') || fail "Cancel on the Installing page asked nothing"
+press "$box" alt+o
+wait_window "^Gardora Setup - Installation interrupted\$" 120 >/dev/null ||
+  fail "Cancel did not end the run"
 [ "$(snapshot)" = "$before" ] || {
   diff <(echo "$before") <(snapshot) || true
   fail "the earlier installation changed"

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -368,10 +369,16 @@ TEST_F(InstallWorkTest, ShortcutsRunTheInstalledProgramsFromTheInstallationFolde
     g_key_file_free(home);
 }
 
-// Provokes one failure of the work; the result code says which step failed.
+// Provokes one failure of the work; the result code says which step failed, and the message
+// names the step, the path it worked on and the reason: the system's text for error (none for
+// 0), else reason.
 struct FailureCase {
     const char *name;
     int result;
+    const char *step; // the English step, "%s" for the path
+    const char *path; // below the test's root folder
+    int error;
+    const char *reason;
 };
 
 class InstallFailures : public InstallWorkTest, public testing::WithParamInterface<FailureCase>
@@ -394,6 +401,19 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
         write_file(home_ + "/.local/share/applications", "x");
     } else if (name == "extractor fails") {
         payload = script_payload("#!/bin/sh\nexit 2\n");
+    } else if (name == "extractor says why") {
+        payload = script_payload("#!/bin/sh\necho 'ERROR: Headers Error' >&2\necho >&2\nexit 2\n");
+    } else if (name == "extractor meets a system error") {
+        // 7-Zip's own form of a system error; the text given is the system's.
+        payload = script_payload("#!/bin/sh\necho 'System ERROR:' >&2\n"
+                                 "echo 'errno=28 : a text in another language' >&2\nexit 2\n");
+    } else if (name == "extractor killed") {
+        payload = script_payload("#!/bin/sh\nkill -9 $$\n");
+    } else if (name == "desktop folder is a file") {
+        write_file(home_ + "/Desktop", "x");
+    } else if (name == "registry below a file") {
+        write_file(root_ + "/plain file", "x");
+        g_setenv("GARDORA_REGISTRY_DIR", (root_ + "/plain file/registry").c_str(), TRUE);
     } else if (name == "extractor cannot be deleted") {
         // The extractor unpacks the tree, then turns its own file into a folder with something
         // in it.
@@ -406,6 +426,13 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
     bool folder_existed = exists(folder_);
     InstallWorkPtr work = install_work_new(payload, InstallWindow());
     EXPECT_EQ(install_work_run_now(work.get(), ch, false), c.result) << name;
+    std::string expected = std::string(c.step);
+    expected.replace(expected.find("%s"), 2, root_ + c.path);
+    if (c.error != 0)
+        expected += std::string(": ") + strerror(c.error);
+    else if (*c.reason)
+        expected += std::string(": ") + c.reason;
+    EXPECT_EQ(install_work_failure(work.get()), expected);
     // The failed run undid what it put in place: no temporary file, tree, log, shortcut or
     // registry entry stays, and a folder it made is gone.
     // A folder in the extractor's place is not the run's to remove.
@@ -424,14 +451,36 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
     }
 }
 
+const char INSTALLED[] = "/Gardora Apps/Gardora";
+
 INSTANTIATE_TEST_SUITE_P(
     Steps, InstallFailures,
-    testing::Values(FailureCase{"folder below a file", INSTALL_WORK_FOLDER_NOT_CREATED},
-                    FailureCase{"extractor's name taken by a folder",
-                                INSTALL_WORK_FILE_NOT_CREATED},
-                    FailureCase{"menu folder below a file", INSTALL_WORK_START_MENU_NOT_CREATED},
-                    FailureCase{"extractor fails", INSTALL_WORK_EXTRACTION_FAILED},
-                    FailureCase{"extractor cannot be deleted", INSTALL_WORK_TEMPORARY_FILE_KEPT}));
+    testing::Values(
+        FailureCase{"folder below a file", INSTALL_WORK_FOLDER_NOT_CREATED,
+                    "Could not create the folder %s", "/plain file/Gardora", ENOTDIR, ""},
+        FailureCase{"extractor's name taken by a folder", INSTALL_WORK_FILE_NOT_CREATED,
+                    "Could not put the file %s in place", "/Gardora Apps/Gardora/7za", EISDIR, ""},
+        FailureCase{"menu folder below a file", INSTALL_WORK_START_MENU_NOT_CREATED,
+                    "Could not create the folder %s", "/home/.local/share/applications/Gardora",
+                    ENOTDIR, ""},
+        FailureCase{"extractor fails", INSTALL_WORK_EXTRACTION_FAILED,
+                    "Could not unpack the archive into %s", INSTALLED, 0,
+                    "the extractor ended with exit code 2"},
+        FailureCase{"extractor says why", INSTALL_WORK_EXTRACTION_FAILED,
+                    "Could not unpack the archive into %s", INSTALLED, 0, "ERROR: Headers Error"},
+        FailureCase{"extractor meets a system error", INSTALL_WORK_EXTRACTION_FAILED,
+                    "Could not unpack the archive into %s", INSTALLED, ENOSPC, ""},
+        FailureCase{"extractor killed", INSTALL_WORK_EXTRACTION_FAILED,
+                    "Could not unpack the archive into %s", INSTALLED, 0,
+                    "the extractor was stopped by signal 9"},
+        FailureCase{"desktop folder is a file", INSTALL_WORK_SHORTCUT_NOT_SAVED,
+                    "Could not save the desktop icon %s", "/home/Desktop/Gardora.desktop", ENOTDIR,
+                    ""},
+        FailureCase{"registry below a file", INSTALL_WORK_NOT_REGISTERED,
+                    "Could not register the program in %s", "/plain file/registry", ENOTDIR, ""},
+        FailureCase{"extractor cannot be deleted", INSTALL_WORK_TEMPORARY_FILE_KEPT,
+                    "Could not delete the temporary file %s", "/Gardora Apps/Gardora/7za", EISDIR,
+                    ""}));
 
 TEST_F(InstallWorkTest, TheWorkerReportsOnTheMainThreadAndMovesOnAfterTheResult)
 {
