@@ -8,7 +8,6 @@
 static gboolean on_welcome_page_expose_event(GtkWidget *page, GdkEventExpose *event,
                                              Wizard *wizard);
 static gboolean on_finish_page_expose_event(GtkWidget *page, GdkEventExpose *event, Wizard *wizard);
-static gboolean on_installing_progress_timer(gpointer data);
 
 GtkWidget *new_page_fixed()
 {
@@ -296,24 +295,11 @@ void installing_page_stop_timer(Wizard *wizard)
     }
 }
 
-// The bar fills in about 7.6 s whatever the work does: it only shows that work goes on.
-static gboolean on_installing_progress_timer(gpointer data)
-{
-    Wizard *wizard = (Wizard *)data;
-    int position = wizard->installing.progress_position + 1;
-    if (position > 100) {
-        wizard->installing.progress_timer = 0;
-        installing_page_set_progress(wizard, position);
-        return G_SOURCE_REMOVE;
-    }
-    installing_page_set_progress(wizard, position);
-    return G_SOURCE_CONTINUE;
-}
-
 void installing_page_on_activated(Wizard *wizard)
 {
+    // The bar follows the work, which sets it as its steps go on; no timer moves it.
     installing_page_stop_timer(wizard);
-    wizard->installing.progress_timer = g_timeout_add(75, on_installing_progress_timer, wizard);
+    installing_page_set_progress(wizard, 0);
     installing_page_set_status(wizard, "Copying new files...");
     wizard->install_work.start(wizard);
 }

@@ -250,6 +250,7 @@ Wizard *wizard_new(const WizardOptions &options)
         wizard->install_work.cancel = cancel_no_install_work;
     wizard->destination.free_space_query =
         options.free_space_query ? options.free_space_query : disk_free_space;
+    wizard->destination.required_bytes = options.required_bytes;
 
     build_frame(wizard);
 
@@ -392,6 +393,12 @@ void wizard_next_command(Wizard *wizard)
         }
         if (folder != wizard_destination(wizard))
             gtk_entry_set_text(GTK_ENTRY(wizard->destination.folder_1024), folder.c_str());
+        std::string no_room = destination_room_problem(wizard, folder);
+        if (!no_room.empty()) {
+            // Already in the active language: the lookup gives it back unchanged.
+            show_refusal(wizard, no_room.c_str());
+            return;
+        }
     }
     if (wizard->page_code == PAGE_START_MENU && wizard_start_menu_folder_wanted(wizard)) {
         const char *problem = start_menu_name_problem(wizard_start_menu_folder_name(wizard));
