@@ -12,14 +12,15 @@
 
 #include <glib-unix.h>
 #include <glib/gstdio.h>
-#include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "app/shell/web_addresses.h"
 #include "install_log/install_log.h"
 #include "installer/shortcut.h"
+#include "platform/desktop_folders.h"
 #include "platform/registry.h"
 
 extern char **environ;
@@ -34,6 +35,14 @@ const char UNINSTALL_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char APP_PATHS_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 const char PROGRAM_DESCRIPTION[] =
     "Gardora serves for calculation of favorable days for many garden activities";
+const char UNINSTALL_NAME[] = "Uninstall Gardora";
+const char UNINSTALL_DESCRIPTION[] = "Removes Gardora from this computer";
+// The menus' place for the entries: the Moon's phases and signs are astronomy, an additional
+// category that needs Education or Science beside it; one main category only, so that menus
+// show each entry once.
+const char MENU_CATEGORIES[] = "Science;Astronomy;";
+// Where the installed tree keeps the icons of the "hicolor" theme.
+const char TREE_THEME_ICONS[] = "share/icons/hicolor/";
 // Payload files are written in pieces so that a Cancel is noticed between them.
 const gsize WRITE_CHUNK_BYTES = 256 * 1024;
 
@@ -71,6 +80,7 @@ InstallPayload::InstallPayload(GBytes *extractor_bytes, GBytes *archive_bytes, G
 InstallPayload::InstallPayload(const InstallPayload &other)
     : InstallPayload(other.extractor, other.archive, other.list)
 {
+    unpacked_bytes = other.unpacked_bytes;
 }
 
 InstallPayload &InstallPayload::operator=(const InstallPayload &other)
@@ -80,6 +90,7 @@ InstallPayload &InstallPayload::operator=(const InstallPayload &other)
         std::swap(extractor, copy.extractor);
         std::swap(archive, copy.archive);
         std::swap(list, copy.list);
+        unpacked_bytes = other.unpacked_bytes;
     }
     return *this;
 }
@@ -89,6 +100,20 @@ InstallPayload::~InstallPayload()
     for (GBytes *bytes : {extractor, archive, list})
         if (bytes)
             g_bytes_unref(bytes);
+}
+
+guint64 install_payload_peak_bytes(const InstallPayload &payload)
+{
+    if (payload.unpacked_bytes == 0)
+        return 0;
+    // The staging folder the tree is unpacked into takes a block of its own, and the lines the
+    // work appends to the log (its own name, D, the shortcuts) may take one more.
+    guint64 bytes = payload.unpacked_bytes + 2 * INSTALL_BLOCK_BYTES;
+    for (GBytes *file : {payload.extractor, payload.archive, payload.list}) {
+        guint64 size = file ? g_bytes_get_size(file) : 0;
+        bytes += (size + INSTALL_BLOCK_BYTES - 1) / INSTALL_BLOCK_BYTES * INSTALL_BLOCK_BYTES;
+    }
+    return bytes;
 }
 
 std::string install_folder_from_text(const std::string &text)
@@ -195,6 +220,7 @@ struct InstallWork {
     GThread *worker = nullptr;
     InstallChoices choices;
     bool pauses = true;
+    int progress = 0;           // the position last shown, 0..100; it only ever rises
     std::string folder;         // D
     bool folder_existed = true; // written by the worker before it writes anything into D
     bool registered = false;    // the worker has written the registry entries
@@ -205,6 +231,8 @@ struct InstallWork {
     bool folder_logged = false; // D's own line is in the log
     int lock_fd = -1;           // the destination's lock while this run holds it
     std::vector<PlacedPath> placed;
+    std::string icon;                       // the entries' Icon: the theme name once installed
+    std::vector<std::string> skipped_links; // command links left out: another's file is there
     bool keys_existed[2] = {false, false};
     std::vector<EarlierValue> earlier_values;
     std::string failure; // what a failed run could not do, and why
@@ -279,10 +307,8 @@ bool stopping(InstallWork *work)
 }
 
 // Waits duration_ms unless a Cancel comes first; false after a Cancel.
-bool pause_ms(InstallWork *work, int duration_ms)
+bool wait_unless_stopped(InstallWork *work, int duration_ms)
 {
-    if (!work->pauses)
-        return !stopping(work);
     InstallShared &shared = *work->shared;
     gint64 end = g_get_monotonic_time() + gint64(duration_ms) * G_TIME_SPAN_MILLISECOND;
     g_mutex_lock(&shared.mutex);
@@ -293,11 +319,64 @@ bool pause_ms(InstallWork *work, int duration_ms)
     return !stop;
 }
 
+// The pauses that let the user read the status line; none in a run without pauses.
+bool pause_ms(InstallWork *work, int duration_ms)
+{
+    if (!work->pauses)
+        return !stopping(work);
+    return wait_unless_stopped(work, duration_ms);
+}
+
 void set_status(InstallWork *work, const char *english)
 {
     InstallWindow &window = work->shared->window;
     if (window.set_status)
         on_main_thread(work, [&window, english] { window.set_status(english); });
+}
+
+// Where the steps stand on the progress bar: each step moves the bar through its own band, by
+// the bytes or entries it has done. 100 is shown only once the whole work is done.
+const int PROGRESS_WRITTEN = 20;   // the extractor, the archive and the log written into D
+const int PROGRESS_UNPACKED = 90;  // the tree unpacked (by its bytes)
+const int PROGRESS_PLACED = 95;    // the tree moved into D (by its entries)
+const int PROGRESS_SHORTCUTS = 97; // the shortcuts made
+const int PROGRESS_LAST_STEP = 99; // registered, the temporary files deleted
+
+// Shows done of total of the band from..to; the bar never moves back.
+void show_progress(InstallWork *work, int from, int to, guint64 done, guint64 total)
+{
+    int percent = to;
+    if (total > 0 && done < total)
+        percent = from + int((to - from) * (long double)done / total);
+    if (percent <= work->progress)
+        return;
+    work->progress = percent;
+    InstallWindow &window = work->shared->window;
+    if (window.set_progress)
+        on_main_thread(work, [&window, percent] { window.set_progress(percent); });
+}
+
+// The room the files below folder take, counted as the payload's unpacked figure counts it:
+// every file's size in whole blocks and a block for every folder.
+guint64 room_below(const std::string &folder)
+{
+    guint64 bytes = 0;
+    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (!dir)
+        return 0;
+    while (const char *name = g_dir_read_name(dir)) {
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (g_lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            bytes += INSTALL_BLOCK_BYTES + room_below(path);
+        else
+            bytes += (guint64(info.st_size) + INSTALL_BLOCK_BYTES - 1) / INSTALL_BLOCK_BYTES *
+                     INSTALL_BLOCK_BYTES;
+    }
+    g_dir_close(dir);
+    return bytes;
 }
 
 std::string looked_up(InstallWork *work, const char *english)
@@ -343,6 +422,8 @@ std::string with_number(const std::string &format, int number)
 // The steps, as the failure names them.
 const char STEP_CREATE_FOLDER[] = "Could not create the folder %s";
 const char STEP_WRITE_FILE[] = "Could not write the file %s";
+const char STEP_READ_FILE[] = "Could not read the file %s";
+const char STEP_COMMAND_LINK[] = "Could not make the command %s";
 const char STEP_PLACE_FILE[] = "Could not put the file %s in place";
 const char STEP_START_EXTRACTOR[] = "Could not start the extractor %s";
 const char STEP_UNPACK[] = "Could not unpack the archive into %s";
@@ -420,8 +501,9 @@ bool put_in_place(InstallWork *work, const std::string &from, const std::string 
 }
 
 // Result of writing one payload file into a new file beside path and renaming it into place;
-// 1 when a Cancel stopped it.
-int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes, mode_t mode)
+// 1 when a Cancel stopped it. *written counts its bytes into the total of all payload files.
+int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes, mode_t mode,
+                       guint64 *written_bytes, guint64 total_bytes)
 {
     gchar *folder = g_path_get_dirname(path.c_str());
     std::string temporary = std::string(folder) + "/.gardora-new-XXXXXX";
@@ -447,6 +529,8 @@ int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes
         else {
             data += written;
             size -= gsize(written);
+            *written_bytes += guint64(written);
+            show_progress(work, 0, PROGRESS_WRITTEN, *written_bytes, total_bytes);
         }
     }
     if (close(fd) != 0 && result == INSTALL_WORK_INSTALLED)
@@ -484,10 +568,12 @@ int move_into_place(InstallWork *work)
         work->payload.list ? static_cast<const char *>(g_bytes_get_data(work->payload.list, &size))
                            : "";
     std::string list(data, size);
+    guint64 entries = guint64(std::count(list.begin(), list.end(), '\n')), placed = 0;
     size_t start = 0;
     while (start < list.size()) {
         if (stopping(work))
             return INSTALL_WORK_INTERRUPTED;
+        show_progress(work, PROGRESS_UNPACKED, PROGRESS_PLACED, placed++, entries);
         size_t end = list.find('\n', start);
         if (end == std::string::npos)
             end = list.size();
@@ -583,39 +669,20 @@ std::string extractor_reason(const std::string &output)
     return g_utf8_validate(last.c_str(), -1, nullptr) ? last : std::string();
 }
 
-// Reads the extractor's error output until it ends or the extractor has ended (a child it left
-// behind may hold the pipe open), keeping the last few kilobytes.
-std::string read_extractor_output(int fd, pid_t pid)
+// Adds what the extractor has written to its error output so far to *output, without waiting
+// (a child it left behind may hold the pipe open), keeping the last few kilobytes.
+void read_extractor_output(int fd, std::string *output)
 {
     const size_t KEPT_BYTES = 4096;
-    std::string output;
     char buffer[1024];
-    for (;;) {
-        struct pollfd ready = {fd, POLLIN, 0};
-        int polled = poll(&ready, 1, 100);
-        if (polled > 0) {
-            ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
-                break;
-            if (got > 0) {
-                output.append(buffer, size_t(got));
-                if (output.size() > 2 * KEPT_BYTES)
-                    output.erase(0, output.size() - KEPT_BYTES);
-            }
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got <= 0)
             continue;
-        }
-        siginfo_t info = {};
-        int waited = waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG);
-        if ((waited == 0 && info.si_pid == 0) || (waited != 0 && errno == EINTR))
-            continue;
-        // Ended (or cannot be waited for): what is left in the pipe, without blocking.
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ssize_t got;
-        while ((got = read(fd, buffer, sizeof buffer)) > 0 && output.size() < 4 * KEPT_BYTES)
-            output.append(buffer, size_t(got));
-        break;
+        output->append(buffer, size_t(got));
+        if (output->size() > 2 * KEPT_BYTES)
+            output->erase(0, output->size() - KEPT_BYTES);
     }
-    return output;
 }
 
 // Runs the extractor in a process group of its own, so that Cancel can kill it with anything it
@@ -634,6 +701,7 @@ int run_extractor(InstallWork *work)
     if (!g_unix_open_pipe(error_pipe, FD_CLOEXEC, nullptr))
         return failed(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_START_EXTRACTOR,
                       work->extractor_path, errno);
+    fcntl(error_pipe[0], F_SETFL, fcntl(error_pipe[0], F_GETFL) | O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -665,17 +733,34 @@ int run_extractor(InstallWork *work)
         return failed(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_START_EXTRACTOR,
                       work->extractor_path, spawned);
     }
-    std::string output = read_extractor_output(error_pipe[0], pid);
-    close(error_pipe[0]);
+    std::string output;
 
     // Wait without reaping: while the finished process is not reaped its id cannot be reused,
-    // so a Cancel that still sees it kills nothing else.
-    siginfo_t info;
-    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    // so a Cancel that still sees it kills nothing else. Meanwhile the bar follows the bytes
+    // unpacked so far against the payload's unpacked figure.
+    for (;;) {
+        siginfo_t info;
+        info.si_pid = 0;
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG) != 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        read_extractor_output(error_pipe[0], &output);
+        if (info.si_pid == pid)
+            break;
+        if (work->payload.unpacked_bytes > 0)
+            show_progress(work, PROGRESS_WRITTEN, PROGRESS_UNPACKED, room_below(work->staging),
+                          work->payload.unpacked_bytes);
+        // After a Cancel the killed extractor is gone in a moment.
+        if (!wait_unless_stopped(work, 100))
+            g_usleep(10000);
     }
     g_mutex_lock(&shared.mutex);
     shared.extractor_pid = 0;
     g_mutex_unlock(&shared.mutex);
+    read_extractor_output(error_pipe[0], &output);
+    close(error_pipe[0]);
     // Only a status the system reported counts: a failed wait is a failed extraction.
     int status = 0;
     pid_t reaped;
@@ -697,15 +782,31 @@ int run_extractor(InstallWork *work)
     return failed_because(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_UNPACK, work->folder, reason);
 }
 
+// An entry's Comment: the description in the wizard's language, and with it the English and
+// Russian ones for desktops in those languages. english is a format with the version's "%s".
+void describe(InstallWork *work, ShortcutEntry *entry, const char *english)
+{
+    entry->comment = format_with_version(looked_up(work, english));
+    entry->localized_comments.clear();
+    if (entry->comment != format_with_version(english))
+        entry->localized_comments["en"] = format_with_version(english);
+    if (work->choices.russian) {
+        std::string russian = work->choices.russian(english);
+        if (russian != english)
+            entry->localized_comments["ru"] = format_with_version(russian);
+    }
+}
+
 ShortcutEntry program_shortcut(InstallWork *work, const std::string &name)
 {
     ShortcutEntry entry;
     entry.name = name;
-    entry.comment =
-        work->choices.lookup ? work->choices.lookup(PROGRAM_DESCRIPTION) : PROGRAM_DESCRIPTION;
+    describe(work, &entry, PROGRAM_DESCRIPTION);
     entry.command = {work->folder + "bin/Gardora"};
     entry.working_folder = work->folder;
-    entry.icon = work->folder + "share/icons/hicolor/48x48/apps/gardora.png";
+    entry.icon = work->icon.empty() ? work->folder + TREE_THEME_ICONS + "48x48/apps/gardora.png"
+                                    : work->icon;
+    entry.categories = MENU_CATEGORIES;
     return entry;
 }
 
@@ -736,16 +837,18 @@ int make_shortcuts(InstallWork *work)
     const InstallChoices &choices = work->choices;
     const char *desktop_name = choices.all_users ? "Common Desktop" : "Desktop";
     const char *programs_name = choices.all_users ? "Common Programs" : "Programs";
-    if (choices.desktop_icon) {
-        std::string desktop;
-        if (!read_shell_folder(desktop_name, &desktop))
-            return failed(work, INSTALL_WORK_NO_DESKTOP_FOLDER, STEP_NO_DESKTOP, "", 0);
+    std::string desktop;
+    if (choices.desktop_icon && read_shell_folder(desktop_name, &desktop)) {
         // A Linux desktop folder, unlike the system's own, may not have been made yet.
         make_folders(work, desktop);
         if (!make_shortcut(work, with_trailing_slash(desktop) + "Gardora.desktop",
                            program_shortcut(work, "Gardora"), true, STEP_DESKTOP_ICON))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+    } else if (choices.desktop_icon && !choices.all_users) {
+        return failed(work, INSTALL_WORK_NO_DESKTOP_FOLDER, STEP_NO_DESKTOP, "", 0);
     }
+    // For all users there may be no desktop at all: Linux has none shared by all users, and
+    // root's own is nobody else's. The icon is then left out.
     if (choices.start_menu_folder) {
         std::string programs;
         if (!read_shell_folder(programs_name, &programs))
@@ -763,19 +866,168 @@ int make_shortcuts(InstallWork *work)
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
 
         ShortcutEntry help = program_shortcut(work, "Gardora Help");
-        help.comment = format_with_version(looked_up(work, "Gardora %s Help"));
+        describe(work, &help, "Gardora %s Help");
         help.command = {work->folder + "bin/hh",
                         work->folder +
                             (choices.russian_help ? "bin/Gardora_ru.chm" : "bin/Gardora.chm")};
         if (!make_shortcut(work, menu_folder + "Gardora Help.desktop", help, false))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
 
+        // Menus leave out web links (Type=Link): the page is opened by a program entry.
         ShortcutEntry home = program_shortcut(work, "Gardora Home Page");
-        home.comment = format_with_version(looked_up(work, "Gardora %s Home page"));
-        home.command.clear();
-        home.url = GARDORA_SITE_INTERNATIONAL HOME_PAGE_PATH;
+        describe(work, &home, "Gardora %s Home page");
+        home.command = {"xdg-open", GARDORA_SITE_INTERNATIONAL HOME_PAGE_PATH};
         if (!make_shortcut(work, menu_folder + "Gardora Home Page.desktop", home, false))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+
+        ShortcutEntry uninstall = program_shortcut(work, UNINSTALL_NAME);
+        if (choices.russian)
+            uninstall.localized_names["ru"] = choices.russian(UNINSTALL_NAME);
+        uninstall.comment = UNINSTALL_DESCRIPTION;
+        uninstall.localized_comments.clear();
+        if (choices.russian)
+            uninstall.localized_comments["ru"] = choices.russian(UNINSTALL_DESCRIPTION);
+        uninstall.command = {work->folder + "uninstall"};
+        if (!make_shortcut(work, menu_folder + UNINSTALL_NAME + ".desktop", uninstall, false))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+    }
+    return INSTALL_WORK_INSTALLED;
+}
+
+// The lines of the payload list, without line ends.
+std::vector<std::string> list_lines(InstallWork *work)
+{
+    gsize size = 0;
+    const char *data = work->payload.list
+                           ? static_cast<const char *>(g_bytes_get_data(work->payload.list, &size))
+                           : "";
+    std::vector<std::string> lines;
+    gchar **split = g_strsplit(std::string(data, size).c_str(), "\n", -1);
+    for (gchar **line = split; *line; ++line) {
+        std::string text = *line;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        if (!text.empty())
+            lines.push_back(text);
+    }
+    g_strfreev(split);
+    return lines;
+}
+
+// Makes folder with its missing parents as make_folders does, and logs those it made at or below
+// top, outermost first, so that the uninstaller takes them again once they are empty. False when
+// it is no folder afterwards or the log could not take a line.
+bool make_logged_folders(InstallWork *work, const std::string &folder, const std::string &top)
+{
+    size_t before = work->placed.size();
+    bool made = make_folders(work, folder) == 0;
+    for (size_t i = before; i < work->placed.size(); ++i) {
+        const std::string &path = work->placed[i].path;
+        if (work->placed[i].kind == PlacedPath::made_folder &&
+            (path == top || g_str_has_prefix(path.c_str(), (top + "/").c_str())) &&
+            !install_log_append(work->log_path, path))
+            return false;
+    }
+    return made;
+}
+
+// Writes a new file with data beside path and renames it into place, setting an earlier file
+// aside; true when it is in place.
+bool place_copy(InstallWork *work, const std::string &path, const char *data, gsize size)
+{
+    gchar *folder = g_path_get_dirname(path.c_str());
+    std::string temporary = std::string(folder) + "/.gardora-new-XXXXXX";
+    g_free(folder);
+    int fd = g_mkstemp_full(&temporary[0], O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    bool placed = g_file_set_contents(temporary.c_str(), data, gssize(size), nullptr) &&
+                  g_chmod(temporary.c_str(), 0644) == 0 && put_in_place(work, temporary, path);
+    if (!placed)
+        g_unlink(temporary.c_str());
+    return placed;
+}
+
+// Copies the installed tree's theme icons into the icon theme, so that the entries name the
+// icon and each desktop takes the size it needs.
+int install_theme_icons(InstallWork *work)
+{
+    std::string base = icon_theme_base(work->choices.all_users);
+    std::string theme = base + "/hicolor/";
+    bool placed = false;
+    for (const std::string &line : list_lines(work)) {
+        if (!g_str_has_prefix(line.c_str(), TREE_THEME_ICONS))
+            continue;
+        std::string installed = work->folder + line;
+        if (!g_file_test(installed.c_str(), G_FILE_TEST_IS_REGULAR) ||
+            g_file_test(installed.c_str(), G_FILE_TEST_IS_SYMLINK))
+            continue;
+        std::string path = theme + line.substr(sizeof TREE_THEME_ICONS - 1);
+        gchar *folder = g_path_get_dirname(path.c_str());
+        std::string icon_folder = folder;
+        g_free(folder);
+        if (!make_logged_folders(work, icon_folder, base))
+            return failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, STEP_CREATE_FOLDER, icon_folder,
+                          errno);
+        gchar *data = nullptr;
+        gsize size = 0;
+        if (!g_file_get_contents(installed.c_str(), &data, &size, nullptr))
+            return failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, STEP_READ_FILE, installed, errno);
+        bool copied = place_copy(work, path, data, size);
+        int error = errno;
+        g_free(data);
+        if (!copied)
+            return failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, STEP_WRITE_FILE, path, error);
+        if (!install_log_append(work->log_path, path))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
+        placed = true;
+    }
+    if (placed)
+        work->icon = PROGRAM_ICON_NAME;
+    return INSTALL_WORK_INSTALLED;
+}
+
+// Whether path is a symbolic link to something in the installation folder D.
+bool link_into(const std::string &path, const std::string &folder)
+{
+    gchar *target = g_file_read_link(path.c_str(), nullptr);
+    bool into = target && g_str_has_prefix(target, folder.c_str());
+    g_free(target);
+    return into;
+}
+
+// Puts the commands on the search path as symbolic links into the installation. Another
+// program's file in a link's place (anything but a link into D) is never replaced: that command
+// is left out. Without a folder for the links (a file in its place) they are all left out.
+int make_command_links(InstallWork *work)
+{
+    std::string folder = command_link_folder(work->choices.all_users);
+    if (!make_logged_folders(work, folder, folder)) {
+        if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) // made, but the log could not take it
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
+        work->skipped_links.push_back(folder);
+        return INSTALL_WORK_INSTALLED;
+    }
+    for (const CommandLink &link : COMMAND_LINKS) {
+        std::string target = work->folder + link.program;
+        std::string path = folder + "/" + link.name;
+        if (!exists(target))
+            continue;
+        if (exists(path)) {
+            if (!link_into(path, work->folder)) {
+                work->skipped_links.push_back(path);
+                continue;
+            }
+            if (!set_aside(work, path))
+                return failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, STEP_COMMAND_LINK, path,
+                              errno);
+        }
+        if (symlink(target.c_str(), path.c_str()) != 0)
+            return failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, STEP_COMMAND_LINK, path, errno);
+        work->placed.push_back({PlacedPath::placed_file, path, ""});
+        if (!install_log_append(work->log_path, path))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
     }
     return INSTALL_WORK_INSTALLED;
 }
@@ -875,12 +1127,17 @@ int install(InstallWork *work)
         {&work->archive_path, work->payload.archive},
         {&work->log_path, work->payload.list},
     };
+    guint64 total_bytes = 0, written_bytes = 0;
+    for (const auto &file : files)
+        total_bytes += file.second ? g_bytes_get_size(file.second) : 0;
     for (const auto &file : files) {
         mode_t mode = file.first == &work->extractor_path ? 0755 : 0644;
-        int result = write_payload_file(work, *file.first, file.second, mode);
+        int result =
+            write_payload_file(work, *file.first, file.second, mode, &written_bytes, total_bytes);
         if (result != INSTALL_WORK_INSTALLED)
             return result;
     }
+    // A line the log could not take (a full disk) would leave something the uninstaller misses.
     if (!install_log_append(work->log_path, INSTALL_LOG_FILE_NAME))
         return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
     work->folder_logged = install_log_append(work->log_path, work->folder);
@@ -895,18 +1152,27 @@ int install(InstallWork *work)
     int result = run_extractor(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
+    show_progress(work, 0, PROGRESS_UNPACKED, 1, 1);
     result = move_into_place(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
+    show_progress(work, 0, PROGRESS_PLACED, 1, 1);
     remove_tree(work->staging);
     work->staging.clear();
 
     set_status(work, "Creating shortcuts...");
     if (!pause_ms(work, 500))
         return INSTALL_WORK_INTERRUPTED;
+    result = install_theme_icons(work);
+    if (result != INSTALL_WORK_INSTALLED)
+        return result;
     result = make_shortcuts(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
+    result = make_command_links(work);
+    if (result != INSTALL_WORK_INSTALLED)
+        return result;
+    show_progress(work, 0, PROGRESS_SHORTCUTS, 1, 1);
     if (stopping(work))
         return INSTALL_WORK_INTERRUPTED;
     remember_registry(work);
@@ -920,6 +1186,7 @@ int install(InstallWork *work)
         if (g_unlink(path->c_str()) != 0 && exists(*path))
             return failed(work, INSTALL_WORK_TEMPORARY_FILE_KEPT, STEP_DELETE_TEMPORARY, *path,
                           errno);
+    show_progress(work, 0, PROGRESS_LAST_STEP, 1, 1);
     return INSTALL_WORK_INSTALLED;
 }
 
@@ -955,8 +1222,10 @@ gpointer run_worker(gpointer data)
     on_main_thread(work, [&window, result] {
         if (window.store_result)
             window.store_result(result);
-        if (window.set_progress)
-            window.set_progress(98);
+        // The bar is full only when everything is done; a failed run's bar stays where it
+        // stopped.
+        if (window.set_progress && result == INSTALL_WORK_INSTALLED)
+            window.set_progress(100);
     });
     if (!pause_ms(work, 1000))
         return nullptr;
@@ -1060,4 +1329,9 @@ bool install_work_folder_existed(const InstallWork *work)
 const std::string &install_work_failure(const InstallWork *work)
 {
     return work->failure;
+}
+
+const std::vector<std::string> &install_work_skipped_links(const InstallWork *work)
+{
+    return work->skipped_links;
 }

@@ -1,6 +1,7 @@
 // The install work of the setup wizard: a worker thread writes the payload into the
 // installation folder D, runs the extractor on the archive, records every installed path in the
-// install log, makes the shortcuts, registers the program and removes its temporary files.
+// install log, makes the shortcuts (with the program's icons in the icon theme and its commands
+// on the search path), registers the program and removes its temporary files.
 // Cancel stops the worker, kills the extractor and rolls back what the log records.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Results of the install work; the wizard shows its failure texts for every negative one.
 constexpr int INSTALL_WORK_INSTALLED = 0;
@@ -37,6 +39,9 @@ struct InstallPayload {
     GBytes *extractor = nullptr; // written to E: a 7-Zip console program
     GBytes *archive = nullptr;   // written to A: the installation tree, 7z
     GBytes *list = nullptr;      // written to L: the tree's folders and files, one a line
+    // Room the unpacked tree takes: every file's size rounded up to whole blocks of
+    // INSTALL_BLOCK_BYTES, and a block for every folder; 0 when not known.
+    guint64 unpacked_bytes = 0;
 
     InstallPayload() = default;
     InstallPayload(GBytes *extractor_bytes, GBytes *archive_bytes, GBytes *list_bytes);
@@ -44,6 +49,15 @@ struct InstallPayload {
     InstallPayload &operator=(const InstallPayload &other);
     ~InstallPayload();
 };
+
+// The block that the room of a file is counted in.
+constexpr guint64 INSTALL_BLOCK_BYTES = 4096;
+
+// Room the work needs at its peak in the file system of D: the extractor, the archive and the
+// log written into D (each in whole blocks, and a block for the lines appended to the log), and
+// the tree unpacked beside them into a folder of its own before the first two are deleted.
+// 0 when the unpacked tree's room is not known.
+guint64 install_payload_peak_bytes(const InstallPayload &payload);
 
 // What the wizard's pages hold when the installation starts.
 struct InstallChoices {
@@ -56,6 +70,9 @@ struct InstallChoices {
     bool russian_help = false; // the Russian texts are active: the help link opens Gardora_ru.chm
     // The wizard's text lookup, for the shortcuts' descriptions.
     std::function<std::string(const std::string &english)> lookup;
+    // The Russian text of an English one whatever language is active, for the entries' Name[ru]
+    // and Comment[ru]; without it the entries have no Russian texts.
+    std::function<std::string(const std::string &english)> russian;
 };
 
 // The window operations of the work. The worker runs each on the main thread and waits for it;
@@ -115,6 +132,9 @@ bool install_work_folder_existed(const InstallWork *work);
 // reason, in the language of the choices' lookup ("Could not create the folder /opt/Gardora:
 // Permission denied"). Empty until a step fails.
 const std::string &install_work_failure(const InstallWork *work);
+// The command links the work left out because another program's file was in their place (or
+// the folder for them, when it could not be made).
+const std::vector<std::string> &install_work_skipped_links(const InstallWork *work);
 // Runs the work's steps on the calling thread, without the pauses, and returns the result; a
 // failed run is rolled back. A complete run is final unless keep_undo asks to keep what a
 // rollback needs. For the benchmark, which times a whole installation, and tests.
