@@ -235,4 +235,34 @@ TEST_F(FakeInstallation, AFolderInTheLogsPlaceCountsAsNoLog)
     EXPECT_TRUE(path_exists(folder + "bin/Gardora"));
 }
 
+TEST_F(FakeInstallation, ProgressCountsTheLinesOfTheLogToTheEnd)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    // The installation's 15 lines, someone else's file and a path that is already gone.
+    std::string log = install(folder) + scratch.path + "/important.txt\nshare/gone.png\n";
+    write_file(folder + "uninstall.txt", log);
+
+    RemovalProgress progress;
+    RemovalResult result = remove_installation(folder + "uninstall", tmp, &progress);
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(progress.total.load(), 17u);
+    EXPECT_EQ(progress.sorted.load(), 17u);
+    EXPECT_EQ(progress.done.load(), 17u);
+    EXPECT_DOUBLE_EQ(progress.fraction(), 1.0);
+}
+
+TEST_F(FakeInstallation, ProgressLeavesOutTheLinesWhosePathsStay)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    install(folder);
+    write_file(folder + "bin/notes.txt", "the user's");
+
+    RemovalProgress progress;
+    remove_installation(folder + "uninstall", tmp, &progress);
+    // "bin" and the folder's own line stay for the user's file.
+    EXPECT_EQ(progress.total.load(), 15u);
+    EXPECT_EQ(progress.done.load(), 13u);
+    EXPECT_LT(progress.fraction(), 1.0);
+}
+
 } // namespace
