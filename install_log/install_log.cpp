@@ -159,17 +159,17 @@ std::vector<size_t> line_starts(const std::string &log_text)
 
 } // namespace
 
-void install_log_append(const std::string &log_path, const std::string &text)
+bool install_log_append(const std::string &log_path, const std::string &text)
 {
     // Without O_CREAT the open itself is the existence check.
     FdHolder fd(open(log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
-        return;
+        return false;
     struct stat info;
     if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return;
+        return false;
     std::string line = text + "\n";
-    write_all(fd.get(), line.data(), line.size());
+    return write_all(fd.get(), line.data(), line.size());
 }
 
 bool install_log_read(const std::string &path, std::string *text)

@@ -8,8 +8,8 @@
 #include <string>
 
 // Appends text and a line end to the log at log_path, only when that file exists; nothing is
-// created and nothing is reported otherwise.
-void install_log_append(const std::string &log_path, const std::string &text);
+// created otherwise. True when the whole line was written (false for a missing log, a full disk).
+bool install_log_append(const std::string &log_path, const std::string &text);
 
 // Reads the whole regular file at path into text, CR LF arriving as LF. False when it cannot be
 // opened or read, or is not a regular file.

@@ -1,10 +1,14 @@
-// The Destination page: the installation folder, its free space and the fixed requirement.
+// The Destination page: the installation folder, its free space and the room the installation
+// needs, checked on Next.
 #include "installer/pages.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstring>
+
 #include "installer/dialog_units.h"
+#include "installer/page_layout.h"
 #include "installer/texts.h"
 #include "platform/registry.h"
 
@@ -14,7 +18,13 @@ static void on_browse_1021_clicked(GtkButton *button, Wizard *wizard);
 
 const guint64 MEBIBYTES_10 = 10485760ull;
 const guint64 GIBIBYTES_10 = 10737418240ull;
+// The requirement the page states when the payload does not tell its own.
 const int REQUIRED_MEBIBYTES = 10;
+
+// One "%s" each for the mount point, the room needed and the free room, in that order.
+const char NOT_ENOUGH_ROOM[] =
+    "There is not enough free space on the disk %s to install Gardora: Setup needs %s, and %s "
+    "are free. Please choose another folder or free some space.";
 
 std::string default_destination_folder()
 {
@@ -104,36 +114,65 @@ bool disk_free_space(const char *path, guint64 *free_bytes, std::string *mount_p
     struct statvfs disk;
     if (statvfs(folder.c_str(), &disk) != 0)
         return false;
-    *free_bytes = (guint64)disk.f_bfree * (guint64)disk.f_frsize;
+    // The blocks a user may fill: those kept for root are not counted.
+    *free_bytes = (guint64)disk.f_bavail * (guint64)disk.f_frsize;
     *mount_point = mount_point_of(folder);
     return true;
 }
 
-std::string free_space_line(const std::string &mount_point, guint64 free_bytes)
+// "12.34 Gb": the amount in the unit that suits it, in the active language and C locale.
+static std::string amount_text(guint64 bytes)
 {
     const char *unit = "Gb";
-    double value = free_bytes / 1073741824.0;
-    if (free_bytes < MEBIBYTES_10) {
+    double value = bytes / 1073741824.0;
+    if (bytes < MEBIBYTES_10) {
         unit = "Kb";
-        value = free_bytes / 1024.0;
-    } else if (free_bytes < GIBIBYTES_10) {
+        value = bytes / 1024.0;
+    } else if (bytes < GIBIBYTES_10) {
         unit = "Mb";
-        value = free_bytes / 1048576.0;
+        value = bytes / 1048576.0;
     }
+    char *text = g_strdup_printf("%.2f %s", value, text_lookup(unit));
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+std::string free_space_line(const std::string &mount_point, guint64 free_bytes)
+{
     // The mount point stands where a drive letter and colon would.
-    char *line = g_strdup_printf("%s %s %.2f %s.", text_lookup("Free space on a disk "),
-                                 mount_point.c_str(), value, text_lookup(unit));
+    char *line = g_strdup_printf("%s %s %s.", text_lookup("Free space on a disk "),
+                                 mount_point.c_str(), amount_text(free_bytes).c_str());
     std::string result = line;
     g_free(line);
     return result;
 }
 
-std::string requirement_line()
+std::string requirement_line(guint64 required_bytes)
 {
+    // Whole mebibytes, rounded up, so that the figure shown is never below the need.
+    int mebibytes = required_bytes ? int((required_bytes + 1048575) / 1048576) : REQUIRED_MEBIBYTES;
     char *line = g_strdup_printf("%s %d %s.", text_lookup("Requirements to install program:"),
-                                 REQUIRED_MEBIBYTES, text_lookup("Mb"));
+                                 mebibytes, text_lookup("Mb"));
     std::string result = line;
     g_free(line);
+    return result;
+}
+
+std::string destination_room_problem(Wizard *wizard, const std::string &folder)
+{
+    DestinationPage &p = wizard->destination;
+    guint64 free_bytes = 0;
+    std::string mount_point;
+    // A disk that cannot be asked is not refused: the work itself fails cleanly if it fills.
+    if (p.required_bytes == 0 || !p.free_space_query(folder.c_str(), &free_bytes, &mount_point) ||
+        free_bytes >= p.required_bytes)
+        return "";
+    char *text = g_strdup_printf(text_lookup(NOT_ENOUGH_ROOM), mount_point.c_str(),
+                                 amount_text(p.required_bytes).c_str(),
+                                 amount_text(free_bytes).c_str());
+    std::string result = text;
+    g_free(text);
     return result;
 }
 
@@ -150,7 +189,7 @@ bool destination_refresh_free_space(Wizard *wizard, const char *path)
         return false;
     gtk_label_set_text(GTK_LABEL(p.free_space_1012),
                        free_space_line(mount_point, free_bytes).c_str());
-    gtk_label_set_text(GTK_LABEL(p.requirement_1013), requirement_line().c_str());
+    gtk_label_set_text(GTK_LABEL(p.requirement_1013), requirement_line(p.required_bytes).c_str());
     return true;
 }
 
@@ -160,11 +199,11 @@ void destination_page_build(Wizard *wizard)
     p.page = new_page_fixed();
     p.intro_1022 = new_static_text(p.page, 0, 1, 305, 8);
     p.folder_1024 = gtk_entry_new();
-    place_at_units(p.page, p.folder_1024, 0, 13, 258, 14);
+    page_place(p.page, p.folder_1024, 0, 13, 258, 14, PageFit::fixed);
     p.browse_1021 = gtk_button_new_with_label("");
-    place_at_units(p.page, p.browse_1021, 264, 13, 56, 14);
+    page_place(p.page, p.browse_1021, 264, 13, 56, 14, PageFit::fixed);
     p.by_default_1008 = gtk_button_new_with_label("");
-    place_at_units(p.page, p.by_default_1008, 264, 32, 56, 14);
+    page_place(p.page, p.by_default_1008, 264, 32, 56, 14, PageFit::fixed);
     p.hints_1010 = new_static_text(p.page, 0, 34, 258, 66);
     p.free_space_1012 = new_static_text(p.page, 2, 111, 311, 8);
     p.requirement_1013 = new_static_text(p.page, 2, 126, 316, 8);
@@ -193,6 +232,40 @@ static void on_by_default_1008_clicked(GtkButton *, Wizard *wizard)
                        wizard->destination.default_folder.c_str());
 }
 
+// The folder the browser opens at: the one in the field, or the nearest existing folder above
+// it (the default folder's when the field holds no usable path).
+static std::string browser_start_folder(Wizard *wizard)
+{
+    std::string folder;
+    if (destination_folder_problem(wizard_destination(wizard), &folder))
+        folder = wizard->destination.default_folder;
+    while (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+        char *parent = g_path_get_dirname(folder.c_str());
+        bool top = folder == parent;
+        folder = parent;
+        g_free(parent);
+        if (top)
+            break;
+    }
+    return folder;
+}
+
+std::string browsed_destination(const std::string &chosen, const std::string &default_folder)
+{
+    // The program's own folder name, as the default folder ends in it.
+    char *own = g_path_get_basename(default_folder.c_str());
+    char *name = g_path_get_basename(chosen.c_str());
+    std::string folder = chosen;
+    if (strcmp(own, name) != 0) {
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        folder += own;
+    }
+    g_free(name);
+    g_free(own);
+    return folder;
+}
+
 static void on_browse_1021_clicked(GtkButton *, Wizard *wizard)
 {
     DestinationPage &p = wizard->destination;
@@ -201,11 +274,15 @@ static void on_browse_1021_clicked(GtkButton *, Wizard *wizard)
         GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK,
         GTK_RESPONSE_ACCEPT, NULL);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(browser), TRUE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(browser),
+                                        browser_start_folder(wizard).c_str());
     p.folder_browser = browser;
     if (gtk_dialog_run(GTK_DIALOG(browser)) == GTK_RESPONSE_ACCEPT) {
         char *folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(browser));
+        // A folder chosen to install into gets a folder of the program's own inside it.
         if (folder)
-            gtk_entry_set_text(GTK_ENTRY(p.folder_1024), folder);
+            gtk_entry_set_text(GTK_ENTRY(p.folder_1024),
+                               browsed_destination(folder, p.default_folder).c_str());
         g_free(folder);
     }
     p.folder_browser = NULL;

@@ -12,6 +12,7 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,7 @@ InstallPayload::InstallPayload(GBytes *extractor_bytes, GBytes *archive_bytes, G
 InstallPayload::InstallPayload(const InstallPayload &other)
     : InstallPayload(other.extractor, other.archive, other.list)
 {
+    unpacked_bytes = other.unpacked_bytes;
 }
 
 InstallPayload &InstallPayload::operator=(const InstallPayload &other)
@@ -78,6 +80,7 @@ InstallPayload &InstallPayload::operator=(const InstallPayload &other)
         std::swap(extractor, copy.extractor);
         std::swap(archive, copy.archive);
         std::swap(list, copy.list);
+        unpacked_bytes = other.unpacked_bytes;
     }
     return *this;
 }
@@ -87,6 +90,20 @@ InstallPayload::~InstallPayload()
     for (GBytes *bytes : {extractor, archive, list})
         if (bytes)
             g_bytes_unref(bytes);
+}
+
+guint64 install_payload_peak_bytes(const InstallPayload &payload)
+{
+    if (payload.unpacked_bytes == 0)
+        return 0;
+    // The staging folder the tree is unpacked into takes a block of its own, and the lines the
+    // work appends to the log (its own name, D, the shortcuts) may take one more.
+    guint64 bytes = payload.unpacked_bytes + 2 * INSTALL_BLOCK_BYTES;
+    for (GBytes *file : {payload.extractor, payload.archive, payload.list}) {
+        guint64 size = file ? g_bytes_get_size(file) : 0;
+        bytes += (size + INSTALL_BLOCK_BYTES - 1) / INSTALL_BLOCK_BYTES * INSTALL_BLOCK_BYTES;
+    }
+    return bytes;
 }
 
 std::string install_folder_from_text(const std::string &text)
@@ -190,6 +207,7 @@ struct InstallWork {
     GThread *worker = nullptr;
     InstallChoices choices;
     bool pauses = true;
+    int progress = 0; // the position last shown, 0..100; it only ever rises
     std::string folder;         // D
     bool folder_existed = true; // written by the worker before it writes anything into D
     bool registered = false;    // the worker has written the registry entries
@@ -273,10 +291,8 @@ bool stopping(InstallWork *work)
 }
 
 // Waits duration_ms unless a Cancel comes first; false after a Cancel.
-bool pause_ms(InstallWork *work, int duration_ms)
+bool wait_unless_stopped(InstallWork *work, int duration_ms)
 {
-    if (!work->pauses)
-        return !stopping(work);
     InstallShared &shared = *work->shared;
     gint64 end = g_get_monotonic_time() + gint64(duration_ms) * G_TIME_SPAN_MILLISECOND;
     g_mutex_lock(&shared.mutex);
@@ -287,11 +303,64 @@ bool pause_ms(InstallWork *work, int duration_ms)
     return !stop;
 }
 
+// The pauses that let the user read the status line; none in a run without pauses.
+bool pause_ms(InstallWork *work, int duration_ms)
+{
+    if (!work->pauses)
+        return !stopping(work);
+    return wait_unless_stopped(work, duration_ms);
+}
+
 void set_status(InstallWork *work, const char *english)
 {
     InstallWindow &window = work->shared->window;
     if (window.set_status)
         on_main_thread(work, [&window, english] { window.set_status(english); });
+}
+
+// Where the steps stand on the progress bar: each step moves the bar through its own band, by
+// the bytes or entries it has done. 100 is shown only once the whole work is done.
+const int PROGRESS_WRITTEN = 20;   // the extractor, the archive and the log written into D
+const int PROGRESS_UNPACKED = 90;  // the tree unpacked (by its bytes)
+const int PROGRESS_PLACED = 95;    // the tree moved into D (by its entries)
+const int PROGRESS_SHORTCUTS = 97; // the shortcuts made
+const int PROGRESS_LAST_STEP = 99; // registered, the temporary files deleted
+
+// Shows done of total of the band from..to; the bar never moves back.
+void show_progress(InstallWork *work, int from, int to, guint64 done, guint64 total)
+{
+    int percent = to;
+    if (total > 0 && done < total)
+        percent = from + int((to - from) * (long double)done / total);
+    if (percent <= work->progress)
+        return;
+    work->progress = percent;
+    InstallWindow &window = work->shared->window;
+    if (window.set_progress)
+        on_main_thread(work, [&window, percent] { window.set_progress(percent); });
+}
+
+// The room the files below folder take, counted as the payload's unpacked figure counts it:
+// every file's size in whole blocks and a block for every folder.
+guint64 room_below(const std::string &folder)
+{
+    guint64 bytes = 0;
+    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (!dir)
+        return 0;
+    while (const char *name = g_dir_read_name(dir)) {
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (g_lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            bytes += INSTALL_BLOCK_BYTES + room_below(path);
+        else
+            bytes += (guint64(info.st_size) + INSTALL_BLOCK_BYTES - 1) / INSTALL_BLOCK_BYTES *
+                     INSTALL_BLOCK_BYTES;
+    }
+    g_dir_close(dir);
+    return bytes;
 }
 
 // Creates folder and its missing parents from the top down, noting each one made, so that a
@@ -351,8 +420,9 @@ bool put_in_place(InstallWork *work, const std::string &from, const std::string 
 }
 
 // Result of writing one payload file into a new file beside path and renaming it into place;
-// 1 when a Cancel stopped it.
-int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes, mode_t mode)
+// 1 when a Cancel stopped it. *written counts its bytes into the total of all payload files.
+int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes, mode_t mode,
+                       guint64 *written_bytes, guint64 total_bytes)
 {
     gchar *folder = g_path_get_dirname(path.c_str());
     std::string temporary = std::string(folder) + "/.gardora-new-XXXXXX";
@@ -378,6 +448,8 @@ int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes
         else {
             data += written;
             size -= gsize(written);
+            *written_bytes += guint64(written);
+            show_progress(work, 0, PROGRESS_WRITTEN, *written_bytes, total_bytes);
         }
     }
     if (close(fd) != 0 && result == INSTALL_WORK_INSTALLED)
@@ -415,10 +487,12 @@ int move_into_place(InstallWork *work)
         work->payload.list ? static_cast<const char *>(g_bytes_get_data(work->payload.list, &size))
                            : "";
     std::string list(data, size);
+    guint64 entries = guint64(std::count(list.begin(), list.end(), '\n')), placed = 0;
     size_t start = 0;
     while (start < list.size()) {
         if (stopping(work))
             return INSTALL_WORK_INTERRUPTED;
+        show_progress(work, PROGRESS_UNPACKED, PROGRESS_PLACED, placed++, entries);
         size_t end = list.find('\n', start);
         if (end == std::string::npos)
             end = list.size();
@@ -523,9 +597,24 @@ bool run_extractor(InstallWork *work)
         return false;
 
     // Wait without reaping: while the finished process is not reaped its id cannot be reused,
-    // so a Cancel that still sees it kills nothing else.
-    siginfo_t info;
-    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    // so a Cancel that still sees it kills nothing else. Meanwhile the bar follows the bytes
+    // unpacked so far against the payload's unpacked figure.
+    for (;;) {
+        siginfo_t info;
+        info.si_pid = 0;
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | WNOHANG) != 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (info.si_pid == pid)
+            break;
+        if (work->payload.unpacked_bytes > 0)
+            show_progress(work, PROGRESS_WRITTEN, PROGRESS_UNPACKED, room_below(work->staging),
+                          work->payload.unpacked_bytes);
+        // After a Cancel the killed extractor is gone in a moment.
+        if (!wait_unless_stopped(work, 100))
+            g_usleep(10000);
     }
     g_mutex_lock(&shared.mutex);
     shared.extractor_pid = 0;
@@ -563,8 +652,7 @@ bool make_shortcut(InstallWork *work, const std::string &path, const ShortcutEnt
         return false;
     }
     work->placed.push_back({PlacedPath::placed_file, path, ""});
-    install_log_append(work->log_path, path);
-    return true;
+    return install_log_append(work->log_path, path);
 }
 
 std::string looked_up(InstallWork *work, const char *english)
@@ -594,7 +682,8 @@ int make_shortcuts(InstallWork *work)
         std::string menu_folder = with_trailing_slash(programs) + choices.start_menu_name;
         if (!make_folders(work, menu_folder))
             return INSTALL_WORK_START_MENU_NOT_CREATED;
-        install_log_append(work->log_path, menu_folder);
+        if (!install_log_append(work->log_path, menu_folder))
+            return INSTALL_WORK_WRITE_FAILED;
         menu_folder = with_trailing_slash(menu_folder);
 
         if (!make_shortcut(work, menu_folder + "Gardora.desktop",
@@ -713,15 +802,21 @@ int install(InstallWork *work)
         {&work->archive_path, work->payload.archive},
         {&work->log_path, work->payload.list},
     };
+    guint64 total_bytes = 0, written_bytes = 0;
+    for (const auto &file : files)
+        total_bytes += file.second ? g_bytes_get_size(file.second) : 0;
     for (const auto &file : files) {
         mode_t mode = file.first == &work->extractor_path ? 0755 : 0644;
-        int result = write_payload_file(work, *file.first, file.second, mode);
+        int result =
+            write_payload_file(work, *file.first, file.second, mode, &written_bytes, total_bytes);
         if (result != INSTALL_WORK_INSTALLED)
             return result;
     }
-    install_log_append(work->log_path, INSTALL_LOG_FILE_NAME);
-    install_log_append(work->log_path, work->folder);
-    work->folder_logged = true;
+    // A line the log could not take (a full disk) would leave something the uninstaller misses.
+    work->folder_logged = install_log_append(work->log_path, INSTALL_LOG_FILE_NAME) &&
+                          install_log_append(work->log_path, work->folder);
+    if (!work->folder_logged)
+        return INSTALL_WORK_WRITE_FAILED;
 
     set_status(work, "Unpacking files...");
     std::string staging = work->folder + ".gardora-unpacked-XXXXXX";
@@ -730,9 +825,11 @@ int install(InstallWork *work)
     work->staging = with_trailing_slash(staging);
     if (!run_extractor(work))
         return stopping(work) ? INSTALL_WORK_INTERRUPTED : INSTALL_WORK_EXTRACTION_FAILED;
+    show_progress(work, 0, PROGRESS_UNPACKED, 1, 1);
     int result = move_into_place(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
+    show_progress(work, 0, PROGRESS_PLACED, 1, 1);
     remove_tree(work->staging);
     work->staging.clear();
 
@@ -742,6 +839,7 @@ int install(InstallWork *work)
     result = make_shortcuts(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
+    show_progress(work, 0, PROGRESS_SHORTCUTS, 1, 1);
     if (stopping(work))
         return INSTALL_WORK_INTERRUPTED;
     remember_registry(work);
@@ -752,6 +850,7 @@ int install(InstallWork *work)
     for (const std::string *path : {&work->extractor_path, &work->archive_path})
         if (g_unlink(path->c_str()) != 0 && exists(*path))
             return INSTALL_WORK_TEMPORARY_FILE_KEPT;
+    show_progress(work, 0, PROGRESS_LAST_STEP, 1, 1);
     return INSTALL_WORK_INSTALLED;
 }
 
@@ -787,8 +886,10 @@ gpointer run_worker(gpointer data)
     on_main_thread(work, [&window, result] {
         if (window.store_result)
             window.store_result(result);
-        if (window.set_progress)
-            window.set_progress(98);
+        // The bar is full only when everything is done; a failed run's bar stays where it
+        // stopped.
+        if (window.set_progress && result == INSTALL_WORK_INSTALLED)
+            window.set_progress(100);
     });
     if (!pause_ms(work, 1000))
         return nullptr;

@@ -36,6 +36,9 @@ struct InstallPayload {
     GBytes *extractor = nullptr; // written to E: a 7-Zip console program
     GBytes *archive = nullptr;   // written to A: the installation tree, 7z
     GBytes *list = nullptr;      // written to L: the tree's folders and files, one a line
+    // Room the unpacked tree takes: every file's size rounded up to whole blocks of
+    // INSTALL_BLOCK_BYTES, and a block for every folder; 0 when not known.
+    guint64 unpacked_bytes = 0;
 
     InstallPayload() = default;
     InstallPayload(GBytes *extractor_bytes, GBytes *archive_bytes, GBytes *list_bytes);
@@ -43,6 +46,15 @@ struct InstallPayload {
     InstallPayload &operator=(const InstallPayload &other);
     ~InstallPayload();
 };
+
+// The block that the room of a file is counted in.
+constexpr guint64 INSTALL_BLOCK_BYTES = 4096;
+
+// Room the work needs at its peak in the file system of D: the extractor, the archive and the
+// log written into D (each in whole blocks, and a block for the lines appended to the log), and
+// the tree unpacked beside them into a folder of its own before the first two are deleted.
+// 0 when the unpacked tree's room is not known.
+guint64 install_payload_peak_bytes(const InstallPayload &payload);
 
 // What the wizard's pages hold when the installation starts.
 struct InstallChoices {

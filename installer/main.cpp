@@ -9,7 +9,9 @@ int main(int argc, char **argv)
 {
     gtk_init(&argc, &argv);
     WizardOptions options = {};
-    options.install_work = installing_work_hooks(payload_from_resources());
+    InstallPayload payload = payload_from_resources();
+    options.required_bytes = install_payload_peak_bytes(payload);
+    options.install_work = installing_work_hooks(payload);
     Wizard *wizard = wizard_new(options);
     gtk_main();
     installing_work_end();

@@ -35,12 +35,21 @@ void installing_page_stop_timer(Wizard *wizard);
 // Free-space and requirement lines of the Destination page for path (null: the default
 // folder); false, with the lines unchanged, when the disk cannot be queried.
 bool destination_refresh_free_space(Wizard *wizard, const char *path);
-// The real query: statvfs of the nearest existing folder along an absolute path, all free
-// bytes (free blocks times the fragment size).
+// The real query: statvfs of the nearest existing folder along an absolute path, the bytes
+// available to the user (available blocks times the fragment size; root's reserve left out).
 bool disk_free_space(const char *path, guint64 *free_bytes, std::string *mount_point);
 // "Free space on a disk  <mount point> 12.34 Gb." in the active language and C locale.
 std::string free_space_line(const std::string &mount_point, guint64 free_bytes);
-std::string requirement_line();
+// "Requirements to install program: 17 Mb.": the room the installation needs in whole
+// mebibytes, rounded up; 10 when it is not known (0).
+std::string requirement_line(guint64 required_bytes = 0);
+// Checks that the file system of folder (through its nearest existing folder) has room for the
+// installation's peak need; the message, in the active language, or "" when there is room or
+// the need or the disk's figure is not known.
+std::string destination_room_problem(Wizard *wizard, const std::string &folder);
+// The destination for a folder chosen in the folder browser: the chosen folder with the default
+// folder's last name ("Gardora") appended, unless the chosen folder already has that name.
+std::string browsed_destination(const std::string &chosen, const std::string &default_folder);
 // The default installation folder: "ProgramFilesDir" + "Gardora".
 std::string default_destination_folder();
 
@@ -59,10 +68,16 @@ std::string ready_summary(const std::string &destination, bool start_menu_folder
 // The painted headings of the Welcome page and of the Finish page for an install result.
 std::string welcome_heading();
 std::string finish_heading(int install_result);
+// A heading is centred in the page less its left 135 and top 10 pixels, in the heading font;
+// the caller frees the layout.
+const int HEADING_LEFT_PX = 135;
+const int HEADING_TOP_PX = 10;
+PangoLayout *heading_layout(GtkWidget *page, const HeadingArt &art, const std::string &heading);
 
 // Widgets shared by the page sources.
 GtkWidget *new_page_fixed();
-GtkWidget *new_static_text(GtkWidget *page, int x, int y, int w, int h);
+GtkWidget *new_static_text(GtkWidget *page, int x, int y, int w, int h,
+                           GtkWidget *moves_with = NULL);
 void set_static_text(GtkWidget *label, const char *english);
 
 // The choices, as the install work reads them.

@@ -1,5 +1,7 @@
 #include "installer/payload_resources.h"
 
+#include <string>
+
 extern "C" {
 #include "payload_resource.h"
 }
@@ -26,8 +28,14 @@ InstallPayload payload_from_resources()
     GBytes *extractor = payload_resource("/RT_RCDATA/144");
     GBytes *archive = payload_resource("/RT_RCDATA/145");
     GBytes *list = payload_resource("/RT_RCDATA/146");
+    GBytes *room = payload_resource("/RT_RCDATA/147");
     InstallPayload payload(extractor, archive, list);
-    for (GBytes *bytes : {extractor, archive, list})
+    if (room) {
+        std::string text(static_cast<const char *>(g_bytes_get_data(room, nullptr)),
+                         g_bytes_get_size(room));
+        payload.unpacked_bytes = g_ascii_strtoull(text.c_str(), nullptr, 10);
+    }
+    for (GBytes *bytes : {extractor, archive, list, room})
         if (bytes)
             g_bytes_unref(bytes);
     return payload;

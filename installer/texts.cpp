@@ -164,6 +164,10 @@ static const char *const RUSSIAN_ADDED_TABLE[] = {
     "с /, без . и .. и без перевода строки.",
     "Another Setup is installing Gardora into this folder.",
     "Другая программа установки уже устанавливает Gardora в этот каталог.",
+    "There is not enough free space on the disk %s to install Gardora: Setup needs %s, and %s "
+    "are free. Please choose another folder or free some space.",
+    "На диске %s недостаточно свободного места для установки Gardora: нужно %s, а свободно %s. "
+    "Выберите другой каталог или освободите место на диске.",
     nullptr,
 };
 

@@ -8,6 +8,7 @@
 
 #include "installer/artwork.h"
 #include "installer/dialog_units.h"
+#include "installer/page_layout.h"
 #include "installer/pages.h"
 #include "installer/texts.h"
 #include "platform/instance_lock.h"
@@ -176,12 +177,17 @@ static GtkWidget *frame_button(Wizard *wizard, GtkWidget *fixed, int x,
 
 static void build_frame(Wizard *wizard)
 {
-    // The templates are laid out for an 8-point face; the default 10 points would not fit.
+    // The templates are laid out for an 8-point face; the default 10 points would not fit. A
+    // button's caption gets the whole line of that face only without the padding inside its
+    // focus line and border.
     static bool style_parsed = false;
     if (!style_parsed) {
-        gtk_rc_parse_string(
-            "style \"crv_installer\" { font_name = \"DejaVu Sans Condensed, Sans 8\" }\n"
-            "widget \"CRVInstaller2*\" style \"crv_installer\"\n");
+        gtk_rc_parse_string("style \"crv_installer\" {\n"
+                            "  font_name = \"DejaVu Sans Condensed, Sans 8\"\n"
+                            "  GtkWidget::focus-padding = 0\n"
+                            "  GtkButton::inner-border = { 0, 0, 0, 0 }\n"
+                            "}\n"
+                            "widget \"CRVInstaller2*\" style \"crv_installer\"\n");
         style_parsed = true;
     }
     GtkWidget *frame = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -228,6 +234,7 @@ static void put_page(Wizard *wizard, GtkWidget *page)
     gtk_widget_show_all(page);
     gtk_widget_hide(page);
     place_at_units(fixed, page, 4, 42, 322, 137);
+    page_fit(page);
 }
 
 Wizard *wizard_new(const WizardOptions &options)
@@ -243,6 +250,7 @@ Wizard *wizard_new(const WizardOptions &options)
         wizard->install_work.cancel = cancel_no_install_work;
     wizard->destination.free_space_query =
         options.free_space_query ? options.free_space_query : disk_free_space;
+    wizard->destination.required_bytes = options.required_bytes;
 
     build_frame(wizard);
 
@@ -385,6 +393,12 @@ void wizard_next_command(Wizard *wizard)
         }
         if (folder != wizard_destination(wizard))
             gtk_entry_set_text(GTK_ENTRY(wizard->destination.folder_1024), folder.c_str());
+        std::string no_room = destination_room_problem(wizard, folder);
+        if (!no_room.empty()) {
+            // Already in the active language: the lookup gives it back unchanged.
+            show_refusal(wizard, no_room.c_str());
+            return;
+        }
     }
     if (wizard->page_code == PAGE_START_MENU && wizard_start_menu_folder_wanted(wizard)) {
         const char *problem = start_menu_name_problem(wizard_start_menu_folder_name(wizard));

@@ -33,8 +33,8 @@ typedef bool (*FreeSpaceQuery)(const char *path, guint64 *free_bytes, std::strin
 struct Wizard;
 
 // Where the install work plugs in. start runs when the Installing page has been activated
-// (its progress timer already ticks); the work stores wizard->install_result and navigates
-// with +10 on the main thread when it ends. cancel runs for Cancel pressed on page 50.
+// (its progress bar at 0, for the work to move); the work stores wizard->install_result and
+// navigates with +10 on the main thread when it ends. cancel runs for Cancel pressed on page 50.
 struct InstallWorkHooks {
     void (*start)(Wizard *wizard);
     void (*cancel)(Wizard *wizard);
@@ -73,6 +73,7 @@ struct DestinationPage {
     GtkWidget *folder_browser; // the open folder chooser, else null
     std::string default_folder;
     FreeSpaceQuery free_space_query;
+    guint64 required_bytes; // room the installation needs at its peak; 0 when not known
 };
 
 struct StartMenuPage {
@@ -102,7 +103,7 @@ struct InstallingPage {
     GtkWidget *status_1013;
     GtkWidget *progress_1002; // range 0..100, step 1
     int progress_position;
-    guint progress_timer; // 0 when stopped
+    guint progress_timer; // a timer moving the bar, 0 when none runs (the work moves it now)
 };
 
 struct FinishPage {
@@ -115,6 +116,7 @@ struct FinishPage {
 
 struct WizardOptions {
     FreeSpaceQuery free_space_query; // null: the disk's own figure
+    guint64 required_bytes;          // room the installation needs at its peak; 0: not known
     InstallWorkHooks install_work;   // null members: move on to the Finish page at once
 };
 

@@ -158,10 +158,12 @@ TEST_F(WizardTest, TheInstallWorkPlugsIntoTheInstallingPage)
     EXPECT_EQ(wizard_->page_code, PAGE_INSTALLING);
     EXPECT_EQ(label(wizard_->installing.status_1013), "Copying new files...");
     EXPECT_EQ(label(wizard_->installing.currently_installing_1014), "Currently installing Gardora");
-    // The activity bar advances a step every 75 ms.
-    ASSERT_TRUE(pump_until([&] { return wizard_->installing.progress_position >= 3; }));
-    EXPECT_GT(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(wizard_->installing.progress_1002)),
-              0.0);
+    // The bar is the work's to move: a work that reports nothing leaves it empty.
+    EXPECT_EQ(wizard_->installing.progress_position, 0);
+    EXPECT_EQ(wizard_->installing.progress_timer, 0u);
+    installing_page_set_progress(wizard_, 40);
+    EXPECT_DOUBLE_EQ(
+        gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(wizard_->installing.progress_1002)), 0.4);
     MessageBox box = answering(GTK_RESPONSE_OK, [&] { cancel(); });
     EXPECT_FALSE(box.seen) << "Cancel while installing asks nothing";
     EXPECT_EQ(cancelled, 1);

@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "platform/registry.h"
 
 namespace
@@ -73,6 +75,21 @@ TEST(DiskFreeSpace, MeasuresTheNearestExistingFolderOnItsFileSystem)
     g_free(out);
     expected.erase(expected.find_last_not_of("\n") + 1);
     EXPECT_EQ(mount_point, expected);
+    // The bytes available to a user, as stat(1) reads them: available blocks of the block size.
+    // Other programs write meanwhile, so they agree within a few megabytes.
+    command = "stat --file-system --format=%a:%f:%S " + folder;
+    ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), &out, NULL, NULL, NULL));
+    guint64 available = 0, free_blocks = 0, block = 0;
+    ASSERT_EQ(sscanf(out, "%" G_GUINT64_FORMAT ":%" G_GUINT64_FORMAT ":%" G_GUINT64_FORMAT,
+                     &available, &free_blocks, &block),
+              3);
+    g_free(out);
+    const double tolerance = 64.0 * 1048576;
+    EXPECT_NEAR(double(bytes), double(available * block), tolerance);
+    if ((free_blocks - available) * block > 4 * tolerance) {
+        EXPECT_GT(double(free_blocks * block) - double(bytes), 2 * tolerance)
+            << "the blocks kept for root are not the user's";
+    }
     EXPECT_FALSE(disk_free_space("relative/folder", &bytes, &mount_point));
     EXPECT_FALSE(disk_free_space("", &bytes, &mount_point));
     g_rmdir(folder.c_str());
@@ -104,12 +121,52 @@ TEST_F(WizardTest, DestinationStartsAtTheProgramFilesFolder)
     EXPECT_EQ(wizard_destination(wizard_), "/srv/programs/Gardora");
 }
 
+TEST_F(WizardTest, NextRefusesADiskWithoutRoomForTheInstallation)
+{
+    // 17 MiB and a byte: the page states the whole mebibytes it needs, rounded up.
+    required_bytes_ = 17825793;
+    struct Case {
+        guint64 free_bytes;
+        bool refused;
+    } cases[] = {{0, true}, {10485760, true}, {17825792, true}, {17825793, false},
+                 {1073741824, false}};
+    for (int russian : {0, 1}) {
+        start(russian ? "ru_RU.UTF-8" : "en_US.UTF-8");
+        EXPECT_EQ(label(wizard_->destination.requirement_1013),
+                  russian ? "Необходимо для установки программы: 18 Мб."
+                          : "Requirements to install program: 18 Mb.");
+        for (const Case &c : cases) {
+            go_to(PAGE_DESTINATION);
+            set_destination(wizard_, "/srv/apps/Gardora");
+            fake_free_bytes = c.free_bytes;
+            MessageBox box = answering(GTK_RESPONSE_OK, [&] { next(); });
+            EXPECT_EQ(box.seen, c.refused) << c.free_bytes;
+            EXPECT_EQ(wizard_->page_code, c.refused ? PAGE_DESTINATION : PAGE_START_MENU);
+            if (c.free_bytes == 10485760) {
+                EXPECT_EQ(box.type, GTK_MESSAGE_ERROR);
+                EXPECT_EQ(box.text,
+                          russian ? "На диске /mnt/garden недостаточно свободного места для "
+                                    "установки Gardora: нужно 17,00 Мб, а свободно 10,00 Мб. "
+                                    "Выберите другой каталог или освободите место на диске."
+                                  : "There is not enough free space on the disk /mnt/garden to "
+                                    "install Gardora: Setup needs 17.00 Mb, and 10.00 Mb are "
+                                    "free. Please choose another folder or free some space.");
+            }
+            if (wizard_->page_code == PAGE_START_MENU)
+                back();
+        }
+        wizard_free(wizard_);
+        wizard_ = nullptr;
+    }
+}
+
 struct BrowserAnswer {
     Wizard *wizard;
     std::string folder;
     int response;
     bool asked_for_folder;
     std::string title;
+    std::string opened_at; // the chooser's folder when it was first shown
 };
 
 gboolean answer_folder_browser(gpointer data)
@@ -121,6 +178,12 @@ gboolean answer_folder_browser(gpointer data)
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(browser);
     if (!answer->asked_for_folder) {
         answer->title = gtk_window_get_title(GTK_WINDOW(browser));
+        // The first chooser of a program may still be setting itself up.
+        char *opened = gtk_file_chooser_get_current_folder(chooser);
+        if (!opened)
+            return G_SOURCE_CONTINUE;
+        answer->opened_at = opened;
+        g_free(opened);
         gtk_file_chooser_set_current_folder(chooser, answer->folder.c_str());
         answer->asked_for_folder = true;
     }
@@ -140,14 +203,52 @@ TEST_F(WizardTest, BrowseReplacesTheFolderOnlyWhenOneIsChosen)
     std::string chosen = scratch_ + "/chosen";
     g_mkdir_with_parents(chosen.c_str(), 0700);
     for (int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
-        BrowserAnswer answer = {wizard_, chosen, response, false, ""};
+        BrowserAnswer answer = {wizard_, chosen, response, false, "", ""};
         g_timeout_add(20, answer_folder_browser, &answer);
         gtk_button_clicked(GTK_BUTTON(wizard_->destination.browse_1021));
         EXPECT_EQ(answer.title, "Выберите каталог для установки");
         EXPECT_EQ(wizard_->destination.folder_browser, nullptr);
-        // Nothing is appended to the chosen folder.
-        EXPECT_EQ(wizard_destination(wizard_),
-                  response == GTK_RESPONSE_ACCEPT ? chosen : "/srv/programs/Gardora");
+        EXPECT_EQ(wizard_destination(wizard_), response == GTK_RESPONSE_ACCEPT
+                                                   ? chosen + "/Gardora"
+                                                   : "/srv/programs/Gardora");
+    }
+}
+
+TEST_F(WizardTest, BrowseOpensAtTheFieldsFolderAndPutsGardoraIntoTheChosenOne)
+{
+    registry_write_value(RegistryRoot::local_machine,
+                         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                         scratch_ + "/missing");
+    start();
+    for (const char *folder : {"/a/b", "/a/Gardora", "/a/Gardora/x", "/a/gardora"})
+        g_mkdir_with_parents((scratch_ + folder).c_str(), 0700);
+    struct Case {
+        std::string field;     // the field's text before Browse
+        std::string opened_at; // where the chooser opens
+        std::string chosen;    // what the user picks
+        std::string result;    // the field's text after OK
+    } cases[] = {
+        // An existing folder opens as it is; one not made yet at its nearest existing parent.
+        {scratch_ + "/a/b", scratch_ + "/a/b", scratch_ + "/a/b", scratch_ + "/a/b/Gardora"},
+        {scratch_ + "/a/b/c/d", scratch_ + "/a/b", scratch_ + "/a", scratch_ + "/a/Gardora"},
+        {" " + scratch_ + "/a/b/ ", scratch_ + "/a/b", scratch_ + "/a/b", scratch_ + "/a/b/Gardora"},
+        // A folder already named so is taken as it is, whatever lies inside it.
+        {scratch_ + "/a/Gardora", scratch_ + "/a/Gardora", scratch_ + "/a/Gardora",
+         scratch_ + "/a/Gardora"},
+        {scratch_ + "/a", scratch_ + "/a", scratch_ + "/a/Gardora/x",
+         scratch_ + "/a/Gardora/x/Gardora"},
+        {scratch_ + "/a", scratch_ + "/a", scratch_ + "/a/gardora",
+         scratch_ + "/a/gardora/Gardora"},
+        // No usable path in the field: the default folder's nearest existing parent.
+        {"relative", scratch_, "/", "/Gardora"},
+    };
+    for (const Case &c : cases) {
+        set_destination(wizard_, c.field);
+        BrowserAnswer answer = {wizard_, c.chosen, GTK_RESPONSE_ACCEPT, false, "", ""};
+        g_timeout_add(20, answer_folder_browser, &answer);
+        gtk_button_clicked(GTK_BUTTON(wizard_->destination.browse_1021));
+        EXPECT_EQ(answer.opened_at, c.opened_at) << c.field;
+        EXPECT_EQ(wizard_destination(wizard_), c.result) << c.field;
     }
 }
 

@@ -66,6 +66,7 @@ void WizardTest::start(const char *locale_name, InstallWorkHooks hooks)
     g_setenv("LC_ALL", locale_name, TRUE);
     WizardOptions options = {};
     options.free_space_query = fake_free_space;
+    options.required_bytes = required_bytes_;
     options.install_work = hooks;
     wizard_ = wizard_new(options);
     pump_until([&] { return GTK_WIDGET_MAPPED(wizard_->frame); });

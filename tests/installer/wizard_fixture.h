@@ -53,6 +53,7 @@ class WizardTest : public ::testing::Test
 
     std::string scratch_;
     Wizard *wizard_ = nullptr;
+    guint64 required_bytes_ = 0; // the installation's need that start() gives the wizard
 
   private:
     struct SavedVariable {

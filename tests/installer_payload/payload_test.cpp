@@ -12,6 +12,8 @@
 
 #include "installer/install_work.h"
 #include "installer/payload_resources.h"
+#include "platform/registry.h"
+#include "tests/small_disk.h"
 
 namespace
 {
@@ -177,6 +179,125 @@ TEST_F(Payload, AWholeInstallationRolledBackLeavesNothingBehind)
     EXPECT_NE(lstat((root + "/Gardora").c_str(), &info), 0);
     EXPECT_NE(lstat((root + "/home/Desktop/Gardora.desktop").c_str(), &info), 0);
     EXPECT_NE(lstat((root + "/home/.local/share/applications/Gardora").c_str(), &info), 0);
+    nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Every path below folder, relative to it, one a line, sorted; find(1) walks it.
+std::string listing(const std::string &folder)
+{
+    const char *argv[] = {"sh", "-c", "cd \"$0\" && find . -mindepth 1 | LC_ALL=C sort",
+                          folder.c_str(), nullptr};
+    gchar *out = nullptr;
+    int status = -1;
+    if (!g_spawn_sync(nullptr, const_cast<char **>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                      nullptr, &out, nullptr, &status, nullptr))
+        return "<find failed>";
+    std::string text = out ? out : "";
+    g_free(out);
+    return text;
+}
+
+TEST_F(Payload, TheRoomFigureIsWhatTheArchiveUnpacksTo)
+{
+    ASSERT_GT(payload_.unpacked_bytes, 0u);
+    char *made = g_dir_make_tmp("payload-room-XXXXXX", nullptr);
+    std::string root = made;
+    g_free(made);
+    std::string archive = root + "/data.7z";
+    std::string text = bytes_text(payload_.archive);
+    ASSERT_TRUE(g_file_set_contents(archive.c_str(), text.data(), gssize(text.size()), nullptr));
+    std::string out_option = "-o" + root + "/tree";
+    const char *argv[] = {"7zz", "x", "-bd", "-bso0", "-bsp0", out_option.c_str(),
+                          archive.c_str(), nullptr};
+    int status = -1;
+    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char **>(argv), nullptr, G_SPAWN_SEARCH_PATH,
+                             nullptr, nullptr, nullptr, nullptr, &status, nullptr));
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr));
+    // GNU find sums the sizes: whole 4096-byte blocks per file, one block per folder.
+    std::string tree = root + "/tree";
+    const char *sum[] = {"sh", "-c",
+                         "find \"$0\" -mindepth 1 -printf '%y %s\\n' | awk '{ if ($1 == \"d\") t += "
+                         "4096; else t += int(($2 + 4095) / 4096) * 4096 } END { printf \"%d\", t }'",
+                         tree.c_str(), nullptr};
+    gchar *figure = nullptr;
+    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char **>(sum), nullptr, G_SPAWN_SEARCH_PATH,
+                             nullptr, nullptr, &figure, nullptr, &status, nullptr));
+    EXPECT_EQ(std::to_string(payload_.unpacked_bytes), std::string(figure ? figure : ""));
+    g_free(figure);
+    // The whole need is the unpacked tree with the extractor and the archive beside it: some
+    // megabytes, not the 10 the page once stated.
+    guint64 peak = install_payload_peak_bytes(payload_);
+    EXPECT_GT(peak, payload_.unpacked_bytes + g_bytes_get_size(payload_.extractor) +
+                        g_bytes_get_size(payload_.archive));
+    EXPECT_GT(peak, 10u * 1048576);
+    nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A disk that fills up while installing: the work fails at the step that ran out of room and
+// leaves nothing on it; a disk of exactly the peak need takes the whole installation.
+TEST_F(Payload, AFullDiskFailsTheStepThatFilledItAndLeavesNothing)
+{
+    guint64 extractor = g_bytes_get_size(payload_.extractor);
+    guint64 archive = g_bytes_get_size(payload_.archive);
+    guint64 peak = install_payload_peak_bytes(payload_);
+    ASSERT_GT(peak, 0u);
+    struct Case {
+        const char *name;
+        guint64 disk_bytes;
+        int result;
+    } cases[] = {
+        {"no room for the extractor", extractor / 2, INSTALL_WORK_WRITE_FAILED},
+        {"no room for the archive", extractor + archive / 2 + 65536, INSTALL_WORK_WRITE_FAILED},
+        {"no room to unpack", peak - payload_.unpacked_bytes / 2, INSTALL_WORK_EXTRACTION_FAILED},
+        {"room for the peak", peak, INSTALL_WORK_INSTALLED},
+    };
+    char *made = g_dir_make_tmp("payload-full-disk-XXXXXX", nullptr);
+    std::string root = made;
+    g_free(made);
+    g_setenv("HOME", (root + "/home").c_str(), TRUE);
+    g_setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), TRUE);
+    g_setenv("GARDORA_REGISTRY_DIR", (root + "/registry").c_str(), TRUE);
+    std::string disk = root + "/disk";
+    g_mkdir(disk.c_str(), 0755);
+    for (const Case &c : cases) {
+        std::string report;
+        bool ran = small_disk::run_on_small_disk(
+            disk, c.disk_bytes,
+            [&] {
+                InstallChoices choices;
+                choices.folder_text = disk + "/Gardora";
+                InstallWorkPtr work = install_work_new(payload_, InstallWindow());
+                int result = install_work_run_now(work.get(), choices, false);
+                std::string registered;
+                registry_read_value(RegistryRoot::local_machine,
+                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gardora",
+                                    "UninstallString", &registered);
+                return std::to_string(result) + "\n" + registered + "\n" + listing(disk);
+            },
+            &report);
+        if (!ran)
+            GTEST_SKIP() << "no small disk can be mounted here: " << report;
+        size_t first = report.find('\n'), second = report.find('\n', first + 1);
+        ASSERT_NE(second, std::string::npos) << c.name << ": " << report;
+        EXPECT_EQ(report.substr(0, first), std::to_string(c.result)) << c.name;
+        std::string registered = report.substr(first + 1, second - first - 1);
+        std::string left = report.substr(second + 1);
+        struct stat info;
+        bool desktop_entry = lstat((root + "/home/Desktop/Gardora.desktop").c_str(), &info) == 0;
+        if (c.result == INSTALL_WORK_INSTALLED) {
+            EXPECT_EQ(registered, disk + "/Gardora/uninstall") << c.name;
+            EXPECT_NE(left.find("./Gardora/bin/Gardora\n"), std::string::npos) << c.name;
+            EXPECT_EQ(left.find("7za"), std::string::npos) << c.name;
+            EXPECT_EQ(left.find("data.7z"), std::string::npos) << c.name;
+            EXPECT_EQ(left.find(".gardora"), std::string::npos) << c.name;
+            EXPECT_TRUE(desktop_entry) << c.name;
+        } else {
+            EXPECT_EQ(registered, "") << c.name;
+            EXPECT_EQ(left, "") << c.name;
+            EXPECT_FALSE(desktop_entry) << c.name;
+        }
+    }
     nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -442,14 +443,30 @@ TEST_F(InstallWorkTest, TheWorkerReportsOnTheMainThreadAndMovesOnAfterTheResult)
     install_work_stop(work.get());
 
     EXPECT_FALSE(record.off_main_thread);
+    std::vector<std::string> steps;
+    std::vector<int> positions;
+    for (const std::string &event : record.events) {
+        if (g_str_has_prefix(event.c_str(), "progress "))
+            positions.push_back(std::stoi(event.substr(9)));
+        else
+            steps.push_back(event);
+        // The bar is full only once the result is in.
+        if (event == "progress 100") {
+            EXPECT_EQ(steps.back(), "result 0");
+        }
+    }
     const std::vector<std::string> expected = {"status Unpacking files...",
                                                "status Creating shortcuts...",
                                                "status Removing temporality files...",
                                                "result 0",
-                                               "progress 98",
                                                "stop timer",
                                                "navigate"};
-    EXPECT_EQ(record.events, expected);
+    EXPECT_EQ(steps, expected);
+    ASSERT_GE(positions.size(), 3u);
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_LT(positions[i - 1], positions[i]) << "the bar only rises";
+    EXPECT_GT(positions.front(), 0);
+    EXPECT_EQ(positions.back(), 100);
     EXPECT_FALSE(install_work_folder_existed(work.get()));
     EXPECT_EQ(install_work_folder(work.get()), folder_);
 }
@@ -464,6 +481,70 @@ const char SLOW_EXTRACTOR[] = "#!/bin/sh\n"
                               "echo $! >\"$GARDORA_TEST_MARK.new\"\n"
                               "mv \"$GARDORA_TEST_MARK.new\" \"$GARDORA_TEST_MARK\"\n"
                               "wait\n";
+
+// An extractor stand-in that unpacks half the tree's room (a folder and a file of 9 blocks, of
+// 20), says so through a file renamed into place, waits for the test's go-ahead and then
+// unpacks the rest of the small tree.
+const char GATED_EXTRACTOR[] = "#!/bin/sh\n"
+                               "out=${3#-o}\n"
+                               "mkdir -p \"$out/bin\"\n"
+                               "head -c 36864 /dev/zero >\"$out/bin/Gardora\"\n"
+                               "touch \"$GARDORA_TEST_MARK.new\"\n"
+                               "mv \"$GARDORA_TEST_MARK.new\" \"$GARDORA_TEST_MARK\"\n"
+                               "while [ ! -e \"$GARDORA_TEST_MARK.go\" ]; do sleep 0.05; done\n"
+                               "mkdir -p \"$out/share/pixmaps\"\n"
+                               "echo ini >\"$out/bin/gardora.ini\"\n"
+                               "echo png >\"$out/share/pixmaps/logo.png\"\n"
+                               "echo uninstaller >\"$out/uninstall\"\n";
+
+TEST_F(InstallWorkTest, TheBarFollowsTheBytesUnpacked)
+{
+    std::string mark = root_ + "/half";
+    g_setenv("GARDORA_TEST_MARK", mark.c_str(), TRUE);
+    InstallPayload payload = script_payload(GATED_EXTRACTOR);
+    payload.unpacked_bytes = 20 * 4096;
+    WindowRecord record;
+    std::vector<int> positions;
+    InstallWindow window = record.window();
+    window.set_progress = [&](int percent) { positions.push_back(percent); };
+    InstallWorkPtr work = install_work_new(payload, window);
+    install_work_start(work.get(), choices(false, false));
+
+    // Half the room unpacked: halfway through the band of the unpacking, 20 to 90.
+    ASSERT_TRUE(pump_until([&] { return exists(mark) && !positions.empty() &&
+                                        positions.back() >= 55; }));
+    drain_main_loop();
+    EXPECT_LE(positions.back(), 56);
+    EXPECT_FALSE(record.result_stored);
+    write_file(mark + ".go", "");
+    ASSERT_TRUE(pump_until([&] { return record.navigated; }));
+    install_work_stop(work.get());
+    g_unsetenv("GARDORA_TEST_MARK");
+
+    EXPECT_EQ(record.result, INSTALL_WORK_INSTALLED);
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_LT(positions[i - 1], positions[i]) << "the bar only rises";
+    // Writing the payload files comes first, up to 20.
+    EXPECT_LE(positions.front(), 20);
+    EXPECT_EQ(positions.back(), 100);
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), 100), 1);
+}
+
+// A failed run leaves the bar where the work stopped: it is never shown full.
+TEST_F(InstallWorkTest, AFailedRunNeverFillsTheBar)
+{
+    WindowRecord record;
+    std::vector<int> positions;
+    InstallWindow window = record.window();
+    window.set_progress = [&](int percent) { positions.push_back(percent); };
+    InstallWorkPtr work = install_work_new(script_payload("#!/bin/sh\nexit 2\n"), window);
+    install_work_start(work.get(), choices(false, false));
+    ASSERT_TRUE(pump_until([&] { return record.navigated; }));
+    install_work_stop(work.get());
+    EXPECT_EQ(record.result, INSTALL_WORK_EXTRACTION_FAILED);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_LE(positions.back(), 20);
+}
 
 bool process_gone(pid_t pid)
 {

@@ -108,13 +108,15 @@ class InstallingPage : public testing::Test
     }
 
     // Opens the wizard and goes on to the Installing page with the folder typed in.
-    void install_with(const char *extractor)
+    void install_with(const char *extractor, guint64 unpacked_bytes = 0)
     {
         GBytes *e = bytes_of(extractor);
         GBytes *a = bytes_of("archive");
         GBytes *l = bytes_of("bin\nbin/Gardora\n");
         WizardOptions options = {};
-        options.install_work = installing_work_hooks(InstallPayload(e, a, l));
+        InstallPayload payload(e, a, l);
+        payload.unpacked_bytes = unpacked_bytes;
+        options.install_work = installing_work_hooks(payload);
         for (GBytes *b : {e, a, l})
             g_bytes_unref(b);
         wizard_ = wizard_new(options);
@@ -151,6 +153,24 @@ TEST_F(InstallingPage, CancelDuringExtractionRollsBackAndShowsTheInterruptedFini
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
 }
 
+double bar_fraction(Wizard *wizard)
+{
+    return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(wizard->installing.progress_1002));
+}
+
+TEST_F(InstallingPage, TheBarShowsHowMuchIsUnpacked)
+{
+    // The stand-in unpacks a folder and a small file, two blocks of the four the tree takes, and
+    // waits: the bar stands halfway through the unpacking's share, 20 to 90.
+    install_with(SLOW_EXTRACTOR, 4 * 4096);
+    ASSERT_TRUE(pump_until([&] { return exists(root_ + "/extracting") &&
+                                        wizard_->installing.progress_position >= 55; }));
+    EXPECT_EQ(wizard_->installing.progress_position, 55);
+    EXPECT_DOUBLE_EQ(bar_fraction(wizard_), 0.55);
+    gtk_button_clicked(GTK_BUTTON(wizard_->cancel_2));
+    EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
+}
+
 TEST_F(InstallingPage, AfterTheWorkTheResultStandsForASecondAndCancelThenStillRollsBack)
 {
     install_with(QUICK_EXTRACTOR);
@@ -175,6 +195,7 @@ TEST_F(InstallingPage, AFinishedWorkMovesOnToTheFinishPageWithItsResult)
     EXPECT_EQ(wizard_->installing.progress_timer, 0u);
     EXPECT_EQ(label_text(wizard_->installing.status_1013), "Removing temporality files...");
     EXPECT_EQ(label_text(wizard_->finish.outcome_1011), "Gardora was successfully installed.");
+    EXPECT_DOUBLE_EQ(bar_fraction(wizard_), 1.0);
     EXPECT_TRUE(exists(folder_ + "uninstall.txt"));
     EXPECT_FALSE(exists(folder_ + "7za"));
 }
