@@ -22,8 +22,9 @@ trap cleanup EXIT
 use_scratch_home "$scratch"
 dest="$scratch/Gardora/"
 uninstall_key='SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Gardora'
-# The dialog template's height in pixels: the rows the progress strip never touches.
-template_rows=166
+# The rows of the template down to its buttons (132 + 23 pixels and a little): the progress strip
+# opens below them.
+template_rows=158
 
 mkdir -p "$dest/bin" "$dest/real"
 echo payload >"$dest/bin/Gardora"
