@@ -6,6 +6,7 @@
 #include "installer/dialog_units.h"
 #include "installer/page_layout.h"
 #include "installer/texts.h"
+#include "platform/desktop_folders.h"
 #include "platform/registry.h"
 
 static void on_create_folder_1023_toggled(GtkToggleButton *check, Wizard *wizard);
@@ -20,6 +21,14 @@ static std::string shell_folder(RegistryRoot root, const char *name)
     if (!registry_read_value(root, SHELL_FOLDERS_KEY, name, &folder))
         folder = "/";
     return folder;
+}
+
+// Whether this user can make what an installation for all users makes: the menu entries, the
+// theme icons and the command links in the system's folders.
+static bool can_install_for_all_users()
+{
+    return folders_writable({shell_folder(RegistryRoot::local_machine, "Common Programs"),
+                             icon_theme_base(true), command_link_folder(true)});
 }
 
 static std::string folded(const char *name)
@@ -124,6 +133,9 @@ void start_menu_page_build(Wizard *wizard)
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.create_folder_1023), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.desktop_icon_1009), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.current_user_1014), TRUE);
+    // "For all users" is offered only to a user who can write where it installs.
+    p.all_users_allowed = can_install_for_all_users();
+    gtk_widget_set_sensitive(p.all_users_1015, p.all_users_allowed);
 
     add_folders(p.folders, shell_folder(RegistryRoot::current_user, "Programs"), false);
     add_folders(p.folders, shell_folder(RegistryRoot::local_machine, "Common Programs"), true);
@@ -140,9 +152,9 @@ static void on_create_folder_1023_toggled(GtkToggleButton *check, Wizard *wizard
 {
     StartMenuPage &p = wizard->start_menu;
     gboolean wanted = gtk_toggle_button_get_active(check);
-    for (GtkWidget *control :
-         {p.current_user_1014, p.all_users_1015, p.folder_name_1025, p.folder_list_1025})
+    for (GtkWidget *control : {p.current_user_1014, p.folder_name_1025, p.folder_list_1025})
         gtk_widget_set_sensitive(control, wanted);
+    gtk_widget_set_sensitive(p.all_users_1015, wanted && p.all_users_allowed);
 }
 
 static void on_folder_list_1025_changed(GtkTreeSelection *selection, Wizard *wizard)
