@@ -4,6 +4,8 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/registry.h"
 #include "tests/uninstaller/uninstall_fixture.h"
 #include "uninstaller/uninstall_removal.h"
@@ -275,30 +277,32 @@ TEST_F(FakeInstallation, AFolderInTheLogsPlaceCountsAsNoLog)
 TEST_F(FakeInstallation, ProgressCountsTheLinesOfTheLogToTheEnd)
 {
     std::string folder = scratch.path + "/Gardora/";
-    // The installation's 15 lines, someone else's file and a path that is already gone.
+    // The installation's lines, someone else's file and a path that is already gone.
     std::string log = install(folder) + scratch.path + "/important.txt\nshare/gone.png\n";
     write_file(folder + "uninstall.txt", log);
+    size_t lines = size_t(std::count(log.begin(), log.end(), '\n'));
 
     RemovalProgress progress;
     RemovalResult result = remove_installation(folder + "uninstall", tmp, &progress);
     EXPECT_TRUE(result.complete);
-    EXPECT_EQ(progress.total.load(), 17u);
-    EXPECT_EQ(progress.sorted.load(), 17u);
-    EXPECT_EQ(progress.done.load(), 17u);
+    EXPECT_EQ(progress.total.load(), lines);
+    EXPECT_EQ(progress.sorted.load(), lines);
+    EXPECT_EQ(progress.done.load(), lines);
     EXPECT_DOUBLE_EQ(progress.fraction(), 1.0);
 }
 
 TEST_F(FakeInstallation, ProgressLeavesOutTheLinesWhosePathsStay)
 {
     std::string folder = scratch.path + "/Gardora/";
-    install(folder);
+    std::string log = install(folder);
     write_file(folder + "bin/notes.txt", "the user's");
+    size_t lines = size_t(std::count(log.begin(), log.end(), '\n'));
 
     RemovalProgress progress;
     remove_installation(folder + "uninstall", tmp, &progress);
     // "bin" and the folder's own line stay for the user's file.
-    EXPECT_EQ(progress.total.load(), 15u);
-    EXPECT_EQ(progress.done.load(), 13u);
+    EXPECT_EQ(progress.total.load(), lines);
+    EXPECT_EQ(progress.done.load(), lines - 2);
     EXPECT_LT(progress.fraction(), 1.0);
 }
 
