@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "installer/dialog_units.h"
+#include "installer/page_layout.h"
 #include "installer/texts.h"
 #include "platform/registry.h"
 
@@ -198,11 +199,11 @@ void destination_page_build(Wizard *wizard)
     p.page = new_page_fixed();
     p.intro_1022 = new_static_text(p.page, 0, 1, 305, 8);
     p.folder_1024 = gtk_entry_new();
-    place_at_units(p.page, p.folder_1024, 0, 13, 258, 14);
+    page_place(p.page, p.folder_1024, 0, 13, 258, 14, PageFit::fixed);
     p.browse_1021 = gtk_button_new_with_label("");
-    place_at_units(p.page, p.browse_1021, 264, 13, 56, 14);
+    page_place(p.page, p.browse_1021, 264, 13, 56, 14, PageFit::fixed);
     p.by_default_1008 = gtk_button_new_with_label("");
-    place_at_units(p.page, p.by_default_1008, 264, 32, 56, 14);
+    page_place(p.page, p.by_default_1008, 264, 32, 56, 14, PageFit::fixed);
     p.hints_1010 = new_static_text(p.page, 0, 34, 258, 66);
     p.free_space_1012 = new_static_text(p.page, 2, 111, 311, 8);
     p.requirement_1013 = new_static_text(p.page, 2, 126, 316, 8);

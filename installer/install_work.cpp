@@ -19,6 +19,7 @@
 #include "app/shell/web_addresses.h"
 #include "install_log/install_log.h"
 #include "installer/shortcut.h"
+#include "platform/desktop_folders.h"
 #include "platform/registry.h"
 
 extern char **environ;
@@ -33,6 +34,14 @@ const char UNINSTALL_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char APP_PATHS_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 const char PROGRAM_DESCRIPTION[] =
     "Gardora serves for calculation of favorable days for many garden activities";
+const char UNINSTALL_NAME[] = "Uninstall Gardora";
+const char UNINSTALL_DESCRIPTION[] = "Removes Gardora from this computer";
+// The menus' place for the entries: the Moon's phases and signs are astronomy, an additional
+// category that needs Education or Science beside it; one main category only, so that menus
+// show each entry once.
+const char MENU_CATEGORIES[] = "Science;Astronomy;";
+// Where the installed tree keeps the icons of the "hicolor" theme.
+const char TREE_THEME_ICONS[] = "share/icons/hicolor/";
 // Payload files are written in pieces so that a Cancel is noticed between them.
 const gsize WRITE_CHUNK_BYTES = 256 * 1024;
 
@@ -218,6 +227,8 @@ struct InstallWork {
     bool folder_logged = false; // D's own line is in the log
     int lock_fd = -1;           // the destination's lock while this run holds it
     std::vector<PlacedPath> placed;
+    std::string icon;                       // the entries' Icon: the theme name once installed
+    std::vector<std::string> skipped_links; // command links left out: another's file is there
     bool keys_existed[2] = {false, false};
     std::vector<EarlierValue> earlier_values;
 };
@@ -629,15 +640,36 @@ bool run_extractor(InstallWork *work)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !stopping(work);
 }
 
+std::string looked_up(InstallWork *work, const char *english)
+{
+    return work->choices.lookup ? work->choices.lookup(english) : english;
+}
+
+// An entry's Comment: the description in the wizard's language, and with it the English and
+// Russian ones for desktops in those languages. english is a format with the version's "%s".
+void describe(InstallWork *work, ShortcutEntry *entry, const char *english)
+{
+    entry->comment = format_with_version(looked_up(work, english));
+    entry->localized_comments.clear();
+    if (entry->comment != format_with_version(english))
+        entry->localized_comments["en"] = format_with_version(english);
+    if (work->choices.russian) {
+        std::string russian = work->choices.russian(english);
+        if (russian != english)
+            entry->localized_comments["ru"] = format_with_version(russian);
+    }
+}
+
 ShortcutEntry program_shortcut(InstallWork *work, const std::string &name)
 {
     ShortcutEntry entry;
     entry.name = name;
-    entry.comment =
-        work->choices.lookup ? work->choices.lookup(PROGRAM_DESCRIPTION) : PROGRAM_DESCRIPTION;
+    describe(work, &entry, PROGRAM_DESCRIPTION);
     entry.command = {work->folder + "bin/Gardora"};
     entry.working_folder = work->folder;
-    entry.icon = work->folder + "share/icons/hicolor/48x48/apps/gardora.png";
+    entry.icon = work->icon.empty() ? work->folder + TREE_THEME_ICONS + "48x48/apps/gardora.png"
+                                    : work->icon;
+    entry.categories = MENU_CATEGORIES;
     return entry;
 }
 
@@ -655,26 +687,23 @@ bool make_shortcut(InstallWork *work, const std::string &path, const ShortcutEnt
     return install_log_append(work->log_path, path);
 }
 
-std::string looked_up(InstallWork *work, const char *english)
-{
-    return work->choices.lookup ? work->choices.lookup(english) : english;
-}
-
 int make_shortcuts(InstallWork *work)
 {
     const InstallChoices &choices = work->choices;
     const char *desktop_name = choices.all_users ? "Common Desktop" : "Desktop";
     const char *programs_name = choices.all_users ? "Common Programs" : "Programs";
-    if (choices.desktop_icon) {
-        std::string desktop;
-        if (!read_shell_folder(desktop_name, &desktop))
-            return INSTALL_WORK_NO_DESKTOP_FOLDER;
+    std::string desktop;
+    if (choices.desktop_icon && read_shell_folder(desktop_name, &desktop)) {
         // A Linux desktop folder, unlike the system's own, may not have been made yet.
         make_folders(work, desktop);
         if (!make_shortcut(work, with_trailing_slash(desktop) + "Gardora.desktop",
                            program_shortcut(work, "Gardora"), true))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+    } else if (choices.desktop_icon && !choices.all_users) {
+        return INSTALL_WORK_NO_DESKTOP_FOLDER;
     }
+    // For all users there may be no desktop at all: Linux has none shared by all users, and
+    // root's own is nobody else's. The icon is then left out.
     if (choices.start_menu_folder) {
         std::string programs;
         if (!read_shell_folder(programs_name, &programs))
@@ -691,19 +720,161 @@ int make_shortcuts(InstallWork *work)
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
 
         ShortcutEntry help = program_shortcut(work, "Gardora Help");
-        help.comment = format_with_version(looked_up(work, "Gardora %s Help"));
+        describe(work, &help, "Gardora %s Help");
         help.command = {work->folder + "bin/hh",
                         work->folder +
                             (choices.russian_help ? "bin/Gardora_ru.chm" : "bin/Gardora.chm")};
         if (!make_shortcut(work, menu_folder + "Gardora Help.desktop", help, false))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
 
+        // Menus leave out web links (Type=Link): the page is opened by a program entry.
         ShortcutEntry home = program_shortcut(work, "Gardora Home Page");
-        home.comment = format_with_version(looked_up(work, "Gardora %s Home page"));
-        home.command.clear();
-        home.url = GARDORA_SITE_INTERNATIONAL HOME_PAGE_PATH;
+        describe(work, &home, "Gardora %s Home page");
+        home.command = {"xdg-open", GARDORA_SITE_INTERNATIONAL HOME_PAGE_PATH};
         if (!make_shortcut(work, menu_folder + "Gardora Home Page.desktop", home, false))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+
+        ShortcutEntry uninstall = program_shortcut(work, UNINSTALL_NAME);
+        if (choices.russian)
+            uninstall.localized_names["ru"] = choices.russian(UNINSTALL_NAME);
+        uninstall.comment = UNINSTALL_DESCRIPTION;
+        uninstall.localized_comments.clear();
+        if (choices.russian)
+            uninstall.localized_comments["ru"] = choices.russian(UNINSTALL_DESCRIPTION);
+        uninstall.command = {work->folder + "uninstall"};
+        if (!make_shortcut(work, menu_folder + UNINSTALL_NAME + ".desktop", uninstall, false))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+    }
+    return INSTALL_WORK_INSTALLED;
+}
+
+// The lines of the payload list, without line ends.
+std::vector<std::string> list_lines(InstallWork *work)
+{
+    gsize size = 0;
+    const char *data = work->payload.list
+                           ? static_cast<const char *>(g_bytes_get_data(work->payload.list, &size))
+                           : "";
+    std::vector<std::string> lines;
+    gchar **split = g_strsplit(std::string(data, size).c_str(), "\n", -1);
+    for (gchar **line = split; *line; ++line) {
+        std::string text = *line;
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        if (!text.empty())
+            lines.push_back(text);
+    }
+    g_strfreev(split);
+    return lines;
+}
+
+// Makes folder with its missing parents as make_folders does, and logs those it made at or below
+// top, outermost first, so that the uninstaller takes them again once they are empty. False when
+// it is no folder afterwards or the log could not take a line.
+bool make_logged_folders(InstallWork *work, const std::string &folder, const std::string &top)
+{
+    size_t before = work->placed.size();
+    bool made = make_folders(work, folder);
+    for (size_t i = before; i < work->placed.size(); ++i) {
+        const std::string &path = work->placed[i].path;
+        if (work->placed[i].kind == PlacedPath::made_folder &&
+            (path == top || g_str_has_prefix(path.c_str(), (top + "/").c_str())) &&
+            !install_log_append(work->log_path, path))
+            return false;
+    }
+    return made;
+}
+
+// Writes a new file with data beside path and renames it into place, setting an earlier file
+// aside; true when it is in place.
+bool place_copy(InstallWork *work, const std::string &path, const char *data, gsize size)
+{
+    gchar *folder = g_path_get_dirname(path.c_str());
+    std::string temporary = std::string(folder) + "/.gardora-new-XXXXXX";
+    g_free(folder);
+    int fd = g_mkstemp_full(&temporary[0], O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    bool placed = g_file_set_contents(temporary.c_str(), data, gssize(size), nullptr) &&
+                  g_chmod(temporary.c_str(), 0644) == 0 && put_in_place(work, temporary, path);
+    if (!placed)
+        g_unlink(temporary.c_str());
+    return placed;
+}
+
+// Copies the installed tree's theme icons into the icon theme, so that the entries name the
+// icon and each desktop takes the size it needs.
+int install_theme_icons(InstallWork *work)
+{
+    std::string base = icon_theme_base(work->choices.all_users);
+    std::string theme = base + "/hicolor/";
+    bool placed = false;
+    for (const std::string &line : list_lines(work)) {
+        if (!g_str_has_prefix(line.c_str(), TREE_THEME_ICONS))
+            continue;
+        std::string installed = work->folder + line;
+        if (!g_file_test(installed.c_str(), G_FILE_TEST_IS_REGULAR) ||
+            g_file_test(installed.c_str(), G_FILE_TEST_IS_SYMLINK))
+            continue;
+        std::string path = theme + line.substr(sizeof TREE_THEME_ICONS - 1);
+        gchar *folder = g_path_get_dirname(path.c_str());
+        bool made = make_logged_folders(work, folder, base);
+        g_free(folder);
+        gchar *data = nullptr;
+        gsize size = 0;
+        if (!made || !g_file_get_contents(installed.c_str(), &data, &size, nullptr))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+        bool copied = place_copy(work, path, data, size);
+        g_free(data);
+        if (!copied || !install_log_append(work->log_path, path))
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+        placed = true;
+    }
+    if (placed)
+        work->icon = PROGRAM_ICON_NAME;
+    return INSTALL_WORK_INSTALLED;
+}
+
+// Whether path is a symbolic link to something in the installation folder D.
+bool link_into(const std::string &path, const std::string &folder)
+{
+    gchar *target = g_file_read_link(path.c_str(), nullptr);
+    bool into = target && g_str_has_prefix(target, folder.c_str());
+    g_free(target);
+    return into;
+}
+
+// Puts the commands on the search path as symbolic links into the installation. Another
+// program's file in a link's place (anything but a link into D) is never replaced: that command
+// is left out. Without a folder for the links (a file in its place) they are all left out.
+int make_command_links(InstallWork *work)
+{
+    std::string folder = command_link_folder(work->choices.all_users);
+    if (!make_logged_folders(work, folder, folder)) {
+        if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+            return INSTALL_WORK_WRITE_FAILED; // made, but the log could not take it
+        work->skipped_links.push_back(folder);
+        return INSTALL_WORK_INSTALLED;
+    }
+    for (const CommandLink &link : COMMAND_LINKS) {
+        std::string target = work->folder + link.program;
+        std::string path = folder + "/" + link.name;
+        if (!exists(target))
+            continue;
+        if (exists(path)) {
+            if (!link_into(path, work->folder)) {
+                work->skipped_links.push_back(path);
+                continue;
+            }
+            if (!set_aside(work, path))
+                return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+        }
+        if (symlink(target.c_str(), path.c_str()) != 0)
+            return INSTALL_WORK_SHORTCUT_NOT_SAVED;
+        work->placed.push_back({PlacedPath::placed_file, path, ""});
+        if (!install_log_append(work->log_path, path))
+            return INSTALL_WORK_WRITE_FAILED;
     }
     return INSTALL_WORK_INSTALLED;
 }
@@ -836,7 +1007,13 @@ int install(InstallWork *work)
     set_status(work, "Creating shortcuts...");
     if (!pause_ms(work, 500))
         return INSTALL_WORK_INTERRUPTED;
+    result = install_theme_icons(work);
+    if (result != INSTALL_WORK_INSTALLED)
+        return result;
     result = make_shortcuts(work);
+    if (result != INSTALL_WORK_INSTALLED)
+        return result;
+    result = make_command_links(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
     show_progress(work, 0, PROGRESS_SHORTCUTS, 1, 1);
@@ -977,4 +1154,9 @@ const std::string &install_work_folder(const InstallWork *work)
 bool install_work_folder_existed(const InstallWork *work)
 {
     return work->folder_existed;
+}
+
+const std::vector<std::string> &install_work_skipped_links(const InstallWork *work)
+{
+    return work->skipped_links;
 }

@@ -1,6 +1,7 @@
 // The install work of the setup wizard: a worker thread writes the payload into the
 // installation folder D, runs the extractor on the archive, records every installed path in the
-// install log, makes the shortcuts, registers the program and removes its temporary files.
+// install log, makes the shortcuts (with the program's icons in the icon theme and its commands
+// on the search path), registers the program and removes its temporary files.
 // Cancel stops the worker, kills the extractor and rolls back what the log records.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Results of the install work; the wizard shows its failure texts for every negative one.
 constexpr int INSTALL_WORK_INSTALLED = 0;
@@ -67,6 +69,9 @@ struct InstallChoices {
     bool russian_help = false; // the Russian texts are active: the help link opens Gardora_ru.chm
     // The wizard's text lookup, for the shortcuts' descriptions.
     std::function<std::string(const std::string &english)> lookup;
+    // The Russian text of an English one whatever language is active, for the entries' Name[ru]
+    // and Comment[ru]; without it the entries have no Russian texts.
+    std::function<std::string(const std::string &english)> russian;
 };
 
 // The window operations of the work. The worker runs each on the main thread and waits for it;
@@ -118,6 +123,9 @@ void install_work_roll_back(InstallWork *work);
 const std::string &install_work_folder(const InstallWork *work);
 // Whether D existed before the work; 1 until the work has looked.
 bool install_work_folder_existed(const InstallWork *work);
+// The command links the work left out because another program's file was in their place (or
+// the folder for them, when it could not be made).
+const std::vector<std::string> &install_work_skipped_links(const InstallWork *work);
 // Runs the work's steps on the calling thread, without the pauses, and returns the result; a
 // failed run is rolled back. A complete run is final unless keep_undo asks to keep what a
 // rollback needs. For the benchmark, which times a whole installation, and tests.

@@ -43,6 +43,9 @@ static void start_installing_work(Wizard *wizard)
     choices.lookup = [](const std::string &english) {
         return std::string(text_lookup(english.c_str()));
     };
+    choices.russian = [](const std::string &english) {
+        return std::string(text_russian(english.c_str()));
+    };
 
     InstallWindow window;
     window.set_status = [wizard](const char *english) {

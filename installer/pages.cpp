@@ -2,6 +2,7 @@
 
 #include "installer/artwork.h"
 #include "installer/dialog_units.h"
+#include "installer/page_layout.h"
 #include "installer/texts.h"
 
 static gboolean on_welcome_page_expose_event(GtkWidget *page, GdkEventExpose *event,
@@ -14,13 +15,14 @@ GtkWidget *new_page_fixed()
     return page;
 }
 
-// A static text: wraps within its rectangle, starts at its top-left corner.
-GtkWidget *new_static_text(GtkWidget *page, int x, int y, int w, int h)
+// A static text: wraps at its rectangle's width, starts at its top-left corner and is as tall
+// as its text needs (page_layout.h).
+GtkWidget *new_static_text(GtkWidget *page, int x, int y, int w, int h, GtkWidget *moves_with)
 {
     GtkWidget *label = gtk_label_new("");
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
-    place_at_units(page, label, x, y, w, h);
+    page_place(page, label, x, y, w, h, PageFit::text, moves_with);
     return label;
 }
 
@@ -51,7 +53,7 @@ static GtkWidget *new_read_only_edit(GtkWidget *page, int x, int y, int w, int h
     gtk_text_view_set_editable(GTK_TEXT_VIEW(*view), FALSE);
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(*view), GTK_WRAP_WORD);
     gtk_container_add(GTK_CONTAINER(scrolled), *view);
-    place_at_units(page, scrolled, x, y, w, h);
+    page_place(page, scrolled, x, y, w, h, PageFit::shrinks);
     return scrolled;
 }
 
@@ -82,19 +84,25 @@ static void free_heading_art(HeadingArt *art)
     *art = HeadingArt{};
 }
 
-// Side picture at the page's top-left corner; the heading centred in the page less its left
-// 135 pixels and top 10 pixels.
+PangoLayout *heading_layout(GtkWidget *page, const HeadingArt &art, const std::string &heading)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(page, heading.c_str());
+    pango_layout_set_font_description(layout, art.heading_font);
+    pango_layout_set_width(layout, (page->allocation.width - HEADING_LEFT_PX) * PANGO_SCALE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    return layout;
+}
+
+// Side picture at the page's top-left corner, the heading over the rest of the page's top.
 static void paint_heading(GtkWidget *page, const HeadingArt &art, const std::string &heading)
 {
     GdkWindow *window = page->window;
     if (art.side_picture)
         gdk_draw_pixbuf(window, NULL, art.side_picture, 0, 0, 0, 0, -1, -1, GDK_RGB_DITHER_NONE, 0,
                         0);
-    PangoLayout *layout = gtk_widget_create_pango_layout(page, heading.c_str());
-    pango_layout_set_font_description(layout, art.heading_font);
-    pango_layout_set_width(layout, (page->allocation.width - 135) * PANGO_SCALE);
-    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-    gdk_draw_layout(window, page->style->text_gc[GTK_STATE_NORMAL], 135, 10, layout);
+    PangoLayout *layout = heading_layout(page, art, heading);
+    gdk_draw_layout(window, page->style->text_gc[GTK_STATE_NORMAL], HEADING_LEFT_PX, HEADING_TOP_PX,
+                    layout);
     g_object_unref(layout);
 }
 
@@ -123,11 +131,11 @@ void welcome_page_build(Wizard *wizard)
     gtk_fixed_set_has_window(GTK_FIXED(p.page), TRUE);
     p.intro_1006 = new_static_text(p.page, 104, 45, 211, 24);
     p.how_to_go_on_1007 = new_static_text(p.page, 104, 74, 211, 25);
-    p.language_label_1004 = new_static_text(p.page, 183, 126, 63, 11);
+    p.language_list_1003 = gtk_combo_box_new_text();
+    page_place(p.page, p.language_list_1003, 250, 124, 71, -1, PageFit::fixed);
+    p.language_label_1004 = new_static_text(p.page, 183, 126, 63, 11, p.language_list_1003);
     gtk_misc_set_alignment(GTK_MISC(p.language_label_1004), 1, 0);
     gtk_label_set_justify(GTK_LABEL(p.language_label_1004), GTK_JUSTIFY_RIGHT);
-    p.language_list_1003 = gtk_combo_box_new_text();
-    place_at_units(p.page, p.language_list_1003, 250, 124, 71, -1);
     make_heading_art(&p.art);
     g_signal_connect(p.page, "expose-event", G_CALLBACK(on_welcome_page_expose_event), wizard);
 }
@@ -157,7 +165,7 @@ void installing_page_build(Wizard *wizard)
     p.currently_installing_1014 = new_static_text(p.page, 6, 0, 311, 8);
     p.status_1013 = new_static_text(p.page, 6, 57, 311, 8);
     p.progress_1002 = gtk_progress_bar_new();
-    place_at_units(p.page, p.progress_1002, 6, 73, 311, 14);
+    page_place(p.page, p.progress_1002, 6, 73, 311, 14, PageFit::fixed);
     p.progress_position = 0;
     p.progress_timer = 0;
     installing_page_set_progress(wizard, 0);
@@ -170,7 +178,7 @@ void finish_page_build(Wizard *wizard)
     gtk_fixed_set_has_window(GTK_FIXED(p.page), TRUE);
     p.outcome_1011 = new_static_text(p.page, 104, 47, 214, 31);
     p.launch_1020 = gtk_check_button_new_with_label("");
-    place_at_units(p.page, p.launch_1020, 104, 107, 217, 10);
+    page_place(p.page, p.launch_1020, 104, 107, 217, 10, PageFit::fixed);
     p.how_to_finish_1010 = new_static_text(p.page, 104, 127, 217, 8);
     make_heading_art(&p.art);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.launch_1020), TRUE);

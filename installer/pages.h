@@ -68,10 +68,16 @@ std::string ready_summary(const std::string &destination, bool start_menu_folder
 // The painted headings of the Welcome page and of the Finish page for an install result.
 std::string welcome_heading();
 std::string finish_heading(int install_result);
+// A heading is centred in the page less its left 135 and top 10 pixels, in the heading font;
+// the caller frees the layout.
+const int HEADING_LEFT_PX = 135;
+const int HEADING_TOP_PX = 10;
+PangoLayout *heading_layout(GtkWidget *page, const HeadingArt &art, const std::string &heading);
 
 // Widgets shared by the page sources.
 GtkWidget *new_page_fixed();
-GtkWidget *new_static_text(GtkWidget *page, int x, int y, int w, int h);
+GtkWidget *new_static_text(GtkWidget *page, int x, int y, int w, int h,
+                           GtkWidget *moves_with = NULL);
 void set_static_text(GtkWidget *label, const char *english);
 
 // The choices, as the install work reads them.

@@ -55,19 +55,33 @@ std::string desktop_entry_text(const ShortcutEntry &entry)
     std::string text = "[Desktop Entry]\nVersion=1.0\n";
     text += link ? "Type=Link\n" : "Type=Application\n";
     text += "Name=" + desktop_entry_escape(entry.name) + "\n";
+    for (const auto &[locale, name] : entry.localized_names)
+        if (!name.empty())
+            text += "Name[" + locale + "]=" + desktop_entry_escape(name) + "\n";
     if (!entry.comment.empty())
         text += "Comment=" + desktop_entry_escape(entry.comment) + "\n";
+    for (const auto &[locale, comment] : entry.localized_comments)
+        if (!comment.empty())
+            text += "Comment[" + locale + "]=" + desktop_entry_escape(comment) + "\n";
     if (link) {
         text += "URL=" + desktop_entry_escape(entry.url) + "\n";
     } else {
         std::string exec;
-        for (const std::string &argument : entry.command) {
+        std::vector<std::string> command = entry.command;
+        // GLib looks for the program of an Exec line before it expands its "%%", so it finds
+        // no program whose path holds a "%" and refuses the entry; a shell started by name runs
+        // that program, which it gets as data ($0), never as code.
+        if (command[0].find('%') != std::string::npos)
+            command.insert(command.begin(), {"sh", "-c", "exec \"$0\" \"$@\""});
+        for (const std::string &argument : command) {
             if (!exec.empty())
                 exec += ' ';
             exec += desktop_entry_exec_argument(argument);
         }
         text += "Exec=" + desktop_entry_escape(exec) + "\n";
         text += "Path=" + desktop_entry_escape(entry.working_folder) + "\n";
+        if (!entry.categories.empty())
+            text += "Categories=" + desktop_entry_escape(entry.categories) + "\n";
     }
     text += "Icon=" + desktop_entry_escape(entry.icon) + "\n";
     return text;

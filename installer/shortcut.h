@@ -1,7 +1,9 @@
 // Shortcuts as freedesktop desktop entries: a program entry (Type=Application) for a program and
-// its arguments, and a web link (Type=Link) for an address.
+// its arguments, and a web link (Type=Link) for an address. Menus show only program entries, so
+// an address the menu offers is opened by a program entry that runs xdg-open on it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ struct ShortcutEntry {
     std::string working_folder;       // Path (program entries only)
     std::string url;                  // URL (web links only)
     std::string icon;                 // Icon: a file path or a theme icon name
+    std::string categories;           // Categories (program entries only), ";" after each
+    // Name[locale] and Comment[locale], by locale ("ru"); empty texts are left out.
+    std::map<std::string, std::string> localized_names;
+    std::map<std::string, std::string> localized_comments;
 };
 
 // The entry's text: "[Desktop Entry]" and its keys, one a line.

@@ -4,7 +4,9 @@
 #include <initializer_list>
 
 #include "installer/dialog_units.h"
+#include "installer/page_layout.h"
 #include "installer/texts.h"
+#include "platform/desktop_folders.h"
 #include "platform/registry.h"
 
 static void on_create_folder_1023_toggled(GtkToggleButton *check, Wizard *wizard);
@@ -19,6 +21,14 @@ static std::string shell_folder(RegistryRoot root, const char *name)
     if (!registry_read_value(root, SHELL_FOLDERS_KEY, name, &folder))
         folder = "/";
     return folder;
+}
+
+// Whether this user can make what an installation for all users makes: the menu entries, the
+// theme icons and the command links in the system's folders.
+static bool can_install_for_all_users()
+{
+    return folders_writable({shell_folder(RegistryRoot::local_machine, "Common Programs"),
+                             icon_theme_base(true), command_link_folder(true)});
 }
 
 static std::string folded(const char *name)
@@ -83,12 +93,12 @@ void start_menu_page_build(Wizard *wizard)
     StartMenuPage &p = wizard->start_menu;
     p.page = new_page_fixed();
     p.create_folder_1023 = gtk_check_button_new_with_label("");
-    place_at_units(p.page, p.create_folder_1023, 0, 0, 221, 10);
+    page_place(p.page, p.create_folder_1023, 0, 0, 221, 10, PageFit::fixed);
     p.instruction_1016 = new_static_text(p.page, 0, 11, 306, 19);
 
     // A simple combo box: an edit field above a list that is always open.
     p.folder_name_1025 = gtk_entry_new();
-    place_at_units(p.page, p.folder_name_1025, 0, 31, 186, 14);
+    page_place(p.page, p.folder_name_1025, 0, 31, 186, 14, PageFit::fixed);
     p.folders = gtk_list_store_new(1, G_TYPE_STRING);
     gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(p.folders), 0, compare_without_case, NULL,
                                     NULL);
@@ -103,26 +113,29 @@ void start_menu_page_build(Wizard *wizard)
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(scrolled), p.folder_list_1025);
-    place_at_units(p.page, scrolled, 0, 46, 186, 80);
+    page_place(p.page, scrolled, 0, 46, 186, 80, PageFit::shrinks);
 
     p.scope_box = gtk_frame_new(NULL);
-    place_at_units(p.page, p.scope_box, 194, 27, 125, 57);
+    page_place(p.page, p.scope_box, 194, 27, 125, 57, PageFit::fixed);
     p.current_user_1014 = gtk_radio_button_new_with_label(NULL, "");
-    place_at_units(p.page, p.current_user_1014, 199, 36, 119, 20);
+    page_place(p.page, p.current_user_1014, 199, 36, 119, 20, PageFit::fixed, p.scope_box);
     p.all_users_1015 =
         gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(p.current_user_1014), "");
-    place_at_units(p.page, p.all_users_1015, 199, 62, 119, 20);
+    page_place(p.page, p.all_users_1015, 199, 62, 119, 20, PageFit::fixed, p.scope_box);
     for (GtkWidget *radio : {p.current_user_1014, p.all_users_1015}) {
         GtkWidget *label = gtk_bin_get_child(GTK_BIN(radio));
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
         gtk_widget_set_size_request(label, dialog_units_to_px_x(119) - 24, -1);
     }
     p.desktop_icon_1009 = gtk_check_button_new_with_label("");
-    place_at_units(p.page, p.desktop_icon_1009, 0, 127, 135, 10);
+    page_place(p.page, p.desktop_icon_1009, 0, 127, 135, 10, PageFit::fixed);
 
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.create_folder_1023), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.desktop_icon_1009), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.current_user_1014), TRUE);
+    // "For all users" is offered only to a user who can write where it installs.
+    p.all_users_allowed = can_install_for_all_users();
+    gtk_widget_set_sensitive(p.all_users_1015, p.all_users_allowed);
 
     add_folders(p.folders, shell_folder(RegistryRoot::current_user, "Programs"), false);
     add_folders(p.folders, shell_folder(RegistryRoot::local_machine, "Common Programs"), true);
@@ -139,9 +152,9 @@ static void on_create_folder_1023_toggled(GtkToggleButton *check, Wizard *wizard
 {
     StartMenuPage &p = wizard->start_menu;
     gboolean wanted = gtk_toggle_button_get_active(check);
-    for (GtkWidget *control :
-         {p.current_user_1014, p.all_users_1015, p.folder_name_1025, p.folder_list_1025})
+    for (GtkWidget *control : {p.current_user_1014, p.folder_name_1025, p.folder_list_1025})
         gtk_widget_set_sensitive(control, wanted);
+    gtk_widget_set_sensitive(p.all_users_1015, wanted && p.all_users_allowed);
 }
 
 static void on_folder_list_1025_changed(GtkTreeSelection *selection, Wizard *wizard)

@@ -168,25 +168,43 @@ static const char *const RUSSIAN_ADDED_TABLE[] = {
     "are free. Please choose another folder or free some space.",
     "На диске %s недостаточно свободного места для установки Gardora: нужно %s, а свободно %s. "
     "Выберите другой каталог или освободите место на диске.",
+    "Uninstall Gardora",
+    "Удалить Gardora",
+    "Removes Gardora from this computer",
+    "Удаляет Gardora с этого компьютера",
     nullptr,
 };
 
 static const char *const *active_text_table = nullptr;
 static int text_table_count = 0;
 
-const char *text_lookup(const char *english)
+// The text of english in table (count strings) and then in the added texts, or english.
+static const char *lookup_in(const char *const *table, int count, const char *english)
 {
-    if (!active_text_table || !english)
-        return english;
-    for (int i = 0; i + 1 < text_table_count; i += 2) {
-        if (strcmp(active_text_table[i], english) == 0)
-            return active_text_table[i + 1];
+    for (int i = 0; i + 1 < count; i += 2) {
+        if (strcmp(table[i], english) == 0)
+            return table[i + 1];
     }
     for (int i = 0; RUSSIAN_ADDED_TABLE[i]; i += 2) {
         if (strcmp(RUSSIAN_ADDED_TABLE[i], english) == 0)
             return RUSSIAN_ADDED_TABLE[i + 1];
     }
     return english;
+}
+
+const char *text_lookup(const char *english)
+{
+    if (!active_text_table || !english)
+        return english;
+    return lookup_in(active_text_table, text_table_count, english);
+}
+
+const char *text_russian(const char *english)
+{
+    if (!english)
+        return english;
+    return lookup_in(RUSSIAN_TABLE, (int)(sizeof RUSSIAN_TABLE / sizeof RUSSIAN_TABLE[0]) - 1,
+                     english);
 }
 
 void texts_activate_russian(bool active)

@@ -15,6 +15,10 @@ extern const char LICENCE_TEXT[];
 // program.
 const char *text_lookup(const char *english);
 
+// The Russian text of english whichever table is active, or english itself; for texts written
+// in both languages at once, as the Name[ru] and Comment[ru] keys of desktop entries.
+const char *text_russian(const char *english);
+
 // Makes the Russian table active (true) or no table (false).
 void texts_activate_russian(bool active);
 bool texts_russian_active();

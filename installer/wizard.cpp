@@ -8,6 +8,7 @@
 
 #include "installer/artwork.h"
 #include "installer/dialog_units.h"
+#include "installer/page_layout.h"
 #include "installer/pages.h"
 #include "installer/texts.h"
 #include "platform/instance_lock.h"
@@ -176,12 +177,17 @@ static GtkWidget *frame_button(Wizard *wizard, GtkWidget *fixed, int x,
 
 static void build_frame(Wizard *wizard)
 {
-    // The templates are laid out for an 8-point face; the default 10 points would not fit.
+    // The templates are laid out for an 8-point face; the default 10 points would not fit. A
+    // button's caption gets the whole line of that face only without the padding inside its
+    // focus line and border.
     static bool style_parsed = false;
     if (!style_parsed) {
-        gtk_rc_parse_string(
-            "style \"crv_installer\" { font_name = \"DejaVu Sans Condensed, Sans 8\" }\n"
-            "widget \"CRVInstaller2*\" style \"crv_installer\"\n");
+        gtk_rc_parse_string("style \"crv_installer\" {\n"
+                            "  font_name = \"DejaVu Sans Condensed, Sans 8\"\n"
+                            "  GtkWidget::focus-padding = 0\n"
+                            "  GtkButton::inner-border = { 0, 0, 0, 0 }\n"
+                            "}\n"
+                            "widget \"CRVInstaller2*\" style \"crv_installer\"\n");
         style_parsed = true;
     }
     GtkWidget *frame = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -228,6 +234,7 @@ static void put_page(Wizard *wizard, GtkWidget *page)
     gtk_widget_show_all(page);
     gtk_widget_hide(page);
     place_at_units(fixed, page, 4, 42, 322, 137);
+    page_fit(page);
 }
 
 Wizard *wizard_new(const WizardOptions &options)

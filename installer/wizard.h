@@ -87,6 +87,8 @@ struct StartMenuPage {
     GtkWidget *current_user_1014;
     GtkWidget *all_users_1015;
     GtkWidget *desktop_icon_1009;
+    // The user can write the folders that an installation for all users needs.
+    bool all_users_allowed = false;
 };
 
 struct ReadyPage {

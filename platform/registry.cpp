@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/desktop_folders.h"
+
 namespace
 {
 
@@ -108,10 +110,11 @@ std::string answered_value(RegistryRoot root, const std::string &key, const std:
             return owned(g_build_filename(data_home().c_str(), "applications", NULL));
     } else {
         if (same_name(name, "Common Programs"))
-            return "/usr/local/share/applications";
-        // Linux has no desktop shared by all users.
+            return owned(g_build_filename(system_prefix().c_str(), "share", "applications", NULL));
+        // Linux has no desktop shared by all users: a user's own desktop stands in for it, but
+        // root's desktop is no one else's, so for root there is none.
         if (same_name(name, "Common Desktop"))
-            return desktop_folder();
+            return running_as_root() ? "" : desktop_folder();
     }
     return "";
 }

@@ -74,4 +74,36 @@ TEST_F(WizardTest, EveryPageInBothLanguagesIsSavedAsAPicture)
     }
 }
 
+// The Finish page after an interrupted and after a failed installation, in both languages.
+TEST_F(WizardTest, TheFinishPageOfAnUnfinishedInstallIsSavedAsAPicture)
+{
+    std::string folder = std::string(GARDORA_STAGE_DIR) + "/installer-screenshots";
+    g_mkdir_with_parents(folder.c_str(), 0755);
+    InstallWorkHooks stays = {};
+    stays.start = [](Wizard *) {};
+    stays.cancel = [](Wizard *) {};
+    for (const char *language : {"en", "ru"}) {
+        for (int result : {INSTALL_RESULT_INTERRUPTED, INSTALL_RESULT_NOT_RUN}) {
+            start(std::string(language) == "ru" ? "ru_RU.UTF-8" : "en_US.UTF-8", stays);
+            go_to(PAGE_READY);
+            next();
+            installing_page_stop_timer(wizard_);
+            wizard_->install_result = result;
+            wizard_navigate(wizard_, 10);
+            ASSERT_EQ(wizard_->page_code, PAGE_FINISH);
+            pump_events(60);
+            GdkPixbuf *picture = grab(wizard_->frame);
+            ASSERT_NE(picture, nullptr);
+            char *path =
+                g_strdup_printf("%s/%s-60-%s.png", folder.c_str(), language,
+                                result == INSTALL_RESULT_INTERRUPTED ? "interrupted" : "failed");
+            EXPECT_TRUE(gdk_pixbuf_save(picture, path, "png", NULL, NULL)) << path;
+            g_free(path);
+            g_object_unref(picture);
+            wizard_free(wizard_);
+            wizard_ = nullptr;
+        }
+    }
+}
+
 } // namespace

@@ -3,7 +3,8 @@
 # Next, Next, Install, then Finish with "Launch Gardora Now" checked. HOME, the XDG folders, the
 # lock folder and the registry live in a scratch tree; the machine's program folder is set there
 # too. Then checks that the calendar window came from the installed tree, and the log, the
-# desktop entries, the registry entries and the removed temporary files.
+# desktop entries, the icons in the icon theme, the command links, the registry entries and the
+# removed temporary files.
 # Usage: end_to_end_test.sh <build-folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -49,11 +50,21 @@ found=$(find_program_window "${folder}bin/Gardora") || fail "no calendar window 
 calendar_pid=${found#* }
 [ "$(window_title "${found% *}")" = "Gardora 1.0" ] || fail "the calendar's title"
 
+icons=$XDG_DATA_HOME/icons
+links=$HOME/.local/bin
 expected_log=$scratch/expected.txt
 {
   cat "$list"
-  printf '%s\n' uninstall.txt "$folder" "$desktop/Gardora.desktop" "$menu" \
-    "$menu/Gardora.desktop" "$menu/Gardora Help.desktop" "$menu/Gardora Home Page.desktop"
+  printf '%s\n' uninstall.txt "$folder" "$icons" "$icons/hicolor"
+  # Each icon of the tree's theme, after the theme folders made for it.
+  grep '^share/icons/hicolor/.*/apps/gardora\.png$' "$list" | while IFS= read -r icon; do
+    size=${icon#share/icons/hicolor/}
+    size=${size%%/*}
+    printf '%s\n' "$icons/hicolor/$size" "$icons/hicolor/$size/apps" "$icons/hicolor/$size/apps/gardora.png"
+  done
+  printf '%s\n' "$desktop/Gardora.desktop" "$menu" "$menu/Gardora.desktop" \
+    "$menu/Gardora Help.desktop" "$menu/Gardora Home Page.desktop" \
+    "$menu/Uninstall Gardora.desktop" "$links" "$links/gardora" "$links/gardora-report"
 } >"$expected_log"
 cmp "$expected_log" "${folder}uninstall.txt" || {
   diff "$expected_log" "${folder}uninstall.txt" || true
@@ -63,10 +74,16 @@ while IFS= read -r line; do
   [ -e "$folder$line" ] || fail "not installed: $line"
 done <"$list"
 for entry in "$desktop/Gardora.desktop" "$menu/Gardora.desktop" "$menu/Gardora Help.desktop" \
-  "$menu/Gardora Home Page.desktop"; do
+  "$menu/Gardora Home Page.desktop" "$menu/Uninstall Gardora.desktop"; do
   out=$(desktop-file-validate "$entry" 2>&1) || fail "$entry: $out"
   grep -q "error" <<<"$out" && fail "$entry: $out"
+  grep -qx "Icon=gardora" "$entry" || fail "$entry does not name the theme icon"
 done
+cmp "${folder}share/icons/hicolor/48x48/apps/gardora.png" "$icons/hicolor/48x48/apps/gardora.png" ||
+  fail "the theme icon is not the installed one"
+# The commands on the search path run the installed programs.
+[ "$(readlink "$links/gardora")" = "${folder}bin/Gardora" ] || fail "gardora links elsewhere"
+PATH=$links:$PATH gardora-report --version >/dev/null || fail "gardora-report does not run from PATH"
 [ -x "$desktop/Gardora.desktop" ] || fail "the desktop entry is not executable"
 [ -e "${folder}7za" ] && fail "the extractor was left behind"
 [ -e "${folder}data.7z" ] && fail "the archive was left behind"

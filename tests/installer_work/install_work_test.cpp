@@ -64,11 +64,18 @@ GBytes *bytes_of(const std::string &text)
 // The small tree the test archive holds, and its list as the build writes it.
 const char TREE_LIST[] = "bin\n"
                          "share\n"
+                         "share/icons\n"
+                         "share/icons/hicolor\n"
+                         "share/icons/hicolor/48x48\n"
+                         "share/icons/hicolor/48x48/apps\n"
                          "share/pixmaps\n"
                          "bin/Gardora\n"
+                         "bin/gardora-report\n"
                          "bin/gardora.ini\n"
+                         "share/icons/hicolor/48x48/apps/gardora.png\n"
                          "share/pixmaps/logo.png\n"
                          "uninstall\n";
+const char ICON_BYTES[] = "\x89PNG icon";
 
 // A temporary home with its own XDG folders and registry, and the test payload: the system's
 // 7zz, an archive of the small tree and its list.
@@ -81,10 +88,14 @@ class InstallWorkTest : public testing::Test
         payload_root_ = made;
         g_free(made);
         std::string tree = payload_root_ + "/tree";
-        for (const char *folder : {"/bin", "/share", "/share/pixmaps"})
+        for (const char *folder :
+             {"/bin", "/share", "/share/pixmaps", "/share/icons/hicolor/48x48/apps"})
             g_mkdir_with_parents((tree + folder).c_str(), 0755);
         write_file(tree + "/bin/Gardora", "#!/bin/sh\necho calendar\n");
         g_chmod((tree + "/bin/Gardora").c_str(), 0755);
+        write_file(tree + "/bin/gardora-report", "#!/bin/sh\necho report\n");
+        g_chmod((tree + "/bin/gardora-report").c_str(), 0755);
+        write_file(tree + "/share/icons/hicolor/48x48/apps/gardora.png", ICON_BYTES);
         write_file(tree + "/bin/gardora.ini", "[Common]\n");
         write_file(tree + "/share/pixmaps/logo.png", "png");
         write_file(tree + "/uninstall", "uninstaller");
@@ -109,6 +120,8 @@ class InstallWorkTest : public testing::Test
         g_setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), TRUE);
         g_setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), TRUE);
         g_setenv("GARDORA_REGISTRY_DIR", (root_ + "/registry").c_str(), TRUE);
+        // What is installed for all users goes here, not into the machine's /usr/local.
+        g_setenv("GARDORA_SYSTEM_PREFIX", (root_ + "/usr-local").c_str(), TRUE);
         // The folder name has a blank, as Program Files has on another system.
         folder_ = root_ + "/Gardora Apps/Gardora/";
     }
@@ -158,6 +171,23 @@ class InstallWorkTest : public testing::Test
 
     std::string desktop() const { return home_ + "/Desktop/"; }
     std::string menu_folder() const { return home_ + "/.local/share/applications/Gardora"; }
+    std::string icons() const { return home_ + "/.local/share/icons"; }
+    std::string theme_icon() const { return icons() + "/hicolor/48x48/apps/gardora.png"; }
+    std::string links() const { return home_ + "/.local/bin"; }
+
+    // What an installation put outside its folder for the desktop: each theme file and each
+    // command link (as "-> target").
+    std::map<std::string, std::string> desktop_things() const
+    {
+        std::map<std::string, std::string> things;
+        for (const std::string &path :
+             {theme_icon(), links() + "/gardora", links() + "/gardora-report"}) {
+            gchar *target = g_file_read_link(path.c_str(), nullptr);
+            things[path] = target ? "-> " + std::string(target) : read_file(path);
+            g_free(target);
+        }
+        return things;
+    }
 
     static std::string payload_root_;
     std::string root_;
@@ -223,17 +253,26 @@ void drain_main_loop()
             g_usleep(2000);
 }
 
-std::string expected_log(const std::string &folder, const std::string &desktop,
+std::string expected_log(const std::string &folder, const std::string &home,
                          const std::string &menu_folder, bool desktop_icon, bool menu)
 {
     std::string log = std::string(TREE_LIST) + "uninstall.txt\n" + folder + "\n";
+    // The theme's folders the work made, then the icon in it.
+    std::string theme = home + "/.local/share/icons";
+    for (const char *part : {"", "/hicolor", "/hicolor/48x48", "/hicolor/48x48/apps",
+                             "/hicolor/48x48/apps/gardora.png"})
+        log += theme + part + "\n";
     if (desktop_icon)
-        log += desktop + "Gardora.desktop\n";
+        log += home + "/Desktop/Gardora.desktop\n";
     if (menu) {
         log += menu_folder + "\n";
-        for (const char *name : {"Gardora", "Gardora Help", "Gardora Home Page"})
+        for (const char *name :
+             {"Gardora", "Gardora Help", "Gardora Home Page", "Uninstall Gardora"})
             log += menu_folder + "/" + name + ".desktop\n";
     }
+    // The folder of the command links, made by the work, and the links.
+    for (const char *part : {"", "/gardora", "/gardora-report"})
+        log += home + "/.local/bin" + part + "\n";
     return log;
 }
 
@@ -254,13 +293,20 @@ TEST_P(InstallLogBytes, LogNamesTheTreeTheLogTheFolderAndEachShortcutInOrder)
               INSTALL_WORK_INSTALLED);
 
     EXPECT_EQ(read_file(folder_ + "uninstall.txt"),
-              expected_log(folder_, desktop(), menu_folder(), c.desktop_icon, c.start_menu_folder));
+              expected_log(folder_, home_, menu_folder(), c.desktop_icon, c.start_menu_folder));
     EXPECT_EQ(read_file(folder_ + "bin/Gardora"), "#!/bin/sh\necho calendar\n");
     EXPECT_EQ(read_file(folder_ + "uninstall"), "uninstaller");
     EXPECT_FALSE(exists(folder_ + "7za"));
     EXPECT_FALSE(exists(folder_ + "data.7z"));
     EXPECT_EQ(exists(desktop() + "Gardora.desktop"), c.desktop_icon);
     EXPECT_EQ(exists(menu_folder()), c.start_menu_folder);
+    // The icon in the theme and the commands on the search path, whatever the options.
+    const std::map<std::string, std::string> things = {
+        {theme_icon(), ICON_BYTES},
+        {links() + "/gardora", "-> " + folder_ + "bin/Gardora"},
+        {links() + "/gardora-report", "-> " + folder_ + "bin/gardora-report"},
+    };
+    EXPECT_EQ(desktop_things(), things);
     if (c.desktop_icon) {
         struct stat info;
         ASSERT_EQ(stat((desktop() + "Gardora.desktop").c_str(), &info), 0);
@@ -308,11 +354,27 @@ TEST_F(InstallWorkTest, ForAllUsersPutsTheDesktopIconOnTheCommonDesktopWithoutAM
     InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
     ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
     std::string common_desktop;
-    ASSERT_TRUE(registry_read_value(RegistryRoot::local_machine,
-                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
-                                    "Folders",
-                                    "Common Desktop", &common_desktop));
-    EXPECT_TRUE(exists(common_desktop + "/Gardora.desktop"));
+    bool has_common_desktop =
+        registry_read_value(RegistryRoot::local_machine,
+                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
+                            "Folders",
+                            "Common Desktop", &common_desktop);
+    // Root's own desktop is nobody else's: for root there is no common desktop and no icon.
+    EXPECT_EQ(has_common_desktop, geteuid() != 0);
+    if (has_common_desktop) {
+        EXPECT_TRUE(exists(common_desktop + "/Gardora.desktop"));
+    }
+    EXPECT_FALSE(exists(home_ + "/Desktop/Gardora.desktop") && geteuid() == 0);
+    // The icon and the commands go to the system's folders, and nothing to the user's.
+    std::string prefix = root_ + "/usr-local";
+    EXPECT_EQ(read_file(prefix + "/share/icons/hicolor/48x48/apps/gardora.png"), ICON_BYTES);
+    gchar *target = g_file_read_link((prefix + "/bin/gardora").c_str(), nullptr);
+    EXPECT_STREQ(target, (folder_ + "bin/Gardora").c_str());
+    g_free(target);
+    EXPECT_FALSE(exists(icons()));
+    EXPECT_FALSE(exists(links()));
+    std::string log = read_file(folder_ + "uninstall.txt");
+    EXPECT_NE(log.find("\n" + prefix + "/bin/gardora-report\n"), std::string::npos) << log;
 }
 
 TEST_F(InstallWorkTest, ATwoPartMenuFolderNameMakesBothFoldersAndLogsTheInnerOne)
@@ -335,12 +397,21 @@ TEST_F(InstallWorkTest, ShortcutsRunTheInstalledProgramsFromTheInstallationFolde
     c.lookup = [](const std::string &english) {
         return english == "Gardora %s Help" ? std::string("Помощь для Gardora %s") : english;
     };
+    // Stands in for the wizard's Russian table with texts of the test's own.
+    c.russian = [](const std::string &english) {
+        std::map<std::string, std::string> russian = {
+            {"Gardora %s Help", "Помощь для Gardora %s"},
+            {"Uninstall Gardora", "Удалить"},
+            {"Removes Gardora from this computer", "Удаляет"},
+        };
+        return russian.count(english) ? russian[english] : english;
+    };
     InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
     ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
 
     GKeyFile *help = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(help, (menu_folder() + "/Gardora Help.desktop").c_str(),
-                                          G_KEY_FILE_NONE, nullptr));
+                                          G_KEY_FILE_KEEP_TRANSLATIONS, nullptr));
     gchar *exec = g_key_file_get_string(help, "Desktop Entry", "Exec", nullptr);
     gchar **argv = nullptr;
     ASSERT_TRUE(g_shell_parse_argv(exec, nullptr, &argv, nullptr)) << exec;
@@ -349,6 +420,14 @@ TEST_F(InstallWorkTest, ShortcutsRunTheInstalledProgramsFromTheInstallationFolde
     EXPECT_EQ(std::string(argv[1]), folder_ + "bin/Gardora_ru.chm");
     gchar *comment = g_key_file_get_string(help, "Desktop Entry", "Comment", nullptr);
     EXPECT_STREQ(comment, "Помощь для Gardora 1.0");
+    // Desktops in either language read the description in theirs.
+    for (const auto &[locale, text] : std::map<std::string, std::string>{
+             {"en", "Gardora 1.0 Help"}, {"ru", "Помощь для Gardora 1.0"}}) {
+        gchar *localized =
+            g_key_file_get_locale_string(help, "Desktop Entry", "Comment", locale.c_str(), nullptr);
+        EXPECT_STREQ(localized, text.c_str()) << locale;
+        g_free(localized);
+    }
     gchar *path = g_key_file_get_string(help, "Desktop Entry", "Path", nullptr);
     EXPECT_EQ(std::string(path), folder_);
     g_strfreev(argv);
@@ -357,16 +436,153 @@ TEST_F(InstallWorkTest, ShortcutsRunTheInstalledProgramsFromTheInstallationFolde
     g_free(path);
     g_key_file_free(help);
 
+    // The home page is a program entry (menus leave out links) that opens the address.
     GKeyFile *home = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(
         home, (menu_folder() + "/Gardora Home Page.desktop").c_str(), G_KEY_FILE_NONE, nullptr));
     gchar *type = g_key_file_get_string(home, "Desktop Entry", "Type", nullptr);
-    gchar *url = g_key_file_get_string(home, "Desktop Entry", "URL", nullptr);
-    EXPECT_STREQ(type, "Link");
-    EXPECT_TRUE(g_str_has_prefix(url, "https://"));
+    EXPECT_STREQ(type, "Application");
     g_free(type);
-    g_free(url);
+    exec = g_key_file_get_string(home, "Desktop Entry", "Exec", nullptr);
+    ASSERT_TRUE(g_shell_parse_argv(exec, nullptr, &argv, nullptr)) << exec;
+    ASSERT_EQ(g_strv_length(argv), 2u);
+    EXPECT_STREQ(argv[0], "xdg-open");
+    EXPECT_TRUE(g_str_has_prefix(argv[1], "https://")) << argv[1];
+    g_strfreev(argv);
+    g_free(exec);
     g_key_file_free(home);
+
+    GKeyFile *uninstall = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(uninstall,
+                                          (menu_folder() + "/Uninstall Gardora.desktop").c_str(),
+                                          G_KEY_FILE_KEEP_TRANSLATIONS, nullptr));
+    const std::pair<const char *, const char *> keys[] = {
+        {"Name", "Uninstall Gardora"},
+        {"Name[ru]", "Удалить"},
+        {"Comment", "Removes Gardora from this computer"},
+        {"Comment[ru]", "Удаляет"},
+        {"Icon", "gardora"},
+        {"Categories", "Science;Astronomy;"},
+    };
+    for (const auto &[key, value] : keys) {
+        gchar *read = g_key_file_get_value(uninstall, "Desktop Entry", key, nullptr);
+        EXPECT_STREQ(read, value) << key;
+        g_free(read);
+    }
+    exec = g_key_file_get_string(uninstall, "Desktop Entry", "Exec", nullptr);
+    ASSERT_TRUE(g_shell_parse_argv(exec, nullptr, &argv, nullptr)) << exec;
+    ASSERT_EQ(g_strv_length(argv), 1u);
+    EXPECT_EQ(std::string(argv[0]), folder_ + "uninstall");
+    g_strfreev(argv);
+    g_free(exec);
+    g_key_file_free(uninstall);
+}
+
+// Runs a program to its end; true when it exited with 0. Its output and errors in *output.
+bool run(const std::vector<std::string> &command, std::string *output)
+{
+    std::vector<char *> argv;
+    for (const std::string &argument : command)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    gchar *out = nullptr;
+    gchar *err = nullptr;
+    int status = -1;
+    bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                            &out, &err, &status, nullptr);
+    *output = std::string(out ? out : "") + (err ? err : "");
+    g_free(out);
+    g_free(err);
+    return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+// Stands in for an installed program or xdg-open: writes its working folder, its own path and
+// its arguments, one a line, to a file renamed into place.
+const char LAUNCH_RECORDER[] =
+    "#!/bin/sh\n"
+    "{ pwd -P; printf '%s\\n' \"$0\" \"$@\"; } >\"$GARDORA_TEST_MARK.new\"\n"
+    "mv \"$GARDORA_TEST_MARK.new\" \"$GARDORA_TEST_MARK\"\n";
+
+TEST_F(InstallWorkTest, EntriesValidateAndStartTheirProgramsWhateverTheFolderName)
+{
+    // Characters that the Exec line quotes, escapes or doubles, and the key file escapes.
+    folder_ = root_ + "/100% \"sure\" it's $HOME `id` \\ back/Gardora/";
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices(true, true), false), 0);
+
+    std::string stand_ins = root_ + "/stand-ins";
+    g_mkdir(stand_ins.c_str(), 0755);
+    for (const std::string &program : {folder_ + "bin/Gardora", folder_ + "bin/hh",
+                                       folder_ + "uninstall", stand_ins + "/xdg-open"}) {
+        write_file(program, LAUNCH_RECORDER);
+        g_chmod(program.c_str(), 0755);
+    }
+    std::string mark = root_ + "/launched";
+    g_setenv("GARDORA_TEST_MARK", mark.c_str(), TRUE);
+    std::string path = g_getenv("PATH") ? g_getenv("PATH") : "/usr/bin:/bin";
+    g_setenv("PATH", (stand_ins + ":" + path).c_str(), TRUE);
+
+    std::string working = folder_.substr(0, folder_.size() - 1);
+    const std::pair<std::string, std::vector<std::string>> entries[] = {
+        {desktop() + "Gardora.desktop", {working, folder_ + "bin/Gardora"}},
+        {menu_folder() + "/Gardora.desktop", {working, folder_ + "bin/Gardora"}},
+        {menu_folder() + "/Gardora Help.desktop",
+         {working, folder_ + "bin/hh", folder_ + "bin/Gardora.chm"}},
+        {menu_folder() + "/Gardora Home Page.desktop",
+         {working, stand_ins + "/xdg-open", "https://"}},
+        {menu_folder() + "/Uninstall Gardora.desktop", {working, folder_ + "uninstall"}},
+    };
+    for (const auto &[entry, expected] : entries) {
+        std::string output;
+        EXPECT_TRUE(run({"desktop-file-validate", entry}, &output)) << entry << ": " << output;
+        EXPECT_EQ(output.find("error"), std::string::npos) << entry << ": " << output;
+
+        g_unlink(mark.c_str());
+        ASSERT_TRUE(run({"gio", "launch", entry}, &output)) << entry << ": " << output;
+        ASSERT_TRUE(pump_until([&] { return exists(mark); }, 60)) << entry << " started nothing";
+        gchar **lines = g_strsplit(read_file(mark).c_str(), "\n", -1);
+        std::vector<std::string> launched(lines, lines + g_strv_length(lines) - 1);
+        g_strfreev(lines);
+        // The home page's address: only its scheme is the test's to know.
+        if (expected.back() == "https://" && launched.size() == expected.size() &&
+            g_str_has_prefix(launched.back().c_str(), "https://"))
+            launched.back() = "https://";
+        EXPECT_EQ(launched, expected) << entry;
+    }
+    g_setenv("PATH", path.c_str(), TRUE);
+    g_unsetenv("GARDORA_TEST_MARK");
+}
+
+TEST_F(InstallWorkTest, CommandLinksNeverReplaceAnotherProgramsFile)
+{
+    g_mkdir_with_parents(links().c_str(), 0755);
+    write_file(links() + "/gardora", "the user's own script");
+    ASSERT_EQ(symlink("/opt/elsewhere/gardora-report", (links() + "/gardora-report").c_str()), 0);
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices(false, false), false), 0);
+
+    EXPECT_EQ(read_file(links() + "/gardora"), "the user's own script");
+    gchar *target = g_file_read_link((links() + "/gardora-report").c_str(), nullptr);
+    EXPECT_STREQ(target, "/opt/elsewhere/gardora-report");
+    g_free(target);
+    const std::vector<std::string> skipped = {links() + "/gardora", links() + "/gardora-report"};
+    EXPECT_EQ(install_work_skipped_links(work.get()), skipped);
+    // Neither the user's files nor their folder are the installation's to remove.
+    std::string log = read_file(folder_ + "uninstall.txt");
+    EXPECT_EQ(log.find(links()), std::string::npos) << log;
+
+    // Once the places are free a re-install puts its links there, and the next one replaces
+    // its own links.
+    g_unlink((links() + "/gardora").c_str());
+    g_unlink((links() + "/gardora-report").c_str());
+    for (int run = 0; run < 2; ++run) {
+        InstallWorkPtr again = install_work_new(real_payload(), InstallWindow());
+        ASSERT_EQ(install_work_run_now(again.get(), choices(false, false), false), 0);
+        EXPECT_TRUE(install_work_skipped_links(again.get()).empty()) << run;
+        EXPECT_EQ(desktop_things()[links() + "/gardora"], "-> " + folder_ + "bin/Gardora") << run;
+        log = read_file(folder_ + "uninstall.txt");
+        EXPECT_NE(log.find("\n" + links() + "/gardora\n"), std::string::npos) << log;
+    }
 }
 
 // Provokes one failure of the work; the result code says which step failed.
@@ -399,9 +615,11 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
         // The extractor unpacks the tree, then turns its own file into a folder with something
         // in it.
         payload = script_payload("#!/bin/sh\nout=${3#-o}\n"
-                                 "mkdir -p \"$out/bin\" \"$out/share/pixmaps\"\n"
-                                 "for f in bin/Gardora bin/gardora.ini share/pixmaps/logo.png "
-                                 "uninstall; do : >\"$out/$f\"; done\n"
+                                 "mkdir -p \"$out/bin\" \"$out/share/pixmaps\" "
+                                 "\"$out/share/icons/hicolor/48x48/apps\"\n"
+                                 "for f in bin/Gardora bin/gardora-report bin/gardora.ini "
+                                 "share/icons/hicolor/48x48/apps/gardora.png "
+                                 "share/pixmaps/logo.png uninstall; do : >\"$out/$f\"; done\n"
                                  "rm \"$0\" && mkdir \"$0\" && : >\"$0/x\"\n");
     }
     bool folder_existed = exists(folder_);
@@ -419,6 +637,8 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
     EXPECT_FALSE(exists(folder_ + "uninstall.txt")) << name;
     EXPECT_FALSE(exists(folder_ + "bin")) << name;
     EXPECT_FALSE(exists(desktop() + "Gardora.desktop")) << name;
+    EXPECT_FALSE(exists(icons())) << name;
+    EXPECT_FALSE(exists(links())) << name;
     EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY)) << name;
     if (!folder_existed && !folder_in_place) {
         EXPECT_FALSE(exists(root_ + "/Gardora Apps")) << name;
@@ -492,8 +712,11 @@ const char GATED_EXTRACTOR[] = "#!/bin/sh\n"
                                "touch \"$GARDORA_TEST_MARK.new\"\n"
                                "mv \"$GARDORA_TEST_MARK.new\" \"$GARDORA_TEST_MARK\"\n"
                                "while [ ! -e \"$GARDORA_TEST_MARK.go\" ]; do sleep 0.05; done\n"
-                               "mkdir -p \"$out/share/pixmaps\"\n"
+                               "mkdir -p \"$out/share/pixmaps\" "
+                               "\"$out/share/icons/hicolor/48x48/apps\"\n"
                                "echo ini >\"$out/bin/gardora.ini\"\n"
+                               "echo report >\"$out/bin/gardora-report\"\n"
+                               "echo png >\"$out/share/icons/hicolor/48x48/apps/gardora.png\"\n"
                                "echo png >\"$out/share/pixmaps/logo.png\"\n"
                                "echo uninstaller >\"$out/uninstall\"\n";
 
@@ -645,6 +868,9 @@ TEST_F(InstallWorkTest, CancelAfterTheWorkEndedRollsBackTheWholeInstallation)
     EXPECT_FALSE(exists(root_ + "/Gardora Apps/Gardora"));
     EXPECT_FALSE(exists(desktop() + "Gardora.desktop"));
     EXPECT_FALSE(exists(menu_folder()));
+    // The theme's folders and the links' folder were made by the run: they go with it.
+    EXPECT_FALSE(exists(icons()));
+    EXPECT_FALSE(exists(links()));
     EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY));
     EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, APP_PATHS_KEY));
 }
@@ -683,6 +909,7 @@ TEST_P(ReinstallCancel, KeepsTheEarlierInstallationWholeWithTheUsersSettings)
     snapshot(folder_, "", &before);
     snapshot(menu_folder(), "", &menu_before);
     std::string desktop_before = read_file(desktop() + "Gardora.desktop");
+    std::map<std::string, std::string> things_before = desktop_things();
 
     std::string mark = root_ + "/extracting";
     g_setenv("GARDORA_TEST_MARK", mark.c_str(), TRUE);
@@ -707,6 +934,7 @@ TEST_P(ReinstallCancel, KeepsTheEarlierInstallationWholeWithTheUsersSettings)
     EXPECT_EQ(after, before);
     EXPECT_EQ(menu_after, menu_before);
     EXPECT_EQ(read_file(desktop() + "Gardora.desktop"), desktop_before);
+    EXPECT_EQ(desktop_things(), things_before);
     EXPECT_EQ(read_file(folder_ + "bin/gardora.ini"), "[Common]\ncur_plant_work=3\n");
     std::string uninstall;
     EXPECT_TRUE(registry_read_value(RegistryRoot::local_machine, UNINSTALL_KEY, "UninstallString",

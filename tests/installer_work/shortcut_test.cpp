@@ -98,6 +98,9 @@ TEST(DesktopEntrySave, ProgramAndWebLinkEntriesValidateAndOnlyTheDesktopOneIsExe
     program.command = {"/opt/My Apps/Gardora/bin/Gardora"};
     program.working_folder = "/opt/My Apps/Gardora/";
     program.icon = "/opt/My Apps/Gardora/share/icons/hicolor/48x48/apps/gardora.png";
+    program.categories = "Science;Astronomy;";
+    program.localized_names["ru"] = "Гардора";
+    program.localized_comments["en"] = "Gardora serves for calculation of favorable days";
     ShortcutEntry link;
     link.name = "Gardora Home Page";
     link.comment = "Gardora 1.0 Home page";
@@ -111,6 +114,29 @@ TEST(DesktopEntrySave, ProgramAndWebLinkEntriesValidateAndOnlyTheDesktopOneIsExe
     std::string output;
     EXPECT_TRUE(validates(program_path, &output)) << output;
     EXPECT_TRUE(validates(link_path, &output)) << output;
+    // A desktop in Russian reads the Russian name, one in English the English description.
+    GKeyFile *file = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(file, program_path.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS,
+                                          nullptr));
+    const struct {
+        const char *key;
+        const char *locale;
+        const char *text;
+    } localized[] = {
+        {"Name", "ru_RU.UTF-8", "Гардора"},
+        {"Name", "en_US.UTF-8", "Gardora"},
+        {"Comment", "en_GB.UTF-8", "Gardora serves for calculation of favorable days"},
+        {"Comment", "de_DE.UTF-8", "Гардора служит для расчёта благоприятных дней"},
+    };
+    for (const auto &l : localized) {
+        gchar *text = g_key_file_get_locale_string(file, "Desktop Entry", l.key, l.locale, nullptr);
+        EXPECT_STREQ(text, l.text) << l.key << " " << l.locale;
+        g_free(text);
+    }
+    gchar *categories = g_key_file_get_string(file, "Desktop Entry", "Categories", nullptr);
+    EXPECT_STREQ(categories, "Science;Astronomy;");
+    g_free(categories);
+    g_key_file_free(file);
     struct stat info;
     ASSERT_EQ(stat(program_path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);

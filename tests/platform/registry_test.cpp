@@ -202,8 +202,9 @@ TEST_F(Registry, SystemValuesAreAnsweredForTheirOwnRootOnly)
     EXPECT_EQ(read(RegistryRoot::local_machine, SHELL_FOLDERS, "Common Programs"),
               "/usr/local/share/applications");
     EXPECT_EQ(read(RegistryRoot::current_user, SHELL_FOLDERS, "Desktop"), home + "/Desktop");
+    // Root's own desktop is nobody else's: for root there is no common desktop.
     EXPECT_EQ(read(RegistryRoot::local_machine, SHELL_FOLDERS, "Common Desktop"),
-              home + "/Desktop");
+              geteuid() == 0 ? "<none>" : home + "/Desktop");
 
     EXPECT_EQ(read(RegistryRoot::local_machine, SHELL_FOLDERS, "Programs"), "<none>");
     EXPECT_EQ(read(RegistryRoot::current_user, SHELL_FOLDERS, "Common Programs"), "<none>");

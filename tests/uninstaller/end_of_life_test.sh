@@ -4,9 +4,10 @@
 #  1. install with the defaults; the installed calendar starts; F1 opens the installed help;
 #     the uninstaller from the registry's "UninstallString" shows the notice while the calendar
 #     runs and removes nothing; the calendar is closed; Next removes the installation, its
-#     shortcuts and registry keys, but a file the user planted inside keeps itself and its
-#     folders, and a file beside the installation folder stays;
-#  2. an installation into a folder whose path holds blanks and Cyrillic letters goes whole;
+#     shortcuts, theme icons, command links and registry keys, but a file the user planted
+#     inside keeps itself and its folders, and a file beside the installation folder stays;
+#  2. an installation into a folder whose path holds blanks and Cyrillic letters goes whole,
+#     and the user's own ~/.local/bin/gardora is neither replaced nor removed;
 #  3. an installation moved with its log to another folder is removed from the new place.
 # Usage: end_of_life_test.sh <build-folder>
 set -euo pipefail
@@ -29,6 +30,8 @@ export LC_ALL=en_US.UTF-8
 registry=$GARDORA_REGISTRY_DIR/HKEY_LOCAL_MACHINE.ini
 desktop=$HOME/Desktop
 menu=$XDG_DATA_HOME/applications/Gardora
+icons=$XDG_DATA_HOME/icons
+links=$HOME/.local/bin
 
 # Installs with the defaults into the program folder $1 and waits for the calendar it starts.
 install_defaults() { # program-files-folder
@@ -78,6 +81,7 @@ registry_keeps_gardora() {
 shortcuts_gone() {
   [ ! -e "$desktop/Gardora.desktop" ] || fail "the desktop entry stayed"
   [ ! -e "$menu" ] || fail "the Start Menu folder stayed: $(ls "$menu")"
+  [ ! -e "$icons" ] || fail "the icon theme folders stayed: $(find "$icons")"
   ! registry_keeps_gardora || fail "registry keys stayed: $(cat "$registry")"
 }
 
@@ -86,6 +90,9 @@ program_files="$scratch/Program Files"
 folder="$program_files/Gardora/"
 install_defaults "$program_files"
 calendar=$(find_program_window "${folder}bin/Gardora") || fail "the installed calendar did not start"
+for command in gardora gardora-report; do
+  [ -L "$links/$command" ] || fail "no command link $command"
+done
 calendar_window=${calendar% *}
 press "$calendar_window" F1
 find_program_window "${folder}bin/hh" >/dev/null || fail "F1 opened no help from ${folder}bin/hh"
@@ -112,6 +119,7 @@ wait_windows $uninstaller 2 || fail "no result message"
 press "$(other_window_of $uninstaller "$dialog")" Return
 wait $uninstaller || fail "the uninstaller ended with $?"
 shortcuts_gone
+[ ! -e "$links" ] || fail "the command links stayed: $(ls "$links")"
 left=$(cd "$folder" && find . | sort | tr '\n' ' ')
 [ "$left" = ". ./bin ./bin/notes.txt " ] || fail "left in the installation folder: $left"
 [ -f "$program_files/beside.txt" ] || fail "the file beside the installation went"
@@ -119,11 +127,17 @@ left=$(cd "$folder" && find . | sort | tr '\n' ' ')
 # 2. A folder whose path holds blanks and Cyrillic letters.
 program_files="$scratch/Мои программы с пробелами"
 folder="$program_files/Gardora/"
+mkdir -p "$links"
+printf '#!/bin/sh\necho mine\n' >"$links/gardora"
 install_defaults "$program_files"
+[ "$(cat "$links/gardora")" = "$(printf '#!/bin/sh\necho mine')" ] || fail "the user's gardora was replaced"
+[ "$(readlink "$links/gardora-report")" = "${folder}bin/gardora-report" ] ||
+  fail "no gardora-report link beside the user's gardora"
 close_calendar "$folder"
 uninstall_with_next "$(grep '^UninstallString=' "$registry" | head -n 1 | cut -d= -f2-)"
 [ ! -e "$folder" ] || fail "left: $(cd "$folder" && find .)"
 shortcuts_gone
+[ "$(ls -A "$links")" = gardora ] || fail "in the command folder: $(ls -A "$links")"
 
 # 3. An installation moved with its log is removed from its new place.
 program_files="$scratch/third"

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include "platform/registry.h"
 #include "tests/uninstaller/uninstall_fixture.h"
@@ -32,6 +33,13 @@ class FakeInstallation : public testing::Test
     std::string tmp = scratch.path + "/tmp";
     std::string desktop = scratch.path + "/Desktop/";
     std::string menu = scratch.path + "/applications/Gardora";
+    // The user's icon theme and command folder, where the work put the icon and the links.
+    EnvOverride home{"HOME", scratch.path + "/home"};
+    EnvOverride data_home{"XDG_DATA_HOME", scratch.path + "/home/.local/share"};
+    EnvOverride system_prefix{"GARDORA_SYSTEM_PREFIX", scratch.path + "/usr-local"};
+    std::string icons = scratch.path + "/home/.local/share/icons";
+    std::string icon = icons + "/hicolor/48x48/apps/gardora.png";
+    std::string links = scratch.path + "/home/.local/bin";
 
     // Lays out the tree under folder (ending in "/") and returns its log text.
     std::string install(const std::string &folder)
@@ -45,14 +53,22 @@ class FakeInstallation : public testing::Test
                                  "Gardora.desktop", "uninstall"})
             write_file(folder + file, "payload");
         write_file(desktop + "Gardora.desktop", "[Desktop Entry]\n");
-        for (const char *entry :
-             {"Gardora.desktop", "Gardora Help.desktop", "Gardora Home Page.desktop"})
+        for (const char *entry : {"Gardora.desktop", "Gardora Help.desktop",
+                                  "Gardora Home Page.desktop", "Uninstall Gardora.desktop"})
             write_file(menu + "/" + entry, "[Desktop Entry]\n");
+        g_mkdir_with_parents(path_folder(icon).c_str(), 0700);
+        write_file(icon, "png");
+        g_mkdir_with_parents(links.c_str(), 0700);
+        symlink((folder + "bin/Gardora").c_str(), (links + "/gardora").c_str());
+        symlink((folder + "bin/gardora-report").c_str(), (links + "/gardora-report").c_str());
         std::string log = "bin\nshare\nshare/pixmaps\nbin/gardora.ini\nshare/pixmaps/logo.png\n"
                           "Gardora.desktop\nbin/Gardora\nuninstall\nuninstall.txt\n" +
-                          folder + "\n" + desktop + "Gardora.desktop\n" + menu + "\n" + menu +
+                          folder + "\n" + icons + "\n" + icons + "/hicolor\n" + icons +
+                          "/hicolor/48x48\n" + icons + "/hicolor/48x48/apps\n" + icon + "\n" +
+                          desktop + "Gardora.desktop\n" + menu + "\n" + menu +
                           "/Gardora.desktop\n" + menu + "/Gardora Help.desktop\n" + menu +
-                          "/Gardora Home Page.desktop\n";
+                          "/Gardora Home Page.desktop\n" + menu + "/Uninstall Gardora.desktop\n" +
+                          links + "\n" + links + "/gardora\n" + links + "/gardora-report\n";
         // The log is written with Windows line ends by older installers; both must work.
         std::string crlf;
         for (char c : log)
@@ -93,11 +109,16 @@ class FakeInstallation : public testing::Test
                                         std::string(UNINSTALL_KEY) + "\\Other"));
     }
 
-    void expect_shortcuts_gone()
+    // links_gone: the command links still pointed into the installation.
+    void expect_shortcuts_gone(bool links_gone = true)
     {
         EXPECT_FALSE(path_exists(desktop + "Gardora.desktop"));
         EXPECT_FALSE(path_exists(menu));
         EXPECT_TRUE(path_exists(desktop));
+        EXPECT_FALSE(path_exists(icons));
+        if (links_gone) {
+            EXPECT_FALSE(path_exists(links));
+        }
     }
 };
 
@@ -144,9 +165,17 @@ TEST_F(FakeInstallation, ATamperedAbsoluteLineKeepsWhatItNames)
     write_file(important, "the user's");
     g_mkdir_with_parents((scratch.path + "/applications/Other").c_str(), 0700);
     write_file(scratch.path + "/applications/Other/notes.txt", "the user's");
+    // In the theme and the command folder: another program's icon, a link of another name
+    // into the installation, and the user's own gardora-report in place of the link.
+    std::string other_icon = icons + "/hicolor/48x48/apps/other.png";
+    write_file(other_icon, "png");
+    symlink((folder + "bin/Gardora").c_str(), (links + "/calendar").c_str());
+    g_unlink((links + "/gardora-report").c_str());
+    write_file(links + "/gardora-report", "the user's own");
     for (const std::string &line :
          {important, desktop + "notes.txt", scratch.path + "/applications/Other/notes.txt",
-          desktop + "../important.txt", menu + "/../../important.txt"})
+          desktop + "../important.txt", menu + "/../../important.txt", other_icon,
+          links + "/calendar", icons + "/../../../../important.txt"})
         log += line + "\n";
     write_file(folder + "uninstall.txt", log);
 
@@ -155,7 +184,13 @@ TEST_F(FakeInstallation, ATamperedAbsoluteLineKeepsWhatItNames)
     EXPECT_TRUE(path_exists(important));
     EXPECT_TRUE(path_exists(scratch.path + "/applications/Other/notes.txt"));
     EXPECT_FALSE(path_exists(folder));
-    expect_shortcuts_gone();
+    EXPECT_TRUE(path_exists(other_icon));
+    EXPECT_FALSE(path_exists(icon));
+    EXPECT_TRUE(path_exists(links + "/calendar"));
+    EXPECT_EQ(read_file(links + "/gardora-report"), "the user's own");
+    EXPECT_FALSE(path_exists(links + "/gardora"));
+    EXPECT_FALSE(path_exists(desktop + "Gardora.desktop"));
+    EXPECT_FALSE(path_exists(menu));
 }
 
 TEST(AbsoluteLines, OnlyWhatTheInstallWorkMakesWhereItMakesIt)
@@ -195,7 +230,9 @@ TEST_F(FakeInstallation, AnInstallationMovedWithItsLogIsRemovedFromTheNewPlace)
     EXPECT_TRUE(result.log_opened);
     EXPECT_FALSE(path_exists(new_folder + "bin"));
     EXPECT_FALSE(path_exists(new_folder + "uninstall"));
-    expect_shortcuts_gone();
+    // The command links point at the old place: they are no links into this installation.
+    expect_shortcuts_gone(false);
+    EXPECT_TRUE(path_exists(links + "/gardora"));
     expect_registry_cleaned();
     // Its old absolute line names nothing now; the clean-up script takes the emptied folder.
     EXPECT_TRUE(wait_until([&] { return !path_exists(scratch.path + "/new place"); }));
