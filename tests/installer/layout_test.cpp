@@ -196,6 +196,19 @@ TEST_P(PageLayoutTest, EveryTextOfEveryPageIsWhole)
     // A folder on another disk.
     gtk_entry_set_text(GTK_ENTRY(wizard_->destination.folder_1024), "/elsewhere/Gardora");
     expect_whole("Destination, another disk");
+    // A disk mounted at a long path: the free-space line takes two lines.
+    wizard_->destination.free_space_query = [](const char *, guint64 *free_bytes,
+                                               std::string *mount_point) {
+        *free_bytes = 123456789;
+        *mount_point = "/media/gardener/A removable disk with a long volume label for the photos "
+                       "of the garden";
+        return true;
+    };
+    gtk_entry_set_text(GTK_ENTRY(wizard_->destination.folder_1024), "/media/gardener/Gardora");
+    expect_whole("Destination, a disk mounted at a long path");
+    EXPECT_GT(wizard_->destination.free_space_1012->allocation.height,
+              wizard_->destination.requirement_1013->allocation.height);
+    wizard_->destination.free_space_query = fake_free_space;
     gtk_entry_set_text(GTK_ENTRY(wizard_->destination.folder_1024), "/srv/programs/Gardora");
     next();
     expect_whole("Start Menu");

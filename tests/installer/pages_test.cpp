@@ -327,6 +327,24 @@ TEST_F(WizardTest, StartMenuChecksAndTheReadySummary)
               "\r\nПапка в стартовом меню (Для всех пользоватей): Tools/100% Garden\r\n");
 }
 
+TEST_F(WizardTest, ForAllUsersIsOfferedOnlyWhereItsFoldersCanBeMade)
+{
+    // The system's folders would lie below a file: nobody, root included, can make them.
+    ASSERT_TRUE(g_file_set_contents((scratch_ + "/plain file").c_str(), "x", -1, nullptr));
+    g_setenv("GARDORA_SYSTEM_PREFIX", (scratch_ + "/plain file/usr").c_str(), TRUE);
+    start();
+    StartMenuPage &p = wizard_->start_menu;
+    go_to(PAGE_START_MENU);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.current_user_1014));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.all_users_1015));
+    // Unchecking and checking the menu folder again does not offer it either.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.create_folder_1023), FALSE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.create_folder_1023), TRUE);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.current_user_1014));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.all_users_1015));
+    EXPECT_FALSE(wizard_for_all_users(wizard_));
+}
+
 TEST_F(WizardTest, FinishStartsTheInstalledCalendarWhenAsked)
 {
     std::string folder = scratch_ + "/it's \"installed\" $HOME";

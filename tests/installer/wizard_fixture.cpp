@@ -21,8 +21,9 @@ void WizardTest::SetUp()
 {
     REQUIRE_DISPLAY();
     scratch_ = make_scratch_folder();
-    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
-                             "GARDORA_REGISTRY_DIR", "LC_ALL", "LANG", "LC_MESSAGES"}) {
+    for (const char *name :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "GARDORA_REGISTRY_DIR",
+          "GARDORA_SYSTEM_PREFIX", "LC_ALL", "LANG", "LC_MESSAGES"}) {
         const char *value = g_getenv(name);
         saved_.push_back({name, value ? value : "", value != NULL});
     }
@@ -31,6 +32,8 @@ void WizardTest::SetUp()
     g_setenv("XDG_CONFIG_HOME", (scratch_ + "/home/config").c_str(), TRUE);
     g_setenv("XDG_RUNTIME_DIR", (scratch_ + "/run").c_str(), TRUE);
     g_setenv("GARDORA_REGISTRY_DIR", (scratch_ + "/registry").c_str(), TRUE);
+    // The folders an installation for all users writes to, whoever runs the test.
+    g_setenv("GARDORA_SYSTEM_PREFIX", (scratch_ + "/system").c_str(), TRUE);
     g_unsetenv("LANG");
     g_unsetenv("LC_MESSAGES");
     for (const char *folder : {"/home/data/applications", "/common", "/run"})

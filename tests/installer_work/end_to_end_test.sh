@@ -81,6 +81,20 @@ for entry in "$desktop/Gardora.desktop" "$menu/Gardora.desktop" "$menu/Gardora H
 done
 cmp "${folder}share/icons/hicolor/48x48/apps/gardora.png" "$icons/hicolor/48x48/apps/gardora.png" ||
   fail "the theme icon is not the installed one"
+# The home page entry opens the address as a menu would start it: xdg-open, here a stand-in that
+# writes what it was given to a file renamed into place.
+mkdir -p "$scratch/stand-ins"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"$0.out.new" && mv "$0.out.new" "$0.out"\n' \
+  >"$scratch/stand-ins/xdg-open"
+chmod +x "$scratch/stand-ins/xdg-open"
+PATH=$scratch/stand-ins:$PATH gio launch "$menu/Gardora Home Page.desktop" ||
+  fail "gio launch did not start the home page entry"
+for _ in $(seq 1 600); do
+  [ -f "$scratch/stand-ins/xdg-open.out" ] && break
+  sleep 0.1
+done
+grep -qx 'https://.*' "$scratch/stand-ins/xdg-open.out" 2>/dev/null ||
+  fail "the home page entry did not open an address: $(cat "$scratch/stand-ins/xdg-open.out" 2>&1)"
 # The commands on the search path run the installed programs.
 [ "$(readlink "$links/gardora")" = "${folder}bin/Gardora" ] || fail "gardora links elsewhere"
 PATH=$links:$PATH gardora-report --version >/dev/null || fail "gardora-report does not run from PATH"
