@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 namespace
@@ -120,27 +121,40 @@ Removal remove_relative(int base_fd, const std::string &line)
     return remove_entry(dir_fd, components.back().c_str());
 }
 
-// One pass over every complete line; true when nothing failed.
-bool run_pass(const std::string &log_text, const std::string &base_folder)
+// One pass over the complete lines that start at the given offsets. Returns the offsets of the
+// lines whose removal failed, for the next pass; every other line is settled and counted.
+std::vector<size_t> run_pass(const std::string &log_text, const std::vector<size_t> &starts,
+                             const std::string &base_folder, std::atomic<size_t> *settled)
 {
     FdHolder base(open(base_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    bool ok = true;
-    size_t start = 0;
-    for (;;) {
+    std::vector<size_t> failed;
+    for (size_t start : starts) {
         size_t end = log_text.find('\n', start);
-        if (end == std::string::npos)
-            break;
         std::string line = log_text.substr(start, end - start);
-        start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
-            continue;
-        Removal result = line[0] == '/' ? remove_absolute(line) : remove_relative(base.get(), line);
+        Removal result = Removal::missing;
+        if (!line.empty())
+            result = line[0] == '/' ? remove_absolute(line) : remove_relative(base.get(), line);
         if (result == Removal::failed)
-            ok = false;
+            failed.push_back(start);
+        else if (settled)
+            settled->fetch_add(1, std::memory_order_relaxed);
     }
-    return ok;
+    return failed;
+}
+
+// Where each complete line begins; a last line without a line end is left out.
+std::vector<size_t> line_starts(const std::string &log_text)
+{
+    std::vector<size_t> starts;
+    size_t start = 0;
+    size_t end;
+    while ((end = log_text.find('\n', start)) != std::string::npos) {
+        starts.push_back(start);
+        start = end + 1;
+    }
+    return starts;
 }
 
 } // namespace
@@ -194,12 +208,17 @@ bool install_log_read(const std::string &path, std::string *text)
     return true;
 }
 
-int install_log_remove_paths(const std::string &log_text, const std::string &base_folder)
+int install_log_remove_paths(const std::string &log_text, const std::string &base_folder,
+                             std::atomic<size_t> *settled)
 {
+    // A line removed or missing in one pass stays so; only the lines that failed are tried
+    // again, so a pass after the first costs no more than what is left.
+    std::vector<size_t> pending = line_starts(log_text);
     int passes = 0;
     while (passes < INSTALL_LOG_MAX_PASSES) {
         ++passes;
-        if (run_pass(log_text, base_folder))
+        pending = run_pass(log_text, pending, base_folder, settled);
+        if (pending.empty())
             break;
     }
     return passes;

@@ -120,7 +120,8 @@ bool disk_free_space(const char *path, guint64 *free_bytes, std::string *mount_p
     return true;
 }
 
-// "12.34 Gb": the amount in the unit that suits it, in the active language and C locale.
+// "12.34 Gb": the amount in the unit that suits it, in the active language (whose locale gives
+// the decimal separator).
 static std::string amount_text(guint64 bytes)
 {
     const char *unit = "Gb";

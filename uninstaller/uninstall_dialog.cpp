@@ -1,6 +1,7 @@
 #include "uninstaller/uninstall_dialog.h"
 
 #include <cmath>
+#include <string>
 
 #include "platform/instance_lock.h"
 #include "uninstaller/uninstall_messages.h"
@@ -13,6 +14,8 @@ static void on_next_button_clicked(GtkButton *button, gpointer data);
 static void on_cancel_button_clicked(GtkButton *button, gpointer data);
 static gboolean on_window_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
 static void on_window_destroy(GtkWidget *widget, gpointer data);
+static gboolean on_progress_timeout(gpointer data);
+static gboolean on_removal_finished(gpointer data);
 
 namespace
 {
@@ -22,12 +25,24 @@ constexpr double PIXELS_PER_UNIT_X = 1.5;
 constexpr double PIXELS_PER_UNIT_Y = 1.625;
 constexpr int DIALOG_WIDTH_UNITS = 237;
 constexpr int DIALOG_HEIGHT_UNITS = 102;
+// The strip below the buttons that shows the removal's progress.
+constexpr int PROGRESS_HEIGHT_UNITS = 24;
+// How often the progress strip follows the removal.
+constexpr guint PROGRESS_INTERVAL_MS = 100;
 // The template's narrow 8-point face; GTK's default is wider and would overflow the rectangles.
 const char DIALOG_FONT[] = "Sans Condensed 8";
 
 struct DialogState {
     UninstallDialog widgets;
     std::string program_path;
+    // The removal's thread and what it shares with the main loop: the thread writes progress
+    // and result only, and hands the result back through an idle call.
+    GThread *worker = nullptr;
+    RemovalProgress progress;
+    RemovalResult result;
+    std::string temp_folder;
+    guint progress_source = 0;
+    bool window_gone = false; // destroyed while the removal ran
 };
 
 int exit_code = 0;
@@ -79,6 +94,85 @@ void set_font(GtkWidget *widget, gpointer font)
 void end_dialog(DialogState *state)
 {
     gtk_widget_destroy(state->widgets.window);
+}
+
+void show_progress(DialogState *state)
+{
+    size_t total = state->progress.total.load();
+    if (total == 0)
+        return;
+    size_t done = state->progress.done.load();
+    char *text = g_strdup_printf(uninstall_lookup("Removing... %s of %s"),
+                                 std::to_string(done).c_str(), std::to_string(total).c_str());
+    gtk_label_set_text(GTK_LABEL(state->widgets.progress_label), text);
+    g_free(text);
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(state->widgets.progress_bar),
+                                  CLAMP(state->progress.fraction(), 0.0, 1.0));
+}
+
+gpointer run_removal(gpointer data)
+{
+    DialogState *state = static_cast<DialogState *>(data);
+    state->result = remove_installation(state->program_path, state->temp_folder, &state->progress);
+    g_idle_add(on_removal_finished, state);
+    return nullptr;
+}
+
+// The buttons rest, the progress strip opens below them, and the removal starts on its thread.
+void start_removal(DialogState *state)
+{
+    UninstallDialog *d = &state->widgets;
+    gtk_widget_set_sensitive(d->next_button, FALSE);
+    gtk_widget_set_sensitive(d->cancel_button, FALSE);
+    gtk_widget_set_size_request(
+        d->layout, dialog_units_to_pixels_x(DIALOG_WIDTH_UNITS),
+        dialog_units_to_pixels_y(DIALOG_HEIGHT_UNITS + PROGRESS_HEIGHT_UNITS));
+    gtk_widget_show(d->progress_label);
+    gtk_widget_show(d->progress_bar);
+    if (GdkWindow *window = d->window->window) {
+        GdkCursor *watch = gdk_cursor_new(GDK_WATCH);
+        gdk_window_set_cursor(window, watch);
+        gdk_cursor_unref(watch);
+    }
+    state->temp_folder = g_get_tmp_dir();
+    state->progress_source = g_timeout_add(PROGRESS_INTERVAL_MS, on_progress_timeout, state);
+    state->worker = g_thread_new("removal", run_removal, state);
+}
+
+// The result as the removal left it: the missing log named, then success or what stayed.
+void report_result(DialogState *state)
+{
+    const RemovalResult &result = state->result;
+    GtkWindow *owner = GTK_WINDOW(state->widgets.window);
+    if (!result.log_opened) {
+        char *shown_path = g_filename_display_name(result.log_path.c_str());
+        char *text = g_strdup_printf(uninstall_lookup("Can not open file %s"), shown_path);
+        uninstall_message(owner, text, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK);
+        g_free(text);
+        g_free(shown_path);
+    }
+    if (result.complete) {
+        uninstall_message(owner, uninstall_lookup("The program is removed completely!"),
+                          GTK_MESSAGE_INFO, GTK_BUTTONS_OK);
+        return;
+    }
+    // Says what stayed (the first few), so the user can free it and run the removal again.
+    std::string text = uninstall_lookup("The program is not removed completely!");
+    if (!result.left.empty()) {
+        text += "\n\n";
+        text += uninstall_lookup("These could not be removed; the uninstaller and its log "
+                                 "stay, so that you can run it again:");
+        const size_t SHOWN_PATHS = 8;
+        for (size_t i = 0; i < result.left.size() && i < SHOWN_PATHS; ++i) {
+            char *shown = g_filename_display_name(result.left[i].c_str());
+            text += "\n";
+            text += shown;
+            g_free(shown);
+        }
+        if (result.left.size() > SHOWN_PATHS)
+            text += "\n...";
+    }
+    uninstall_message(owner, text.c_str(), GTK_MESSAGE_WARNING, GTK_BUTTONS_OK);
 }
 
 } // namespace
@@ -143,6 +237,14 @@ UninstallDialog *build_uninstall_dialog(const std::string &program_path)
     d->cancel_button = new_button(uninstall_lookup("C&ancel"));
     place(d->layout, d->cancel_button, 138, 81, 50, 14);
 
+    d->progress_label = gtk_label_new(nullptr);
+    gtk_misc_set_alignment(GTK_MISC(d->progress_label), 0.0f, 0.5f);
+    place(d->layout, d->progress_label, 7, 99, 227, 10);
+    d->progress_bar = gtk_progress_bar_new();
+    place(d->layout, d->progress_bar, 7, 110, 227, 9);
+    gtk_widget_set_no_show_all(d->progress_label, TRUE);
+    gtk_widget_set_no_show_all(d->progress_bar, TRUE);
+
     // Labels wrap at the width of their rectangle.
     for (GtkWidget *label : {d->intro_label, d->advice_label}) {
         int width = 0;
@@ -167,6 +269,8 @@ UninstallDialog *build_uninstall_dialog(const std::string &program_path)
 static void on_next_button_clicked(GtkButton *, gpointer data)
 {
     DialogState *state = static_cast<DialogState *>(data);
+    if (state->worker)
+        return;
     GtkWindow *owner = GTK_WINDOW(state->widgets.window);
     while (instance_lock_is_held("MutexGardora")) {
         int answer = uninstall_message(
@@ -177,47 +281,32 @@ static void on_next_button_clicked(GtkButton *, gpointer data)
         if (answer != GTK_RESPONSE_OK)
             return;
     }
+    start_removal(state);
+}
 
-    GdkWindow *window = state->widgets.window->window;
-    GdkCursor *watch = gdk_cursor_new(GDK_WATCH);
-    if (window)
-        gdk_window_set_cursor(window, watch);
-    gdk_cursor_unref(watch);
-    gdk_flush();
-    RemovalResult result = remove_installation(state->program_path, g_get_tmp_dir());
-    if (!result.log_opened) {
-        char *shown_path = g_filename_display_name(result.log_path.c_str());
-        char *text = g_strdup_printf(uninstall_lookup("Can not open file %s"), shown_path);
-        uninstall_message(owner, text, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK);
-        g_free(text);
-        g_free(shown_path);
+static gboolean on_progress_timeout(gpointer data)
+{
+    show_progress(static_cast<DialogState *>(data));
+    return TRUE;
+}
+
+static gboolean on_removal_finished(gpointer data)
+{
+    DialogState *state = static_cast<DialogState *>(data);
+    g_thread_join(state->worker);
+    state->worker = nullptr;
+    g_source_remove(state->progress_source);
+    state->progress_source = 0;
+    if (state->window_gone) {
+        delete state;
+        return FALSE;
     }
-    if (window)
+    show_progress(state);
+    if (GdkWindow *window = state->widgets.window->window)
         gdk_window_set_cursor(window, nullptr);
-
-    if (result.complete) {
-        uninstall_message(owner, uninstall_lookup("The program is removed completely!"),
-                          GTK_MESSAGE_INFO, GTK_BUTTONS_OK);
-    } else {
-        // Says what stayed (the first few), so the user can free it and run the removal again.
-        std::string text = uninstall_lookup("The program is not removed completely!");
-        if (!result.left.empty()) {
-            text += "\n\n";
-            text += uninstall_lookup("These could not be removed; the uninstaller and its log "
-                                     "stay, so that you can run it again:");
-            const size_t SHOWN_PATHS = 8;
-            for (size_t i = 0; i < result.left.size() && i < SHOWN_PATHS; ++i) {
-                char *shown = g_filename_display_name(result.left[i].c_str());
-                text += "\n";
-                text += shown;
-                g_free(shown);
-            }
-            if (result.left.size() > SHOWN_PATHS)
-                text += "\n...";
-        }
-        uninstall_message(owner, text.c_str(), GTK_MESSAGE_WARNING, GTK_BUTTONS_OK);
-    }
+    report_result(state);
     end_dialog(state);
+    return FALSE;
 }
 
 static void on_cancel_button_clicked(GtkButton *, gpointer data)
@@ -227,13 +316,21 @@ static void on_cancel_button_clicked(GtkButton *, gpointer data)
 
 static gboolean on_window_delete_event(GtkWidget *, GdkEvent *, gpointer data)
 {
-    end_dialog(static_cast<DialogState *>(data));
+    DialogState *state = static_cast<DialogState *>(data);
+    // Closing half way would leave a half-removed installation: the dialog ends with the result.
+    if (!state->worker)
+        end_dialog(state);
     return TRUE;
 }
 
 static void on_window_destroy(GtkWidget *, gpointer data)
 {
-    delete static_cast<DialogState *>(data);
+    DialogState *state = static_cast<DialogState *>(data);
+    // The removal's thread still uses the state; its end frees it.
+    if (state->worker)
+        state->window_gone = true;
+    else
+        delete state;
     exit_code = 0;
     if (gtk_main_level() > 0)
         gtk_main_quit();

@@ -200,8 +200,12 @@ bool empty_folder(const std::string &path)
 
 } // namespace
 
-RemovalResult remove_installation(const std::string &program_path, const std::string &temp_folder)
+RemovalResult remove_installation(const std::string &program_path, const std::string &temp_folder,
+                                  RemovalProgress *progress)
 {
+    RemovalProgress unused;
+    if (!progress)
+        progress = &unused;
     RemovalResult result;
     std::string base = program_folder(program_path);
     result.log_path = base + INSTALL_LOG_NAME;
@@ -215,10 +219,15 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
     WorkPlaces places = work_places();
     std::string first_text, last_text;
     std::vector<std::string> checked;
-    for (const std::string &line : complete_lines(log_text)) {
+    std::vector<std::string> lines = complete_lines(log_text);
+    progress->total = lines.size();
+    for (const std::string &line : lines) {
+        progress->sorted.fetch_add(1, std::memory_order_relaxed);
         bool absolute = !line.empty() && line[0] == '/';
-        if (absolute && !absolute_line_is_ours(line, base, places))
+        if (absolute && !absolute_line_is_ours(line, base, places)) {
+            progress->done.fetch_add(1, std::memory_order_relaxed);
             continue;
+        }
         std::string path = absolute ? line : base + line;
         if (line == INSTALL_LOG_NAME || line == program_name || path == base ||
             path + "/" == base) {
@@ -229,10 +238,12 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
         }
     }
     g_free(program_name);
-    install_log_remove_paths(first_text, base);
+    install_log_remove_paths(first_text, base, &progress->done);
 
     // A folder that holds only what the user put there stays, and that is no failure.
+    progress->to_check = checked.size();
     for (const std::string &path : checked) {
+        progress->checked.fetch_add(1, std::memory_order_relaxed);
         struct stat info;
         if (g_lstat(path.c_str(), &info) != 0)
             continue;
@@ -242,7 +253,7 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
     if (!result.left.empty())
         return result;
 
-    install_log_remove_paths(last_text, base);
+    install_log_remove_paths(last_text, base, &progress->done);
     if (!exists(program_path))
         g_unlink(result.log_path.c_str());
     result.complete = !exists(result.log_path) && !exists(program_path);

@@ -34,6 +34,7 @@ const TextPair RUSSIAN_ADDED_TEXTS[] = {
     {"These could not be removed; the uninstaller and its log stay, so that you can run it again:",
      "Не удалось удалить следующее; программа удаления и её журнал остаются, чтобы Вы могли "
      "запустить её снова:"},
+    {"Removing... %s of %s", "Удаление... %s из %s"},
 };
 
 bool russian_active = false;

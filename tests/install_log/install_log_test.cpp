@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,20 @@ TEST(InstallLogRead, RefusesMissingFilesFoldersAndPipes)
     std::string pipe = tree.base() + "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_FALSE(install_log_read(pipe, &text));
+}
+
+TEST(RemovalPassesBase, CountsEveryLineItIsDoneWithAndNeverALineThatStays)
+{
+    TempTree tree;
+    // "a" holds the user's file: its line fails on every pass. The other five are done with:
+    // removed ("a/f", "b/g" and then "b"), missing ("gone") or refused ("../x").
+    tree.make({"d:@B/a", "f:@B/a/f", "f:@B/a/mine", "d:@B/b", "f:@B/b/g"});
+    std::atomic<size_t> settled{0};
+    EXPECT_EQ(install_log_remove_paths("a\na/f\nb\nb/g\ngone\n../x\n", tree.base(), &settled),
+              INSTALL_LOG_MAX_PASSES);
+    EXPECT_EQ(settled.load(), 5u);
+    EXPECT_TRUE(tree.exists("@B/a/mine"));
+    EXPECT_FALSE(tree.exists("@B/b"));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #  3. an uninstall that cannot remove everything (a read-only folder inside) says so and keeps
 #     its log, itself and the registry entry; once the folder is writable again a second run
 #     removes all.
+#  4. a folder on a disk without room for the installation (a 4 MB tmpfs in a mount namespace of
+#     the wizard's own) is refused on Next with a message, and nothing is written there.
 # Usage: data_safety_test.sh <build-folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -123,4 +125,33 @@ grep -qxF "UninstallString=${folder}uninstall" "$registry" || fail "the registry
 uninstall_once
 [ ! -e "$folder" ] || fail "left after the second run: $(cd "$folder" && find .)"
 ! grep -qF 'Uninstall\Gardora]' "$registry" || fail "the registry entry stayed"
+
+# 4. A small disk.
+small=$scratch/small-disk
+mkdir -p "$small"
+if ! unshare -rm sh -c 'mount -t tmpfs -o size=4m tmpfs "$1"' sh "$small" 2>/dev/null; then
+  echo "part 4 skipped: no mount namespace with a tmpfs can be made here"
+else
+  left=$scratch/left-on-small-disk
+  (cd "$scratch" && exec unshare -rm sh -c 'mount -t tmpfs -o size=4m tmpfs "$1" || exit 1
+    "$2"; status=$?
+    ls -A "$1" >"$3.new" && mv "$3.new" "$3"
+    exit $status' sh "$small" "$installer" "$left") &
+  wizard=$!
+  pids+=($wizard)
+  frame=$(wait_window "^Gardora Setup - Welcome\$") || fail "the wizard on the small disk did not open"
+  wizard_step "$frame" alt+n "License Agreement"
+  click_units "$frame" 200 193 50 14
+  wait_window "^Gardora Setup - Select Destination Directory\$" >/dev/null || fail "no destination"
+  expect_refused "$small/Gardora"
+  xdotool windowfocus --sync "$frame"
+  press "$frame" Escape
+  box=$(wait_window '^Warning$') || fail "Escape asked nothing"
+  xdotool windowfocus --sync "$box"
+  press "$box" alt+o
+  wait_exit "$wizard"
+  [ "$code" = 0 ] || fail "leaving before installing ended with $code"
+  [ -f "$left" ] || fail "the small disk was not looked at"
+  [ ! -s "$left" ] || fail "written to the small disk: $(cat "$left")"
+fi
 echo "the earlier installation, the settings and the way back survived"

@@ -3,7 +3,9 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/instance_lock.h"
@@ -24,9 +26,9 @@ bool gui_available()
 
 #define REQUIRE_DISPLAY() SKIP_OR_FAIL_WITHOUT_DISPLAY(gui_available())
 
-void pump_until(const std::function<bool()> &condition)
+void pump_until(const std::function<bool()> &condition, int limit_s = 30)
 {
-    gint64 end_us = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    gint64 end_us = g_get_monotonic_time() + gint64(limit_s) * G_USEC_PER_SEC;
     while (!condition() && g_get_monotonic_time() < end_us) {
         while (gtk_events_pending())
             gtk_main_iteration_do(FALSE);
@@ -102,17 +104,28 @@ class UninstallDialogTest : public testing::Test
         pump_until([&] { return GTK_WIDGET_MAPPED(dialog->window); });
     }
 
-    // A tiny installation: one folder, one file, the program, the log and a registry key.
-    void install()
+    // A tiny installation: one folder, one file, the program, the log (5 lines, and
+    // missing_lines more that name nothing) and a registry key.
+    void install(int missing_lines = 0)
     {
         g_mkdir_with_parents((folder + "bin").c_str(), 0700);
         write_file(folder + "bin/Gardora", "payload");
         write_file(folder + "uninstall", "payload");
-        write_file(folder + "uninstall.txt",
-                   "bin\nbin/Gardora\nuninstall\nuninstall.txt\n" + folder + "\n");
+        std::string log = "bin\nbin/Gardora\n";
+        for (int i = 0; i < missing_lines; ++i)
+            log += "gone/" + std::to_string(i % 100) + "/f" + std::to_string(i) + "\n";
+        write_file(folder + "uninstall.txt", log + "uninstall\nuninstall.txt\n" + folder + "\n");
         registry_write_value(RegistryRoot::local_machine,
                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gardora",
                              "DisplayName", "Gardora 1.0");
+    }
+
+    // Next, then the main loop runs until the dialog has ended (the removal and its result
+    // come on the loop).
+    void click_next_and_wait()
+    {
+        gtk_button_clicked(GTK_BUTTON(dialog->next_button));
+        pump_until([&] { return destroyed; }, 120);
     }
 
     bool gardora_registered()
@@ -221,7 +234,7 @@ TEST_F(UninstallDialogTest, NextRemovesTheInstallationAndSaysSo)
     install();
     open_dialog();
     MessageAnswerer answerer;
-    gtk_button_clicked(GTK_BUTTON(dialog->next_button));
+    click_next_and_wait();
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, "The program is removed completely!");
     EXPECT_EQ(answerer.seen[0].type, GTK_MESSAGE_INFO);
@@ -238,7 +251,7 @@ TEST_F(UninstallDialogTest, AMissingLogIsNamedWithItsFullPathAndNothingIsRemoved
     uninstall_texts_use_russian(true);
     open_dialog();
     MessageAnswerer answerer;
-    gtk_button_clicked(GTK_BUTTON(dialog->next_button));
+    click_next_and_wait();
     ASSERT_EQ(answerer.seen.size(), 2u);
     EXPECT_EQ(answerer.seen[0].text,
               "Не найден файл " + folder + "uninstall.txt\nс информацией для удаления.");
@@ -254,7 +267,7 @@ TEST_F(UninstallDialogTest, EnglishMissingLogMessage)
     REQUIRE_DISPLAY();
     open_dialog();
     MessageAnswerer answerer;
-    gtk_button_clicked(GTK_BUTTON(dialog->next_button));
+    click_next_and_wait();
     ASSERT_EQ(answerer.seen.size(), 2u);
     EXPECT_EQ(answerer.seen[0].text, "Can not open file " + folder + "uninstall.txt");
     EXPECT_EQ(answerer.seen[1].text, "The program is not removed completely!");
@@ -290,7 +303,7 @@ TEST_F(UninstallDialogTest, ARunningCalendarIsNoticedUntilItIsClosed)
             instance_lock_close(&calendar);
         return GTK_RESPONSE_OK;
     };
-    gtk_button_clicked(GTK_BUTTON(dialog->next_button));
+    click_next_and_wait();
     ASSERT_EQ(answerer.seen.size(), 3u);
     EXPECT_EQ(answerer.seen[0].text, notice);
     EXPECT_EQ(answerer.seen[1].text, notice);
@@ -298,6 +311,134 @@ TEST_F(UninstallDialogTest, ARunningCalendarIsNoticedUntilItIsClosed)
     EXPECT_TRUE(destroyed);
     EXPECT_FALSE(path_exists(folder));
     instance_lock_close(&calendar);
+}
+
+// Reads "Removing... n of m" (or its Russian form) into n and m.
+bool parse_progress(const std::string &text, unsigned long *done, unsigned long *total)
+{
+    char word[8] = "";
+    return sscanf(text.c_str(), "Removing... %lu of %lu", done, total) == 2 ||
+           (sscanf(text.c_str(), "Удаление... %lu %7s %lu", done, word, total) == 3 &&
+            std::string(word) == "из");
+}
+
+TEST_F(UninstallDialogTest, TheRemovalRunsBesideTheMainLoopAndShowsHowFarItHasCome)
+{
+    REQUIRE_DISPLAY();
+    const unsigned long LINES = 5 + 100000;
+    install(100000);
+    open_dialog();
+    std::string label_at_result;
+    double fraction_at_result = -1;
+    MessageAnswerer answerer;
+    answerer.answer = [&](const Message &) {
+        label_at_result = label_text(dialog->progress_label);
+        fraction_at_result = gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(dialog->progress_bar));
+        return GTK_RESPONSE_OK;
+    };
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(dialog->progress_bar));
+
+    gtk_button_clicked(GTK_BUTTON(dialog->next_button));
+    // Next comes back at once: the removal and its result follow on the main loop.
+    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(answerer.seen.empty());
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(dialog->progress_label));
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(dialog->progress_bar));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(dialog->next_button));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(dialog->cancel_button));
+
+    // Every count shown is of the whole log and never goes back.
+    unsigned long last_done = 0;
+    pump_until(
+        [&] {
+            if (destroyed)
+                return true;
+            std::string text = label_text(dialog->progress_label);
+            unsigned long done = 0, total = 0;
+            if (!text.empty()) {
+                EXPECT_TRUE(parse_progress(text, &done, &total)) << text;
+                EXPECT_EQ(total, LINES) << text;
+                EXPECT_GE(done, last_done) << text;
+                EXPECT_LE(done, total) << text;
+                last_done = done;
+            }
+            return false;
+        },
+        120);
+    ASSERT_TRUE(destroyed);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "The program is removed completely!");
+    EXPECT_EQ(label_at_result, "Removing... 100005 of 100005");
+    EXPECT_DOUBLE_EQ(fraction_at_result, 1.0);
+    EXPECT_FALSE(path_exists(folder));
+    EXPECT_FALSE(gardora_registered());
+}
+
+TEST_F(UninstallDialogTest, TheRussianProgressCountsInRussian)
+{
+    REQUIRE_DISPLAY();
+    uninstall_texts_use_russian(true);
+    install();
+    open_dialog();
+    std::string label_at_result;
+    MessageAnswerer answerer;
+    answerer.answer = [&](const Message &) {
+        label_at_result = label_text(dialog->progress_label);
+        return GTK_RESPONSE_OK;
+    };
+    click_next_and_wait();
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "Программа полностью удалена!");
+    EXPECT_EQ(label_at_result, "Удаление... 5 из 5");
+}
+
+TEST_F(UninstallDialogTest, TheProgressStripOpensBelowTheTemplate)
+{
+    REQUIRE_DISPLAY();
+    install(20000);
+    open_dialog();
+    MessageAnswerer answerer;
+    GtkAllocation label = {}, bar = {}, layout = {}, cancel = {};
+    answerer.answer = [&](const Message &) {
+        label = dialog->progress_label->allocation;
+        bar = dialog->progress_bar->allocation;
+        layout = dialog->layout->allocation;
+        cancel = dialog->cancel_button->allocation;
+        return GTK_RESPONSE_OK;
+    };
+    click_next_and_wait();
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    // The template's buttons stay where they are; the strip sits under them, inside the dialog.
+    EXPECT_EQ(cancel.y, 132);
+    EXPECT_GE(label.y, cancel.y + cancel.height);
+    EXPECT_GE(bar.y, label.y + label.height);
+    EXPECT_LE(bar.y + bar.height, layout.height);
+    EXPECT_EQ(label.x, 11);
+    EXPECT_EQ(bar.width, 341);
+}
+
+TEST_F(UninstallDialogTest, TheCloseBoxWaitsForTheRemovalToEnd)
+{
+    REQUIRE_DISPLAY();
+    install(20000);
+    open_dialog();
+    MessageAnswerer answerer;
+    gtk_button_clicked(GTK_BUTTON(dialog->next_button));
+
+    // The close box, as the window manager delivers it, while the removal runs.
+    GdkEvent *close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(dialog->window->window));
+    close->any.send_event = TRUE;
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    EXPECT_FALSE(destroyed);
+
+    pump_until([&] { return destroyed; });
+    ASSERT_TRUE(destroyed);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "The program is removed completely!");
+    EXPECT_FALSE(path_exists(folder));
+    EXPECT_FALSE(gardora_registered());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/registry.h"
 #include "tests/uninstaller/uninstall_fixture.h"
 #include "uninstaller/uninstall_removal.h"
@@ -270,6 +272,38 @@ TEST_F(FakeInstallation, AFolderInTheLogsPlaceCountsAsNoLog)
     g_mkdir((folder + "uninstall.txt").c_str(), 0700);
     EXPECT_FALSE(remove_installation(folder + "uninstall", tmp).log_opened);
     EXPECT_TRUE(path_exists(folder + "bin/Gardora"));
+}
+
+TEST_F(FakeInstallation, ProgressCountsTheLinesOfTheLogToTheEnd)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    // The installation's lines, someone else's file and a path that is already gone.
+    std::string log = install(folder) + scratch.path + "/important.txt\nshare/gone.png\n";
+    write_file(folder + "uninstall.txt", log);
+    size_t lines = size_t(std::count(log.begin(), log.end(), '\n'));
+
+    RemovalProgress progress;
+    RemovalResult result = remove_installation(folder + "uninstall", tmp, &progress);
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(progress.total.load(), lines);
+    EXPECT_EQ(progress.sorted.load(), lines);
+    EXPECT_EQ(progress.done.load(), lines);
+    EXPECT_DOUBLE_EQ(progress.fraction(), 1.0);
+}
+
+TEST_F(FakeInstallation, ProgressLeavesOutTheLinesWhosePathsStay)
+{
+    std::string folder = scratch.path + "/Gardora/";
+    std::string log = install(folder);
+    write_file(folder + "bin/notes.txt", "the user's");
+    size_t lines = size_t(std::count(log.begin(), log.end(), '\n'));
+
+    RemovalProgress progress;
+    remove_installation(folder + "uninstall", tmp, &progress);
+    // "bin" and the folder's own line stay for the user's file.
+    EXPECT_EQ(progress.total.load(), lines);
+    EXPECT_EQ(progress.done.load(), lines - 2);
+    EXPECT_LT(progress.fraction(), 1.0);
 }
 
 } // namespace
