@@ -77,6 +77,33 @@ const char QUICK_EXTRACTOR[] = "#!/bin/sh\n"
                                "mkdir -p \"$out/bin\"\n"
                                "echo calendar >\"$out/bin/Gardora\"\n";
 
+struct Answer {
+    Wizard *wizard;
+    bool answered;
+};
+
+gboolean answer_ok(gpointer data)
+{
+    Answer *answer = static_cast<Answer *>(data);
+    GtkWidget *box = answer->wizard->message_box;
+    if (!box || !GTK_WIDGET_MAPPED(box))
+        return G_SOURCE_CONTINUE;
+    answer->answered = true;
+    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    return G_SOURCE_REMOVE;
+}
+
+// Presses Cancel, which asks first, and confirms; false when nothing was asked.
+bool cancel_confirmed(Wizard *wizard)
+{
+    Answer answer = {wizard, false};
+    guint source = g_timeout_add(20, answer_ok, &answer);
+    gtk_button_clicked(GTK_BUTTON(wizard->cancel_2));
+    if (!answer.answered)
+        g_source_remove(source);
+    return answer.answered;
+}
+
 // The wizard with the install work on its Installing page, in a scratch home.
 class InstallingPage : public testing::Test
 {
@@ -138,7 +165,7 @@ TEST_F(InstallingPage, CancelDuringExtractionRollsBackAndShowsTheInterruptedFini
         [&] { return label_text(wizard_->installing.status_1013) == "Unpacking files..."; }));
     EXPECT_EQ(wizard_->page_code, PAGE_INSTALLING);
 
-    gtk_button_clicked(GTK_BUTTON(wizard_->cancel_2));
+    ASSERT_TRUE(cancel_confirmed(wizard_));
 
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
     EXPECT_EQ(wizard_->install_result, 1);
@@ -167,7 +194,7 @@ TEST_F(InstallingPage, TheBarShowsHowMuchIsUnpacked)
                                         wizard_->installing.progress_position >= 55; }));
     EXPECT_EQ(wizard_->installing.progress_position, 55);
     EXPECT_DOUBLE_EQ(bar_fraction(wizard_), 0.55);
-    gtk_button_clicked(GTK_BUTTON(wizard_->cancel_2));
+    ASSERT_TRUE(cancel_confirmed(wizard_));
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
 }
 
@@ -178,7 +205,7 @@ TEST_F(InstallingPage, AfterTheWorkTheResultStandsForASecondAndCancelThenStillRo
     EXPECT_EQ(wizard_->page_code, PAGE_INSTALLING);
     EXPECT_TRUE(exists(folder_ + "bin/Gardora"));
 
-    gtk_button_clicked(GTK_BUTTON(wizard_->cancel_2));
+    ASSERT_TRUE(cancel_confirmed(wizard_));
 
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
     EXPECT_EQ(wizard_->install_result, 1);
