@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the user already has survives the setup programs, driven as a user would under X:
 #  1. the Destination page refuses an empty and a relative folder with a message and stays;
+#     Browse… then takes a folder typed into the chooser and puts Gardora into it;
 #     Cancel on the Installing page asks, and "No" lets the installation complete;
 #  2. a re-install into an installation whose settings the user changed, cancelled on the
 #     Installing page (answering the question "Yes"), leaves the earlier installation, its
@@ -59,14 +60,18 @@ click_units "$frame" 200 193 50 14
 wait_window "^Gardora Setup - Select Destination Directory\$" >/dev/null || fail "no destination"
 expect_refused ""
 expect_refused "relative/Gardora"
-wizard_to_ready_from_destination() {
-  click_units "$frame" 4 55 258 14
-  xdotool key --clearmodifiers ctrl+a BackSpace
-  xdotool type --delay 20 "$1"
-  wizard_step "$frame" alt+n "Select Start Menu Folder and icons"
-  wizard_step "$frame" alt+n "Ready to install"
-}
-wizard_to_ready_from_destination "$folder"
+# Browse… opens at the nearest existing folder (the field holds no usable path); the folder
+# typed into the chooser's location field gets Gardora appended, which is $folder.
+mkdir -p "$program_files" "$XDG_DATA_HOME"
+click_units "$frame" 268 55 56 14
+chooser=$(wait_window '^Select directory for installing$') || fail "Browse opened no chooser"
+xdotool windowfocus --sync "$chooser"
+xdotool key --clearmodifiers ctrl+l
+xdotool type --delay 20 "$program_files"
+xdotool key --clearmodifiers Return
+wait_no_window '^Select directory for installing$' || fail "the chooser stayed open"
+wizard_step "$frame" alt+n "Select Start Menu Folder and icons"
+wizard_step "$frame" alt+n "Ready to install"
 wizard_step "$frame" alt+i "Installing"
 # Cancel asks while the work goes on; the default answer, No, lets it complete.
 click_units "$frame" 274 193 50 14 # Cancel

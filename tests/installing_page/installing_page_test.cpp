@@ -194,8 +194,8 @@ TEST_F(InstallingPage, TheBarShowsHowMuchIsUnpacked)
                                         wizard_->installing.progress_position >= 55; }));
     EXPECT_EQ(wizard_->installing.progress_position, 55);
     EXPECT_DOUBLE_EQ(bar_fraction(wizard_), 0.55);
-    ASSERT_TRUE(cancel_confirmed(wizard_));
-    EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
+    EXPECT_EQ(wizard_->page_code, PAGE_INSTALLING);
+    // The fixture's end stops the work and its extractor.
 }
 
 TEST_F(InstallingPage, AfterTheWorkTheResultStandsForASecondAndCancelThenStillRollsBack)

@@ -399,7 +399,10 @@ TEST_F(UninstallDialogTest, TheProgressStripOpensBelowTheTemplate)
     open_dialog();
     MessageAnswerer answerer;
     GtkAllocation label = {}, bar = {}, layout = {}, cancel = {};
+    int text_width = 0, text_height = 0;
     answerer.answer = [&](const Message &) {
+        pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(dialog->progress_label)),
+                                    &text_width, &text_height);
         label = dialog->progress_label->allocation;
         bar = dialog->progress_bar->allocation;
         layout = dialog->layout->allocation;
@@ -415,6 +418,10 @@ TEST_F(UninstallDialogTest, TheProgressStripOpensBelowTheTemplate)
     EXPECT_LE(bar.y + bar.height, layout.height);
     EXPECT_EQ(label.x, 11);
     EXPECT_EQ(bar.width, 341);
+    // The count is read whole.
+    EXPECT_GT(text_height, 0);
+    EXPECT_LE(text_height, label.height);
+    EXPECT_LE(text_width, label.width);
 }
 
 TEST_F(UninstallDialogTest, TheCloseBoxWaitsForTheRemovalToEnd)
