@@ -233,8 +233,9 @@ TEST_F(Payload, TheRoomFigureIsWhatTheArchiveUnpacksTo)
     nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// A disk that fills up while installing: the work fails at the step that ran out of room and
-// leaves nothing on it; a disk of exactly the peak need takes the whole installation.
+// A disk that fills up while installing: the work fails at the step that ran out of room, says
+// which step and the system's reason, and leaves nothing on it; a disk of exactly the peak need
+// takes the whole installation.
 TEST_F(Payload, AFullDiskFailsTheStepThatFilledItAndLeavesNothing)
 {
     guint64 extractor = g_bytes_get_size(payload_.extractor);
@@ -245,11 +246,15 @@ TEST_F(Payload, AFullDiskFailsTheStepThatFilledItAndLeavesNothing)
         const char *name;
         guint64 disk_bytes;
         int result;
+        const char *failure; // "%s" for the installation folder
     } cases[] = {
-        {"no room for the extractor", extractor / 2, INSTALL_WORK_WRITE_FAILED},
-        {"no room for the archive", extractor + archive / 2 + 65536, INSTALL_WORK_WRITE_FAILED},
-        {"no room to unpack", peak - payload_.unpacked_bytes / 2, INSTALL_WORK_EXTRACTION_FAILED},
-        {"room for the peak", peak, INSTALL_WORK_INSTALLED},
+        {"no room for the extractor", extractor / 2, INSTALL_WORK_WRITE_FAILED,
+         "Could not write the file %s/7za: "},
+        {"no room for the archive", extractor + archive / 2 + 65536, INSTALL_WORK_WRITE_FAILED,
+         "Could not write the file %s/data.7z: "},
+        {"no room to unpack", peak - payload_.unpacked_bytes / 2, INSTALL_WORK_EXTRACTION_FAILED,
+         "Could not unpack the archive into %s: "},
+        {"room for the peak", peak, INSTALL_WORK_INSTALLED, ""},
     };
     char *made = g_dir_make_tmp("payload-full-disk-XXXXXX", nullptr);
     std::string root = made;
@@ -273,16 +278,23 @@ TEST_F(Payload, AFullDiskFailsTheStepThatFilledItAndLeavesNothing)
                 registry_read_value(RegistryRoot::local_machine,
                                     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gardora",
                                     "UninstallString", &registered);
-                return std::to_string(result) + "\n" + registered + "\n" + listing(disk);
+                return std::to_string(result) + "\n" + registered + "\n" +
+                       install_work_failure(work.get()) + "\n" + listing(disk);
             },
             &report);
         if (!ran)
             GTEST_SKIP() << "no small disk can be mounted here: " << report;
         size_t first = report.find('\n'), second = report.find('\n', first + 1);
-        ASSERT_NE(second, std::string::npos) << c.name << ": " << report;
+        size_t third = report.find('\n', second + 1);
+        ASSERT_NE(third, std::string::npos) << c.name << ": " << report;
         EXPECT_EQ(report.substr(0, first), std::to_string(c.result)) << c.name;
         std::string registered = report.substr(first + 1, second - first - 1);
-        std::string left = report.substr(second + 1);
+        std::string failure = report.substr(second + 1, third - second - 1);
+        std::string left = report.substr(third + 1);
+        std::string expected = c.failure;
+        if (!expected.empty())
+            expected.replace(expected.find("%s"), 2, disk + "/Gardora") += strerror(ENOSPC);
+        EXPECT_EQ(failure, expected) << c.name;
         struct stat info;
         bool desktop_entry = lstat((root + "/home/Desktop/Gardora.desktop").c_str(), &info) == 0;
         if (c.result == INSTALL_WORK_INSTALLED) {
