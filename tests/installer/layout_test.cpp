@@ -3,6 +3,8 @@
 // inside everything that holds it, and no two controls of a page cover each other.
 #include "tests/installer/wizard_fixture.h"
 
+#include <errno.h>
+
 #include <sstream>
 
 namespace
@@ -235,6 +237,15 @@ TEST_P(PageLayoutTest, EveryFinishPageIsWhole)
         ASSERT_EQ(wizard_->page_code, PAGE_INSTALLING);
         installing_page_stop_timer(wizard_);
         wizard_->install_result = result;
+        if (result < INSTALL_RESULT_NOT_RUN) {
+            // What the install work reports when a file cannot be put in place, for a folder
+            // with a long name.
+            std::string failure = text_lookup("Could not put the file %s in place");
+            failure.replace(failure.find("%s"), 2,
+                            "/home/gardener/Programs for the garden and the greenhouse/Gardora/"
+                            "share/help/ru/gardora.chm");
+            wizard_->install_failure = failure + ": " + g_strerror(ENOSPC);
+        }
         wizard_navigate(wizard_, 10);
         ASSERT_EQ(wizard_->page_code, PAGE_FINISH);
         expect_whole("Finish after result " + std::to_string(result));
