@@ -405,9 +405,18 @@ int failed_because(InstallWork *work, int result, const char *step, const std::s
     return result;
 }
 
+// The system's text for error in the language shown now: g_strerror keeps the first text it
+// gave for a number, which may be from before the user chose the language.
+std::string system_text(int error)
+{
+    char buffer[256];
+    const char *text = strerror_r(error, buffer, sizeof buffer);
+    return g_utf8_validate(text, -1, nullptr) ? text : g_strerror(error);
+}
+
 int failed(InstallWork *work, int result, const char *step, const std::string &path, int error)
 {
-    return failed_because(work, result, step, path, error ? g_strerror(error) : "");
+    return failed_because(work, result, step, path, error ? system_text(error) : "");
 }
 
 // A looked-up text with a number in place of its "%d".
@@ -651,7 +660,7 @@ std::string extractor_reason(const std::string &output)
     if (at != std::string::npos) {
         int error = atoi(output.c_str() + at + 6);
         if (error > 0)
-            return g_strerror(error);
+            return system_text(error);
     }
     std::string last;
     size_t start = 0;

@@ -252,22 +252,32 @@ class InstallingWizard : public WizardTest
 const char UNPACKING_EXTRACTOR[] = "#!/bin/sh\nout=${3#-o}\n"
                                    "mkdir -p \"$out/bin\" && echo calendar >\"$out/bin/Gardora\"\n";
 const char FAILING_EXTRACTOR[] = "#!/bin/sh\nexit 2\n";
+// 7-Zip's report of a full disk.
+const char DISK_FULL_EXTRACTOR[] = "#!/bin/sh\necho 'System ERROR:' >&2\n"
+                                   "echo 'errno=28 : No space left on device' >&2\nexit 2\n";
 
 TEST_F(InstallingWizard, AFailedInstallationNamesTheStepOnTheFinishPageInBothLanguages)
 {
     const struct {
-        const char *locale, *title, *outcome, *failure;
+        const char *locale, *extractor, *title, *outcome, *failure;
     } cases[] = {
-        {"en_US.UTF-8", "Gardora Setup - Installation not complete",
+        {"en_US.UTF-8", FAILING_EXTRACTOR, "Gardora Setup - Installation not complete",
          "Gardora was not completely installed.",
          "Could not unpack the archive into %s: the extractor ended with exit code 2"},
-        {"ru_RU.UTF-8", "Установка Gardora - Установка не завершена",
+        {"ru_RU.UTF-8", FAILING_EXTRACTOR, "Установка Gardora - Установка не завершена",
          "Программа Gardora установлена не полностью. Произошла внутренняя ошибка.",
          "Не удалось распаковать архив в %s: распаковщик завершился с кодом 2"},
+        {"en_US.UTF-8", DISK_FULL_EXTRACTOR, "Gardora Setup - Installation not complete",
+         "Gardora was not completely installed.",
+         "Could not unpack the archive into %s: No space left on device"},
+        // The system's own Russian text (the C library's translation).
+        {"ru_RU.UTF-8", DISK_FULL_EXTRACTOR, "Установка Gardora - Установка не завершена",
+         "Программа Gardora установлена не полностью. Произошла внутренняя ошибка.",
+         "Не удалось распаковать архив в %s: На устройстве не осталось свободного места"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.locale);
-        install_with(c.locale, FAILING_EXTRACTOR);
+        SCOPED_TRACE(std::string(c.locale) + " " + c.failure);
+        install_with(c.locale, c.extractor);
         ASSERT_TRUE(pump_until([&] { return wizard_->page_code == PAGE_FINISH; }, 60000));
         EXPECT_EQ(title(), c.title);
         EXPECT_EQ(label(wizard_->finish.outcome_1011), c.outcome);

@@ -89,6 +89,12 @@ TEST_F(WizardTest, TheFinishPageOfAnUnfinishedInstallIsSavedAsAPicture)
             next();
             installing_page_stop_timer(wizard_);
             wizard_->install_result = result;
+            if (result != INSTALL_RESULT_INTERRUPTED) {
+                // What the install work reports for a full disk.
+                std::string failure = text_lookup("Could not unpack the archive into %s");
+                failure.replace(failure.find("%s"), 2, "/opt/Gardora");
+                wizard_->install_failure = failure + ": No space left on device";
+            }
             wizard_navigate(wizard_, 10);
             ASSERT_EQ(wizard_->page_code, PAGE_FINISH);
             pump_events(60);
