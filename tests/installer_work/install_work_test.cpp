@@ -17,6 +17,7 @@
 
 #include "installer/install_work.h"
 #include "platform/registry.h"
+#include "uninstaller/uninstall_removal.h"
 
 namespace
 {
@@ -1021,6 +1022,106 @@ TEST_F(InstallWorkTest, AReinstallKeepsTheSettingsAndReplacesFilesByRename)
     for (const auto &file : files) {
         EXPECT_EQ(file.first.find(".gardora"), std::string::npos) << file.first;
     }
+}
+
+// The lines of a log, in order.
+std::vector<std::string> log_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    gchar **parts = g_strsplit(text.c_str(), "\n", -1);
+    for (gchar **part = parts; *part; ++part)
+        if (**part)
+            lines.push_back(*part);
+    g_strfreev(parts);
+    return lines;
+}
+
+// Runs the removal the uninstaller runs and waits for its clean-up script to end.
+RemovalResult uninstall_and_wait(const std::string &folder, const std::string &temp)
+{
+    g_mkdir_with_parents(temp.c_str(), 0700);
+    RemovalResult result = remove_installation(folder + "uninstall", temp);
+    if (!result.script_path.empty()) {
+        gchar *script_folder = g_path_get_dirname(result.script_path.c_str());
+        std::string waited = script_folder;
+        g_free(script_folder);
+        EXPECT_TRUE(pump_until([&] { return !exists(waited); }, 60))
+            << "the clean-up script did not end";
+    }
+    return result;
+}
+
+TEST_F(InstallWorkTest, AReinstallKeepsWhatTheEarlierInstallationMadeInItsLogForTheUninstaller)
+{
+    InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(first.get(), choices(true, true), false), 0);
+    // The second run wants no desktop icon and another menu folder; the theme's folders and the
+    // links' folder are there already, so it does not make them.
+    InstallChoices again_choices = choices(false, true);
+    again_choices.start_menu_name = "Calendars";
+    std::string other_menu = home_ + "/.local/share/applications/Calendars";
+    InstallWorkPtr again = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(again.get(), again_choices, false), 0);
+    ASSERT_TRUE(exists(desktop() + "Gardora.desktop"));
+    ASSERT_TRUE(exists(menu_folder()));
+    ASSERT_TRUE(exists(other_menu));
+
+    std::vector<std::string> lines = log_lines(read_file(folder_ + "uninstall.txt"));
+    std::vector<std::string> sorted = lines;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << "a line is logged twice";
+    auto position = [&](const std::string &line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    const std::string theme = icons() + "/hicolor/48x48/apps";
+    // Every folder comes before what it holds.
+    const std::pair<std::string, std::string> folder_and_content[] = {
+        {menu_folder(), menu_folder() + "/Gardora.desktop"},
+        {menu_folder(), menu_folder() + "/Uninstall Gardora.desktop"},
+        {other_menu, other_menu + "/Gardora Help.desktop"},
+        {links(), links() + "/gardora"},
+        {icons(), icons() + "/hicolor"},
+        {icons() + "/hicolor", icons() + "/hicolor/48x48"},
+        {icons() + "/hicolor/48x48", theme},
+        {theme, theme_icon()},
+        {"bin", "bin/Gardora"},
+    };
+    for (const auto &pair : folder_and_content) {
+        ASSERT_LT(position(pair.second), lines.size()) << pair.second << " is not logged";
+        EXPECT_LT(position(pair.first), position(pair.second)) << pair.first;
+    }
+    EXPECT_LT(position(desktop() + "Gardora.desktop"), lines.size());
+
+    RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.left, std::vector<std::string>());
+    for (const std::string &path :
+         {desktop() + "Gardora.desktop", menu_folder(), other_menu, icons(), links(),
+          root_ + "/Gardora Apps/Gardora"})
+        EXPECT_FALSE(exists(path)) << path << " stayed";
+    EXPECT_TRUE(exists(desktop())) << "the desktop itself is not the installation's";
+}
+
+TEST_F(InstallWorkTest, ATamperedEarlierLogCarriedIntoTheNewLogRemovesNothingMore)
+{
+    InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(first.get(), choices(false, false), false), 0);
+    std::string important = home_ + "/important.txt";
+    write_file(important, "the user's");
+    std::string earlier = read_file(folder_ + "uninstall.txt");
+    write_file(folder_ + "uninstall.txt", earlier + important + "\n");
+
+    InstallWorkPtr again = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(again.get(), choices(false, false), false), 0);
+    std::vector<std::string> lines = log_lines(read_file(folder_ + "uninstall.txt"));
+    ASSERT_NE(std::find(lines.begin(), lines.end(), important), lines.end());
+
+    RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(read_file(important), "the user's");
+    EXPECT_FALSE(exists(root_ + "/Gardora Apps/Gardora"));
+    EXPECT_FALSE(exists(links()));
 }
 
 TEST_F(InstallWorkTest, ASecondWorkIntoTheSameFolderIsRefusedAndTouchesNothing)
