@@ -73,6 +73,20 @@ std::vector<std::string> archive_entries(const std::string &archive_path)
     return entries;
 }
 
+// A fresh scratch folder whose home, data, settings and registry stand in for the user's, so
+// shortcuts and registry entries never reach the machine's own.
+std::string scratch_home(const char *name_template)
+{
+    char *made = g_dir_make_tmp(name_template, nullptr);
+    std::string root = made;
+    g_free(made);
+    g_setenv("HOME", (root + "/home").c_str(), TRUE);
+    g_setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), TRUE);
+    g_setenv("GARDORA_REGISTRY_DIR", (root + "/registry").c_str(), TRUE);
+    return root;
+}
+
 class Payload : public testing::Test
 {
   protected:
@@ -160,13 +174,7 @@ TEST_F(Payload, HoldsTheProgramsTheirLibrariesAndTheDataFiles)
 TEST_F(Payload, AWholeInstallationRolledBackLeavesNothingBehind)
 {
     // The removal passes take one folder level each: the tree must not be deeper than they reach.
-    char *made = g_dir_make_tmp("payload-install-XXXXXX", nullptr);
-    std::string root = made;
-    g_free(made);
-    g_setenv("HOME", (root + "/home").c_str(), TRUE);
-    g_setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), TRUE);
-    g_setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), TRUE);
-    g_setenv("GARDORA_REGISTRY_DIR", (root + "/registry").c_str(), TRUE);
+    std::string root = scratch_home("payload-install-XXXXXX");
     InstallChoices choices;
     choices.folder_text = root + "/Gardora";
     InstallWorkPtr work = install_work_new(payload_, InstallWindow());
@@ -256,13 +264,7 @@ TEST_F(Payload, AFullDiskFailsTheStepThatFilledItAndLeavesNothing)
          "Could not unpack the archive into %s: "},
         {"room for the peak", peak, INSTALL_WORK_INSTALLED, ""},
     };
-    char *made = g_dir_make_tmp("payload-full-disk-XXXXXX", nullptr);
-    std::string root = made;
-    g_free(made);
-    g_setenv("HOME", (root + "/home").c_str(), TRUE);
-    g_setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), TRUE);
-    g_setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), TRUE);
-    g_setenv("GARDORA_REGISTRY_DIR", (root + "/registry").c_str(), TRUE);
+    std::string root = scratch_home("payload-full-disk-XXXXXX");
     std::string disk = root + "/disk";
     g_mkdir(disk.c_str(), 0755);
     for (const Case &c : cases) {
