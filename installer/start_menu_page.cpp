@@ -11,6 +11,7 @@
 
 static void on_create_folder_1023_toggled(GtkToggleButton *check, Wizard *wizard);
 static void on_folder_list_1025_changed(GtkTreeSelection *selection, Wizard *wizard);
+static void on_all_users_1015_toggled(GtkToggleButton *radio, Wizard *wizard);
 
 static const char SHELL_FOLDERS_KEY[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -29,6 +30,35 @@ static bool can_install_for_all_users()
 {
     return folders_writable({shell_folder(RegistryRoot::local_machine, "Common Programs"),
                              icon_theme_base(true), command_link_folder(true)});
+}
+
+// Whether there is a desktop shared by all users; for root there is none, and an installation
+// for all users then makes no desktop icon.
+static bool common_desktop_exists()
+{
+    std::string folder;
+    return registry_read_value(RegistryRoot::local_machine, SHELL_FOLDERS_KEY, "Common Desktop",
+                               &folder) &&
+           !folder.empty();
+}
+
+// The desktop icon box offers only what the installation will make: with "For all users" and
+// no common desktop it is greyed and unticked; back with the current user it is as it was.
+static void update_desktop_icon(StartMenuPage &p)
+{
+    GtkToggleButton *box = GTK_TOGGLE_BUTTON(p.desktop_icon_1009);
+    bool none = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(p.all_users_1015)) &&
+                !common_desktop_exists();
+    if (none && !p.desktop_icon_held) {
+        p.desktop_icon_was_wanted = gtk_toggle_button_get_active(box);
+        p.desktop_icon_held = true;
+        gtk_toggle_button_set_active(box, FALSE);
+        gtk_widget_set_sensitive(p.desktop_icon_1009, FALSE);
+    } else if (!none && p.desktop_icon_held) {
+        p.desktop_icon_held = false;
+        gtk_widget_set_sensitive(p.desktop_icon_1009, TRUE);
+        gtk_toggle_button_set_active(box, p.desktop_icon_was_wanted);
+    }
 }
 
 static std::string folded(const char *name)
@@ -146,6 +176,7 @@ void start_menu_page_build(Wizard *wizard)
     g_signal_connect(p.create_folder_1023, "toggled", G_CALLBACK(on_create_folder_1023_toggled),
                      wizard);
     g_signal_connect(selection, "changed", G_CALLBACK(on_folder_list_1025_changed), wizard);
+    g_signal_connect(p.all_users_1015, "toggled", G_CALLBACK(on_all_users_1015_toggled), wizard);
 }
 
 static void on_create_folder_1023_toggled(GtkToggleButton *check, Wizard *wizard)
@@ -168,4 +199,9 @@ static void on_folder_list_1025_changed(GtkTreeSelection *selection, Wizard *wiz
     if (name)
         gtk_entry_set_text(GTK_ENTRY(wizard->start_menu.folder_name_1025), name);
     g_free(name);
+}
+
+static void on_all_users_1015_toggled(GtkToggleButton *, Wizard *wizard)
+{
+    update_desktop_icon(wizard->start_menu);
 }

@@ -89,6 +89,10 @@ struct StartMenuPage {
     GtkWidget *desktop_icon_1009;
     // The user can write the folders that an installation for all users needs.
     bool all_users_allowed = false;
+    // The desktop icon box is greyed and unticked: for all users there is no desktop to put the
+    // icon on. Whether it was ticked before, for going back to the current user.
+    bool desktop_icon_held = false;
+    bool desktop_icon_was_wanted = true;
 };
 
 struct ReadyPage {

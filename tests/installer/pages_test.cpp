@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -310,8 +311,11 @@ TEST_F(WizardTest, StartMenuChecksAndTheReadySummary)
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.all_users_1015), TRUE);
     EXPECT_TRUE(wizard_for_all_users(wizard_)) << "read even while greyed";
     next();
-    EXPECT_EQ(wizard_->ready.summary, "Destination Directory:\r\n/srv/programs/Gardora\r\n"
-                                      "\r\nAdditional tasks: Create a desktop icon.\r\n");
+    // Root has no desktop shared by all users, so for all users it gets no desktop icon.
+    const std::string icon_line =
+        geteuid() == 0 ? "" : "\r\nAdditional tasks: Create a desktop icon.\r\n";
+    EXPECT_EQ(wizard_->ready.summary,
+              "Destination Directory:\r\n/srv/programs/Gardora\r\n" + icon_line);
 
     // Built afresh on each visit: all users, another folder, no desktop icon, in Russian.
     back();
@@ -343,6 +347,41 @@ TEST_F(WizardTest, ForAllUsersIsOfferedOnlyWhereItsFoldersCanBeMade)
     EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.current_user_1014));
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.all_users_1015));
     EXPECT_FALSE(wizard_for_all_users(wizard_));
+}
+
+TEST_F(WizardTest, TheDesktopIconIsOfferedForAllUsersOnlyWhereTheyShareADesktop)
+{
+    // Root's desktop is nobody else's: for all users there is then no desktop to put it on.
+    const bool shared_desktop = geteuid() != 0;
+    start();
+    StartMenuPage &p = wizard_->start_menu;
+    go_to(PAGE_START_MENU);
+    ASSERT_TRUE(GTK_WIDGET_SENSITIVE(p.all_users_1015));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.all_users_1015), TRUE);
+    EXPECT_EQ(bool(GTK_WIDGET_SENSITIVE(p.desktop_icon_1009)), shared_desktop);
+    EXPECT_EQ(wizard_desktop_icon_wanted(wizard_), shared_desktop);
+    next();
+    EXPECT_EQ(wizard_->ready.summary,
+              "Destination Directory:\r\n/srv/programs/Gardora\r\n"
+              "\r\nStart Menu Folder (For all users): Gardora\r\n" +
+                  std::string(shared_desktop ? "\r\nAdditional tasks: Create a desktop icon.\r\n"
+                                             : ""));
+
+    // Back with the current user the box is as the user left it, ticked or not.
+    for (bool wanted : {true, false}) {
+        back();
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.current_user_1014), TRUE);
+        EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.desktop_icon_1009));
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.desktop_icon_1009), wanted);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.all_users_1015), TRUE);
+        EXPECT_EQ(wizard_desktop_icon_wanted(wizard_), wanted && shared_desktop);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p.current_user_1014), TRUE);
+        EXPECT_TRUE(GTK_WIDGET_SENSITIVE(p.desktop_icon_1009));
+        EXPECT_EQ(wizard_desktop_icon_wanted(wizard_), wanted);
+        next();
+        EXPECT_EQ(wizard_->ready.summary.find("Create a desktop icon") != std::string::npos,
+                  wanted);
+    }
 }
 
 TEST_F(WizardTest, FinishStartsTheInstalledCalendarWhenAsked)
