@@ -5,8 +5,8 @@
 
 #include "installer/dialog_units.h"
 
-static void on_text_notify_label(GObject *text, GParamSpec *spec, GtkWidget *page);
-static void on_control_notify_visible(GObject *control, GParamSpec *spec, GtkWidget *page);
+static void on_text_notify_label(GObject *text, GParamSpec *property, GtkWidget *page);
+static void on_control_notify_visible(GObject *control, GParamSpec *property, GtkWidget *page);
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "app/report/report_text.h"
 #include "app/shell/app_state.h"
 #include "app/ui/calendar_menu.h"
+#include "app/ui/cairo_text.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/garden_sky.h"
 #include "app/ui/main_content.h"
@@ -24,11 +25,6 @@ static const double REPORT_MAX_PT = 9.0, REPORT_MIN_PT = 5.0;
 static const double GAP_PT = 8.0, LEGEND_BAR_PT = 12.0;
 // Share of the page's height that the calendar grid takes.
 static const double CALENDAR_SHARE = 0.42;
-
-static void set_colour(cairo_t *cr, const GdkColor &colour)
-{
-    cairo_set_source_rgb(cr, colour.red / 65535.0, colour.green / 65535.0, colour.blue / 65535.0);
-}
 
 static void set_font(PangoLayout *layout, const char *family, double size_pt, bool bold)
 {
@@ -49,18 +45,6 @@ static double show_text(cairo_t *cr, PangoLayout *layout, const char *text, doub
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     return (double)h / PANGO_SCALE;
-}
-
-// Centres text in the box (x, y, w, h).
-static void show_centred(cairo_t *cr, PangoLayout *layout, const char *text, double x, double y,
-                         double w, double h)
-{
-    pango_layout_set_text(layout, text, -1);
-    int tw = 0, th = 0;
-    pango_layout_get_size(layout, &tw, &th);
-    cairo_move_to(cr, x + (w - (double)tw / PANGO_SCALE) / 2,
-                  y + (h - (double)th / PANGO_SCALE) / 2);
-    pango_cairo_show_layout(cr, layout);
 }
 
 // The calendar as the window draws it: weekday header, day cells painted by the rated periods

@@ -11,6 +11,7 @@
 #include "app/moon/month_table.h"
 #include "app/moon/plant_catalogue.h"
 #include "app/report/export_months.h"
+#include "app/ui/cairo_text.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
 #include "app/ui/main_content.h"
@@ -69,22 +70,6 @@ static void set_font_px(PangoLayout *layout, double size, bool bold)
         pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-}
-
-static void show_centred(cairo_t *cr, PangoLayout *layout, const char *text, double x, double y,
-                         double w, double h)
-{
-    pango_layout_set_text(layout, text, -1);
-    int tw = 0, th = 0;
-    pango_layout_get_size(layout, &tw, &th);
-    cairo_move_to(cr, x + (w - (double)tw / PANGO_SCALE) / 2,
-                  y + (h - (double)th / PANGO_SCALE) / 2);
-    pango_cairo_show_layout(cr, layout);
-}
-
-static void set_colour(cairo_t *cr, const GdkColor &colour)
-{
-    cairo_set_source_rgb(cr, colour.red / 65535.0, colour.green / 65535.0, colour.blue / 65535.0);
 }
 
 // The month's name on its own (nominative), in UTF-8.
