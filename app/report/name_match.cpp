@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
-std::string fold_name(const char *text)
+namespace
+{
+
+// Case-folded and normalised, so that "Ё" and "ё", "A" and "a" compare equal.
+std::string fold(const char *text)
 {
     char *normal = g_utf8_normalize(text, -1, G_NORMALIZE_ALL_COMPOSE);
     if (!normal)
@@ -16,9 +20,6 @@ std::string fold_name(const char *text)
     g_free(normal);
     return result;
 }
-
-namespace
-{
 
 // True when some word of name (a run of letters and digits) begins with prefix, or name
 // itself does.
@@ -38,9 +39,7 @@ bool word_begins_with(const std::string &name, const std::string &prefix)
     return strncmp(name.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
-} // namespace
-
-static std::vector<gunichar> characters(const std::string &text)
+std::vector<gunichar> characters(const std::string &text)
 {
     std::vector<gunichar> result;
     for (const char *p = text.c_str(); *p; p = g_utf8_next_char(p))
@@ -67,9 +66,6 @@ size_t edit_distance(const std::string &a_text, const std::string &b_text)
     return row[b.size()];
 }
 
-namespace
-{
-
 bool whole_number(const char *text, int count, int *position)
 {
     if (!*text)
@@ -94,12 +90,12 @@ NameMatch match_name(const char *text, const char *const *english, const char *c
     if (whole_number(text, count, &match.position))
         return match;
 
-    const std::string wanted = fold_name(text);
+    const std::string wanted = fold(text);
     std::vector<std::string> names[3];
     for (int i = 0; i < count; i++) {
-        names[0].push_back(fold_name(english[i]));
-        names[1].push_back(fold_name(translated[i]));
-        names[2].push_back(aliases && aliases[i] ? fold_name(aliases[i]) : std::string());
+        names[0].push_back(fold(english[i]));
+        names[1].push_back(fold(translated[i]));
+        names[2].push_back(aliases && aliases[i] ? fold(aliases[i]) : std::string());
     }
     for (int i = 0; i < count; i++) {
         if (!wanted.empty() && (names[0][i] == wanted || names[1][i] == wanted)) {

@@ -4,8 +4,6 @@
 
 #include <glib.h>
 
-#include <string>
-
 enum { NAME_NOT_FOUND = -1, NAME_AMBIGUOUS = -2 };
 
 // The result of one lookup: the position found (0..count-1), NAME_NOT_FOUND or NAME_AMBIGUOUS.
@@ -24,11 +22,3 @@ struct NameMatch {
 // of text as near misses. Case and accents of letters are compared as GLib folds them.
 NameMatch match_name(const char *text, const char *const *english, const char *const *translated,
                      const char *const *aliases, int count);
-
-// text case-folded and normalised, so that "Ё" and "ё", "A" and "a" compare equal; "" for text
-// that is not UTF-8.
-std::string fold_name(const char *text);
-
-// Levenshtein's edit distance in characters (insertions, deletions, substitutions) between two
-// UTF-8 texts.
-size_t edit_distance(const std::string &a_text, const std::string &b_text);

@@ -8,10 +8,44 @@
 #include <string>
 #include <vector>
 
-#include "app/report/name_match.h"
-
 namespace
 {
+
+// Case-folded and normalised, so that "Ё" and "ё", "A" and "a" compare equal.
+std::string fold_name(const char *text)
+{
+    char *normal = text ? g_utf8_normalize(text, -1, G_NORMALIZE_ALL_COMPOSE) : NULL;
+    if (!normal)
+        return std::string();
+    char *folded = g_utf8_casefold(normal, -1);
+    std::string result = folded;
+    g_free(folded);
+    g_free(normal);
+    return result;
+}
+
+// Levenshtein's edit distance in characters (insertions, deletions, substitutions).
+size_t edit_distance(const std::string &a_text, const std::string &b_text)
+{
+    glong a_length = 0, b_length = 0;
+    gunichar *a = g_utf8_to_ucs4_fast(a_text.c_str(), -1, &a_length);
+    gunichar *b = g_utf8_to_ucs4_fast(b_text.c_str(), -1, &b_length);
+    std::vector<size_t> row(b_length + 1);
+    for (glong j = 0; j <= b_length; j++)
+        row[j] = j;
+    for (glong i = 1; i <= a_length; i++) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (glong j = 1; j <= b_length; j++) {
+            const size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    g_free(a);
+    g_free(b);
+    return row[b_length];
+}
 
 // How many near names a town that is not found brings.
 const guint NEAR_NAME_COUNT = 5;
