@@ -8,47 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/report/name_match.h"
+
 namespace
 {
 
-// Case-folded and normalised, so that "Ё" and "ё", "A" and "a" compare equal.
-std::string fold_name(const char *text)
-{
-    char *normal = text ? g_utf8_normalize(text, -1, G_NORMALIZE_ALL_COMPOSE) : NULL;
-    if (!normal)
-        return std::string();
-    char *folded = g_utf8_casefold(normal, -1);
-    std::string result = folded;
-    g_free(folded);
-    g_free(normal);
-    return result;
-}
-
-// Levenshtein's edit distance in characters (insertions, deletions, substitutions).
-size_t edit_distance(const std::string &a_text, const std::string &b_text)
-{
-    glong a_length = 0, b_length = 0;
-    gunichar *a = g_utf8_to_ucs4_fast(a_text.c_str(), -1, &a_length);
-    gunichar *b = g_utf8_to_ucs4_fast(b_text.c_str(), -1, &b_length);
-    std::vector<size_t> row(b_length + 1);
-    for (glong j = 0; j <= b_length; j++)
-        row[j] = j;
-    for (glong i = 1; i <= a_length; i++) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (glong j = 1; j <= b_length; j++) {
-            const size_t above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    g_free(a);
-    g_free(b);
-    return row[b_length];
-}
-
 // How many near names a town that is not found brings.
-const guint NEAR_NAME_COUNT = 5;
+const guint NEAR_NAME_COUNT = NAME_MAX_NEAR_MISSES;
 
 // A city of the database holds its texts in English; the library's getters translate them
 // through the text domain "geonames". Its record is a GVariant of this type (the header
@@ -99,7 +65,9 @@ std::vector<Candidate> ranked_matches(const char *text, GCancellable *cancellabl
 {
     std::vector<Candidate> ranked;
     char *query = g_strstrip(g_strdup(text ? text : ""));
-    if (!*query || !g_utf8_validate(query, -1, NULL)) {
+    // No town has a longer name: a longer text is not looked up at all.
+    if (!*query || !g_utf8_validate(query, -1, NULL) ||
+        g_utf8_strlen(query, -1) > (glong)NAME_MAX_CHARS) {
         g_free(query);
         return ranked;
     }
@@ -185,7 +153,8 @@ void add_label(GPtrArray *names, GeonamesCity *city)
 }
 
 // The towns whose name lies within about one typing mistake in three characters of wanted
-// (the whole name, or its start as long as wanted), closest first, then most populous.
+// (the whole name or, for a text of three characters or more, its start as long as wanted),
+// closest first, then most populous.
 void add_near_names(GPtrArray *names, const std::string &wanted)
 {
     struct Near {
@@ -193,8 +162,8 @@ void add_near_names(GPtrArray *names, const std::string &wanted)
         unsigned population;
         int index;
     };
-    const size_t length = g_utf8_strlen(wanted.c_str(), -1);
-    const size_t allowed = std::max((size_t)1, length / 3);
+    const std::vector<gunichar> typed = name_characters(wanted);
+    const size_t allowed = std::max((size_t)1, typed.size() / 3);
     std::vector<Near> near;
     const int count = geonames_get_n_cities();
     for (int i = 0; i < count; i++) {
@@ -202,13 +171,15 @@ void add_near_names(GPtrArray *names, const std::string &wanted)
         if (!city)
             continue;
         const char *translated = geonames_city_get_name(city);
-        size_t best = G_MAXSIZE;
+        size_t best = allowed + 1;
         for (const char *name : {translated, english_field(city, CITY_NAME, translated)}) {
-            const std::string folded = fold_name(name);
-            best = std::min(best, edit_distance(wanted, folded));
-            char *start = g_utf8_substring(folded.c_str(), 0, (glong)length);
-            best = std::min(best, edit_distance(wanted, start));
-            g_free(start);
+            const std::vector<gunichar> letters = name_characters(fold_name(name));
+            best = std::min(best, bounded_edit_distance(typed, letters, allowed));
+            if (typed.size() >= 3 && letters.size() > typed.size()) {
+                const std::vector<gunichar> start(letters.begin(),
+                                                  letters.begin() + typed.size());
+                best = std::min(best, bounded_edit_distance(typed, start, allowed));
+            }
         }
         if (best <= allowed)
             near.push_back({best, geonames_city_get_population(city), i});
@@ -304,7 +275,8 @@ bool town_find(const char *text, Town *town, GPtrArray **near_names)
         if (found)
             break;
     }
-    if (!found && ranked.empty() && *name)
+    if (!found && ranked.empty() && *name && g_utf8_validate(name, -1, NULL) &&
+        g_utf8_strlen(name, -1) <= (glong)NAME_MAX_CHARS)
         add_near_names(near, fold_name(name));
     g_free(name);
     if (found)

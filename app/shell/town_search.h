@@ -20,7 +20,8 @@ struct Town {
 
 // The towns that match text, best first: those whose name (in either language) begins with
 // text before those where only a later word does, each group most populous first; at most
-// max_count of them. An empty array for empty text or no match. Free with towns_free.
+// max_count of them. An empty array for empty text, text of more than NAME_MAX_CHARS (100)
+// characters, or no match. Free with towns_free.
 GArray *town_search(const char *text, guint max_count);
 void towns_free(GArray *towns);
 
