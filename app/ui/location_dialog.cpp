@@ -372,6 +372,7 @@ LocationDialog build_location_dialog(GtkWindow *parent)
                                        "this place. Find your town by its name, or type its "
                                        "coordinates in decimal degrees."));
     gtk_label_set_line_wrap(GTK_LABEL(intro), TRUE);
+    gtk_widget_set_size_request(intro, MESSAGE_WIDTH_PX, -1);
     gtk_misc_set_alignment(GTK_MISC(intro), 0.0, 0.5);
     gtk_box_pack_start(GTK_BOX(content), intro, FALSE, FALSE, 0);
 
