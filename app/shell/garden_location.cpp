@@ -79,10 +79,15 @@ bool save_garden_location(double lat_deg, double lon_deg, const char *place, con
     char lat_text[G_ASCII_DTOSTR_BUF_SIZE], lon_text[G_ASCII_DTOSTR_BUF_SIZE];
     g_ascii_formatd(lat_text, sizeof lat_text, "%.5f", lat_deg);
     g_ascii_formatd(lon_text, sizeof lon_text, "%.5f", lon_deg);
-    return settings_set_string(LOCATION_GROUP, "lat_deg", lat_text) &&
-           settings_set_string(LOCATION_GROUP, "lon_deg", lon_text) &&
-           settings_set_string(LOCATION_GROUP, "place", place ? place : "") &&
-           settings_set_string(LOCATION_GROUP, "region", region ? region : "") &&
-           settings_set_string(LOCATION_GROUP, "country", country ? country : "") &&
-           settings_set_string(LOCATION_GROUP, "zone", zone ? zone : "");
+    // One write: a place is never kept half changed, one town's name beside another's
+    // coordinates.
+    const SettingsEntry entries[] = {
+        {LOCATION_GROUP, "lat_deg", lat_text},
+        {LOCATION_GROUP, "lon_deg", lon_text},
+        {LOCATION_GROUP, "place", place ? place : ""},
+        {LOCATION_GROUP, "region", region ? region : ""},
+        {LOCATION_GROUP, "country", country ? country : ""},
+        {LOCATION_GROUP, "zone", zone ? zone : ""},
+    };
+    return settings_set_many(entries, G_N_ELEMENTS(entries));
 }
