@@ -226,6 +226,45 @@ std::vector<ChmWriterObject> chm_sample_objects()
          {"long.htm", page}});
 }
 
+bool chm_set_entry_length(std::string *file, const ChmWriterLayout &layout,
+                          const std::string &name, uint64_t length)
+{
+    // The entry: name length (one byte for short names), name, section, offset, length.
+    std::string key = std::string(1, (char)name.size()) + name;
+    size_t at = file->find(key, layout.chunk + PMGL_HEADER);
+    if (name.size() >= 0x80 || at == std::string::npos || at >= layout.chunk + layout.chunk_size)
+        return false;
+    size_t field = at + key.size();
+    for (int skip = 0; skip < 3; skip++) {
+        size_t end = field;
+        while ((unsigned char)(*file)[end] & 0x80)
+            end++;
+        if (skip < 2) {
+            field = end + 1;
+            continue;
+        }
+        std::string encoded;
+        put_encint(&encoded, length);
+        size_t old_length = end + 1 - field;
+        uint32_t free_space = 0;
+        for (int i = 3; i >= 0; i--)
+            free_space = free_space << 8 | (unsigned char)(*file)[layout.chunk + 4 + i];
+        if (encoded.size() > old_length + free_space)
+            return false;
+        file->replace(field, old_length, encoded);
+        // The chunk keeps its size: the free space at its end shrinks or grows.
+        size_t chunk_end = layout.chunk + layout.chunk_size;
+        if (encoded.size() > old_length)
+            file->erase(chunk_end, encoded.size() - old_length);
+        else
+            file->insert(chunk_end, old_length - encoded.size(), '\0');
+        std::string free_field;
+        put32(&free_field, free_space + (uint32_t)old_length - (uint32_t)encoded.size());
+        file->replace(layout.chunk + 4, 4, free_field);
+    }
+    return true;
+}
+
 bool chm_write_file(const std::string &path, const std::string &data)
 {
     // Plainly, without g_file_set_contents's sync to disk: fuzz tests write thousands. A new

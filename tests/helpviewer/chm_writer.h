@@ -52,5 +52,10 @@ chm_help_objects(const std::string &title, const std::string &contents,
 // A help file of a start page and a page of five frames and more, whose every frame differs.
 std::vector<ChmWriterObject> chm_sample_objects();
 
+// Gives the directory entry name a new length (the listing chunk's free space takes up the
+// difference); false when there is no such entry or no room.
+bool chm_set_entry_length(std::string *file, const ChmWriterLayout &layout,
+                          const std::string &name, uint64_t length);
+
 // Writes data to path (replacing what was there); false on failure.
 bool chm_write_file(const std::string &path, const std::string &data);
