@@ -281,9 +281,9 @@ std::string help_file(const std::string &page, const std::string &contents = "",
                       const ChmWriterOptions &options = ChmWriterOptions())
 {
     return chm_write(chm_help_objects("Crafted",
-                                      contents.empty() ? "<ul>" + sitemap_entry("Start", "index.htm") +
-                                                             "</ul>"
-                                                       : contents,
+                                      contents.empty()
+                                          ? "<ul>" + sitemap_entry("Start", "index.htm") + "</ul>"
+                                          : contents,
                                       {{"index.htm", page}}),
                      options);
 }
@@ -307,7 +307,8 @@ std::vector<CraftedFile> crafted_files()
         return [make](const std::string &path) { return chm_write_file(path, make()); };
     };
     return {
-        {"shipped_help", [](const std::string &path) {
+        {"shipped_help",
+         [](const std::string &path) {
              std::string program = HH_PROGRAM;
              char *data = NULL;
              gsize length = 0;
@@ -327,7 +328,8 @@ std::vector<CraftedFile> crafted_files()
              options.reset_interval = 0xffff;
              return help_file("<p>" + repeated("never reset ", 230000), "", options);
          })},
-        {"resets_every_2MB_start_page_behind_11MB", [](const std::string &path) {
+        {"resets_every_2MB_start_page_behind_11MB",
+         [](const std::string &path) {
              ChmWriterOptions options;
              options.reset_interval = 64;
              std::vector<ChmWriterObject> objects =
@@ -338,14 +340,16 @@ std::vector<CraftedFile> crafted_files()
              return chm_write_file(path, chm_write(objects, options));
          }},
         {"windows1251_title_of_4MB", plain([] {
-             return help_file("<p>Start", "<ul>" + sitemap_entry(repeated("\xe0\x98", 2000000),
-                                                                 "index.htm") + "</ul>");
+             return help_file("<p>Start",
+                              "<ul>" + sitemap_entry(repeated("\xe0\x98", 2000000), "index.htm") +
+                                  "</ul>");
          })},
         {"windows1251_page_of_4MB",
          plain([] { return help_file("<p>" + repeated("\xe0\x98 ", 1390000)); })},
         {"utf8_title_of_4MB", plain([] {
-             return help_file("<p>Start", "<ul>" + sitemap_entry(repeated("\xd0\xb0", 2000000),
-                                                                 "index.htm") + "</ul>");
+             return help_file("<p>Start",
+                              "<ul>" + sitemap_entry(repeated("\xd0\xb0", 2000000), "index.htm") +
+                                  "</ul>");
          })},
         {"adjacent_styled_runs_200000",
          plain([] { return help_file("<p>" + repeated("<b>a</b><i>b</i>", 200000)); })},
@@ -355,21 +359,25 @@ std::vector<CraftedFile> crafted_files()
         {"thirty_marks_on_every_letter", plain([] {
              return help_file("<p>" + repeated("a" + repeated("\xcc\x81", 30) + " ", 60000));
          })},
-        {"runs_and_characters_at_their_limits", plain([] {
-             return help_file("<p>" + repeated("<b>nine char</b>s nine cha", 60000));
-         })},
+        {"runs_and_characters_at_their_limits",
+         plain([] { return help_file("<p>" + repeated("<b>nine char</b>s nine cha", 60000)); })},
         {"contents_of_40000_long_titles", plain([] {
              std::string contents = "<ul>";
              for (int i = 0; contents.size() < 4000000; i++)
                  contents += sitemap_entry(std::to_string(i) + std::string(80, 't'), "index.htm");
              return help_file("<p>Start", contents + "</ul>");
          })},
-        {"hebrew_and_latin_alternating",
-         plain([] { return help_file("<p>" + repeated("\xd7\x90" "a", 1300000)); })},
-        {"directory_of_64GB_sparse", [](const std::string &path) {
+        {"hebrew_and_latin_alternating", plain([] {
+             return help_file("<p>" + repeated("\xd7\x90"
+                                               "a",
+                                               1300000));
+         })},
+        {"directory_of_64GB_sparse",
+         [](const std::string &path) {
              ChmWriterLayout layout;
-             std::string file = chm_write(chm_help_objects("Crafted", "", {{"index.htm", "<p>Start"}}),
-                                          ChmWriterOptions(), &layout);
+             std::string file =
+                 chm_write(chm_help_objects("Crafted", "", {{"index.htm", "<p>Start"}}),
+                           ChmWriterOptions(), &layout);
              uint64_t length = (64ull << 30) + 0x54;
              for (int i = 0; i < 8; i++)
                  file[0x50 + i] = (char)(length >> (8 * i));
@@ -378,7 +386,8 @@ std::vector<CraftedFile> crafted_files()
                  file[layout.directory + 0x2c + i] = (char)(chunks >> (8 * i));
              return write_sparse(path, file, 65ull << 30);
          }},
-        {"system_of_600MB_sparse", [](const std::string &path) {
+        {"system_of_600MB_sparse",
+         [](const std::string &path) {
              ChmWriterLayout layout;
              std::vector<ChmWriterObject> objects =
                  chm_help_objects("Crafted", "", {{"index.htm", "<p>Start"}});

@@ -14,7 +14,7 @@
 struct ChmWriterObject {
     std::string name; // "/index.htm", "/#SYSTEM", ...
     std::string data;
-    bool compressed;  // in the LZX section (1), else in the uncompressed one (0)
+    bool compressed; // in the LZX section (1), else in the uncompressed one (0)
 };
 
 struct ChmWriterOptions {
@@ -54,8 +54,8 @@ std::vector<ChmWriterObject> chm_sample_objects();
 
 // Gives the directory entry name a new length (the listing chunk's free space takes up the
 // difference); false when there is no such entry or no room.
-bool chm_set_entry_length(std::string *file, const ChmWriterLayout &layout,
-                          const std::string &name, uint64_t length);
+bool chm_set_entry_length(std::string *file, const ChmWriterLayout &layout, const std::string &name,
+                          uint64_t length);
 
 // Writes data to path (replacing what was there); false on failure.
 bool chm_write_file(const std::string &path, const std::string &data);

@@ -99,8 +99,7 @@ TEST(CraftedHelpFile, FramesResetTablesAndControlDataChmlibCannotTakeAreRefused)
          false},
         {"a frame 10 KB longer than chmlib's buffer",
          [](ChmWriterOptions *o) { o->frame_padding[0] = 10000; }, false},
-        {"the last frame too long", [](ChmWriterOptions *o) { o->frame_padding[5] = 8000; },
-         false},
+        {"the last frame too long", [](ChmWriterOptions *o) { o->frame_padding[5] = 8000; }, false},
         {"every entry at the last frame",
          [](ChmWriterOptions *o) {
              o->edit_reset_table = [](std::vector<uint64_t> *starts) {

@@ -68,9 +68,9 @@ TEST(HelpContents, ListNestingGivesTheDepth)
 TEST(HelpContents, LongNamesAreShortened)
 {
     std::string name(10000, 'n');
-    std::vector<TocEntry> toc = parse_contents(
-        "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + name +
-        "\"><param name=\"Local\" value=\"a.htm\"></object></ul>");
+    std::vector<TocEntry> toc =
+        parse_contents("<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" +
+                       name + "\"><param name=\"Local\" value=\"a.htm\"></object></ul>");
     ASSERT_EQ(toc.size(), 1u);
     EXPECT_EQ(toc[0].name, std::string(500, 'n') + "\xe2\x80\xa6");
     EXPECT_EQ(shorten_text("\xd0\xb0\xd0\xb1\xd0\xb2", 2), "\xd0\xb0\xd0\xb1\xe2\x80\xa6");
@@ -248,8 +248,8 @@ TEST(HelpPage, AdjacentStyledRunsAndLinksKeepTheirStyles)
         render_html(buffer, styled);
         std::string text = buffer_text(buffer);
         EXPECT_EQ(ends_with_cut_note(text), cut) << pairs;
-        std::string shown = cut ? text.substr(0, text.find("\n\n" + std::string(html_page_cut_note())))
-                                : text;
+        std::string shown =
+            cut ? text.substr(0, text.find("\n\n" + std::string(html_page_cut_note()))) : text;
         std::string flattened;
         for (char c : shown)
             if (c != '\n')
@@ -260,7 +260,8 @@ TEST(HelpPage, AdjacentStyledRunsAndLinksKeepTheirStyles)
             EXPECT_EQ(flattened.size(), 2u * pairs);
         EXPECT_EQ(flattened.find_first_not_of("ab"), std::string::npos);
         EXPECT_GT(gtk_text_buffer_get_line_count(buffer), 1);
-        GtkTextTag *bold = html_style_tag(buffer, "bold"), *italic = html_style_tag(buffer, "italic");
+        GtkTextTag *bold = html_style_tag(buffer, "bold"),
+                   *italic = html_style_tag(buffer, "italic");
         int checked = 0;
         for (int offset : {0, 1, 777, 12345, (int)shown.size() - 1}) {
             GtkTextIter at;
@@ -636,24 +637,39 @@ TEST(HelpViewer, OutsideAddressesOtherThanWebAndMailAreAskedFirst)
     ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/Gardora.chm");
     gtk_widget_show(viewer->window);
     pump_events(50);
+    // Long addresses are shown by their start and end, and their length; one that a program's
+    // argument cannot hold (128 KB) is refused with a message, which the user closes.
+    const std::string long_file = "file:///" + std::string(3 << 20, 'f') + "/end.desktop";
+    const std::string long_web = "http://a.example/" + std::string(512 << 10, 'w') + "?end";
+    const std::string web_100k = "http://a.example/" + std::string(100 << 10, 'w');
+    const std::string share_1k = "smb://host/" + std::string(1000, 's') + "/last";
+    auto shortened = [](const std::string &href) {
+        return href.substr(0, 80) + "\xe2\x80\xa6" + href.substr(href.size() - 40) + "\n(" +
+               std::to_string(href.size()) + " characters in all)";
+    };
     struct Case {
-        const char *href;
+        std::string href;
         int answer;         // the answer to the question; 0 when none may be asked
-        const char *opened; // what reaches the opener, NULL for nothing
+        const char *opened; // what reaches the opener, NULL for nothing (else the address)
+        std::string shown;  // the address as the question shows it
     } cases[] = {
-        {"https://www.gardora.example/a", 0, "https://www.gardora.example/a"},
-        {"HTTP://www.gardora.example/b", 0, "HTTP://www.gardora.example/b"},
-        {"mailto:support@gardora.example", 0, "mailto:support@gardora.example"},
-        {"file:///tmp/evil.desktop", GTK_RESPONSE_NO, NULL},
-        {"smb://host/share", GTK_RESPONSE_NO, NULL},
-        {"smb://host/share/ok", GTK_RESPONSE_YES, "smb://host/share/ok"},
-        {"--help://x", 0, NULL},
-        {"-x mailto:a@b", 0, NULL},
+        {"https://www.gardora.example/a", 0, "", ""},
+        {"HTTP://www.gardora.example/b", 0, "", ""},
+        {"mailto:support@gardora.example", 0, "", ""},
+        {"file:///tmp/evil.desktop", GTK_RESPONSE_NO, NULL, "file:///tmp/evil.desktop"},
+        {"smb://host/share", GTK_RESPONSE_NO, NULL, "smb://host/share"},
+        {"smb://host/share/ok", GTK_RESPONSE_YES, "", "smb://host/share/ok"},
+        {"--help://x", 0, NULL, ""},
+        {"-x mailto:a@b", 0, NULL, ""},
+        {share_1k, GTK_RESPONSE_YES, "", shortened(share_1k)},
+        {web_100k, 0, "", ""},
+        {long_file, GTK_RESPONSE_CLOSE, NULL, shortened(long_file)},
+        {long_web, GTK_RESPONSE_CLOSE, NULL, shortened(long_web)},
     };
     size_t expected = 0;
     for (const Case &c : cases) {
         GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
-        char *escaped = g_markup_escape_text(c.href, -1);
+        char *escaped = g_markup_escape_text(c.href.c_str(), -1);
         render_html(buffer, std::string("<p><a href=\"") + escaped + "\">go</a></p>");
         g_free(escaped);
         struct Answer {
@@ -681,15 +697,16 @@ TEST(HelpViewer, OutsideAddressesOtherThanWebAndMailAreAskedFirst)
         gtk_text_buffer_get_start_iter(buffer, &at);
         viewer_follow_link(viewer, &at);
         g_source_remove(watch);
-        EXPECT_EQ(answer.asked, c.answer != 0) << c.href;
+        std::string what = c.href.substr(0, 60);
+        EXPECT_EQ(answer.asked, c.answer != 0) << what;
         if (c.answer != 0) {
-            EXPECT_EQ(answer.shown, c.href);
+            EXPECT_TRUE(answer.shown == c.shown) << what << ": " << answer.shown.substr(0, 200);
         }
         if (c.opened) {
             expected++;
             std::vector<std::string> opened = opener.wait_for(expected);
-            ASSERT_EQ(opened.size(), expected) << c.href;
-            EXPECT_EQ(opened.back(), c.opened);
+            ASSERT_EQ(opened.size(), expected) << what;
+            EXPECT_TRUE(opened.back() == c.href) << what;
         }
     }
     // Nothing else arrives late: a last web link is the next line of the log.
