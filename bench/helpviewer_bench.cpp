@@ -288,6 +288,12 @@ std::string help_file(const std::string &page, const std::string &contents = "",
                      options);
 }
 
+// A help file whose one contents entry is named title.
+std::string help_file_titled(const std::string &title)
+{
+    return help_file("<p>Start", "<ul>" + sitemap_entry(title, "index.htm") + "</ul>");
+}
+
 struct CraftedFile {
     const char *name;
     // Writes the file at path; false when it could not.
@@ -339,18 +345,12 @@ std::vector<CraftedFile> crafted_files()
                             {"/filler.htm", repeated("filler ", 11 * MB / 7), true});
              return chm_write_file(path, chm_write(objects, options));
          }},
-        {"windows1251_title_of_4MB", plain([] {
-             return help_file("<p>Start",
-                              "<ul>" + sitemap_entry(repeated("\xe0\x98", 2000000), "index.htm") +
-                                  "</ul>");
-         })},
+        {"windows1251_title_of_4MB",
+         plain([] { return help_file_titled(repeated("\xe0\x98", 2000000)); })},
         {"windows1251_page_of_4MB",
          plain([] { return help_file("<p>" + repeated("\xe0\x98 ", 1390000)); })},
-        {"utf8_title_of_4MB", plain([] {
-             return help_file("<p>Start",
-                              "<ul>" + sitemap_entry(repeated("\xd0\xb0", 2000000), "index.htm") +
-                                  "</ul>");
-         })},
+        {"utf8_title_of_4MB",
+         plain([] { return help_file_titled(repeated("\xd0\xb0", 2000000)); })},
         {"adjacent_styled_runs_200000",
          plain([] { return help_file("<p>" + repeated("<b>a</b><i>b</i>", 200000)); })},
         {"combining_marks_1999_per_letter", plain([] {
