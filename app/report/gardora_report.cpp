@@ -105,7 +105,8 @@ const char *const HELP =
     "                  eclipses: with --format ics an all-day event for each, with text a\n"
     "                  list of the month's after its report (json always has them)\n"
     "  --remind MINUTES  with --format ics, a reminder (VALARM, ACTION:DISPLAY) MINUTES\n"
-    "                  (0 to 10080) before each favourable stretch begins\n"
+    "                  (0 to 10080) before each favourable run begins (favourable and most\n"
+    "                  favourable stretches without a break between them)\n"
     "  --output FILE   write into FILE, whole or not at all, instead of standard output\n"
     "  --lat LAT       the garden's latitude, -90 to 90 decimal degrees, north positive\n"
     "  --lon LON       the garden's longitude, -180 to 180 decimal degrees, east positive;\n"
@@ -569,7 +570,7 @@ int main(int argc, char **argv)
     }
     default:
         subject.plant_name = g_array_index(articles_plant, PlantRecord, plant).name;
-        text = build_text_reports(months, month_count, &subject, almanac);
+        text = build_text_reports(months, month_count, &subject, request.almanac);
     }
     free_export_months(months, month_count);
 
