@@ -69,7 +69,11 @@ bool save_garden_location(double lat_deg, double lon_deg, const char *place)
     char lat_text[G_ASCII_DTOSTR_BUF_SIZE], lon_text[G_ASCII_DTOSTR_BUF_SIZE];
     g_ascii_formatd(lat_text, sizeof lat_text, "%.5f", lat_deg);
     g_ascii_formatd(lon_text, sizeof lon_text, "%.5f", lon_deg);
-    return settings_set_string(LOCATION_GROUP, "lat_deg", lat_text) &&
-           settings_set_string(LOCATION_GROUP, "lon_deg", lon_text) &&
-           settings_set_string(LOCATION_GROUP, "place", place ? place : "");
+    // One write: a place is never kept half changed.
+    const SettingsEntry entries[] = {
+        {LOCATION_GROUP, "lat_deg", lat_text},
+        {LOCATION_GROUP, "lon_deg", lon_text},
+        {LOCATION_GROUP, "place", place ? place : ""},
+    };
+    return settings_set_many(entries, G_N_ELEMENTS(entries));
 }

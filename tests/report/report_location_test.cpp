@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -116,6 +117,31 @@ TEST(ReportLocation, SettingsLocationBesideTheProgram)
     EXPECT_EQ(status, 0);
     EXPECT_NE(std::string(out).find("\"place\": \"Sydney\""), std::string::npos) << out;
     g_free(out);
+
+    // The report only reads the settings: a file too large to be the calendar's reads as none
+    // and stays where and as it is.
+    std::string huge =
+        "[Location]\nlat_deg=-33.86667\nlon_deg=151.21667\nplace=Sydney\n[Padding]\n";
+    while (huge.size() < (5u << 20))
+        huge += "key" + std::to_string(huge.size()) + "=" + std::string(100, 'v') + "\n";
+    ASSERT_TRUE(g_file_set_contents(ini, huge.c_str(), -1, NULL));
+    struct stat before, after;
+    ASSERT_EQ(stat(ini, &before), 0);
+    ASSERT_TRUE(g_spawn_sync(g_get_tmp_dir(), argv.data(), envp, G_SPAWN_STDERR_TO_DEV_NULL, NULL,
+                             NULL, &out, NULL, &status, NULL));
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(std::string(out).find("\"place\": \"Berlin\""), std::string::npos) << out;
+    g_free(out);
+    ASSERT_EQ(stat(ini, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    GDir *folder = g_dir_open(dir, 0, NULL);
+    int entries = 0;
+    while (g_dir_read_name(folder))
+        entries++;
+    g_dir_close(folder);
+    EXPECT_EQ(entries, 2) << "no file was moved aside or made beside the settings";
+
     g_strfreev(envp);
     g_unlink(ini);
     g_unlink(program);
