@@ -103,10 +103,12 @@ const char *const HELP =
     "  --months N      N consecutive months from --year and --month, 1 to 24 (default: 1)\n"
     "  --format F      text (default), ics (iCalendar: favourable stretches, new and full\n"
     "                  moons) or json (spans, phases, signs, rated periods, day facts)\n"
-    "  --almanac       with --format ics, also an all-day event for each of the Moon's\n"
-    "                  perigees, apogees, node crossings, extreme declinations and eclipses\n"
+    "  --almanac       the Moon's perigees, apogees, node crossings, extreme declinations and\n"
+    "                  eclipses: with --format ics an all-day event for each, with text a\n"
+    "                  list of the month's after its report (json always has them)\n"
     "  --remind MINUTES  with --format ics, a reminder (VALARM, ACTION:DISPLAY) MINUTES\n"
-    "                  (0 to 10080) before each favourable stretch begins\n"
+    "                  (0 to 10080) before each favourable run begins (favourable and most\n"
+    "                  favourable stretches without a break between them)\n"
     "  --output FILE   write into FILE, whole or not at all, instead of standard output\n"
     "  --lat LAT       the garden's latitude, -90 to 90 decimal degrees, north positive\n"
     "  --lon LON       the garden's longitude, -180 to 180 decimal degrees, east positive;\n"
@@ -497,8 +499,10 @@ GardenLocation calendar_location(const char *argv0)
     return location;
 }
 
-// Text reports of consecutive months, an empty line between two of them.
-char *build_text_reports(const ExportMonth *months, int count, const ExportSubject *subject)
+// Text reports of consecutive months, an empty line between two of them; with almanac, each
+// followed by its month's Moon events after an empty line.
+char *build_text_reports(const ExportMonth *months, int count, const ExportSubject *subject,
+                         bool almanac)
 {
     GString *text = g_string_new(NULL);
     for (int i = 0; i < count; i++) {
@@ -510,6 +514,11 @@ char *build_text_reports(const ExportMonth *months, int count, const ExportSubje
             g_string_append(text, "\n\n");
         g_string_append(text, report);
         g_free(report);
+        if (almanac) {
+            char *events = build_almanac_text(&months[i].table, &months[i].almanac);
+            g_string_append_printf(text, "\n\n%s", events);
+            g_free(events);
+        }
     }
     return g_string_free(text, FALSE);
 }
@@ -609,7 +618,7 @@ int main(int argc, char **argv)
     }
     default:
         subject.plant_name = g_array_index(articles_plant, PlantRecord, plant).name;
-        text = build_text_reports(months, month_count, &subject);
+        text = build_text_reports(months, month_count, &subject, request.almanac);
     }
     free_export_months(months, month_count);
     town_clear(&place_options.town);
