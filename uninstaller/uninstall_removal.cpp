@@ -2,12 +2,16 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "install_log/install_log.h"
 #include "install_log/install_places.h"
+#include "install_log/run_journal.h"
 #include "platform/desktop_folders.h"
 #include "platform/registry.h"
 #include "uninstaller/cleanup_script.h"
@@ -76,6 +80,38 @@ bool exists(const std::string &path)
     return g_lstat(path.c_str(), &info) == 0;
 }
 
+// A symbolic link to a folder: never the work's, so not something the removal left.
+bool linked_folder(const std::string &path)
+{
+    struct stat info;
+    return g_lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+// Holds the lock a Setup takes on the installation folder while it installs there.
+class FolderLock
+{
+  public:
+    explicit FolderLock(const std::string &folder)
+        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // A folder that cannot be opened has nothing to guard; the removal finds what it can.
+        held_ = fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_;
+};
+
 bool empty_folder(const std::string &path)
 {
     GDir *dir = g_dir_open(path.c_str(), 0, nullptr);
@@ -97,14 +133,44 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
     RemovalResult result;
     std::string base = program_folder(program_path);
     result.log_path = base + INSTALL_LOG_NAME;
+    WorkPlaces places = work_places();
+    // A Setup that installs into this folder holds it: nothing is taken from under it.
+    FolderLock lock(base);
+    if (!lock.held()) {
+        result.log_opened = true;
+        result.left.push_back(base);
+        return result;
+    }
+    // A Setup killed half way left its journal: that run is finished or undone first.
+    bool undone = false;
+    if (run_journal_exists(base) || exists(run_journal_path(base))) {
+        JournalRecovery recovery = run_journal_recover(
+            base, false,
+            [&base, &places](const std::string &path) {
+                return absolute_line_is_ours(path, base, places);
+            },
+            nullptr);
+        if (!recovery.left.empty()) {
+            result.log_opened = true;
+            result.left = recovery.left;
+            return result;
+        }
+        undone = !recovery.finished;
+    }
     std::string log_text;
     result.log_opened = install_log_read(result.log_path, &log_text);
-    if (!result.log_opened)
+    if (!result.log_opened) {
+        // The undone run was the first installation here: nothing of it is left.
+        if (undone && !exists(program_path)) {
+            result.log_opened = true;
+            result.complete = true;
+        }
         return result;
+    }
 
-    // The log, the program and the folder's own line go last, once all else is gone.
+    // The log, the program, the folder's own line and the folders made above it go last, once
+    // all else is gone.
     gchar *program_name = g_path_get_basename(program_path.c_str());
-    WorkPlaces places = work_places();
     std::string first_text, last_text;
     std::vector<std::string> checked;
     std::vector<std::string> lines = complete_lines(log_text);
@@ -118,7 +184,7 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
         }
         std::string path = absolute ? line : base + line;
         if (line == INSTALL_LOG_NAME || line == program_name || path == base ||
-            path + "/" == base) {
+            g_str_has_prefix(base.c_str(), (path + "/").c_str())) {
             last_text += line + "\n";
         } else {
             first_text += line + "\n";
@@ -133,7 +199,7 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
     for (const std::string &path : checked) {
         progress->checked.fetch_add(1, std::memory_order_relaxed);
         struct stat info;
-        if (g_lstat(path.c_str(), &info) != 0)
+        if (g_lstat(path.c_str(), &info) != 0 || linked_folder(path))
             continue;
         if (!S_ISDIR(info.st_mode) || empty_folder(path))
             result.left.push_back(path);

@@ -258,16 +258,19 @@ void drain_main_loop()
 std::string expected_log(const std::string &folder, const std::string &home,
                          const std::string &menu_folder, bool desktop_icon, bool menu)
 {
-    std::string log = std::string(TREE_LIST) + "uninstall.txt\n" + folder + "\n";
+    // The folder above D that the work made for it, then D.
+    std::string above = folder.substr(0, folder.rfind('/', folder.size() - 2));
+    std::string log = std::string(TREE_LIST) + "uninstall.txt\n" + above + "\n" + folder + "\n";
     // The theme's folders the work made, then the icon in it.
     std::string theme = home + "/.local/share/icons";
     for (const char *part : {"", "/hicolor", "/hicolor/48x48", "/hicolor/48x48/apps",
                              "/hicolor/48x48/apps/gardora.png"})
         log += theme + part + "\n";
+    // The desktop and the applications folder are made by the work in the fresh home.
     if (desktop_icon)
-        log += home + "/Desktop/Gardora.desktop\n";
+        log += home + "/Desktop\n" + home + "/Desktop/Gardora.desktop\n";
     if (menu) {
-        log += menu_folder + "\n";
+        log += home + "/.local/share/applications\n" + menu_folder + "\n";
         for (const char *name :
              {"Gardora", "Gardora Help", "Gardora Home Page", "Uninstall Gardora"})
             log += menu_folder + "/" + name + ".desktop\n";
@@ -377,19 +380,6 @@ TEST_F(InstallWorkTest, ForAllUsersPutsTheDesktopIconOnTheCommonDesktopWithoutAM
     EXPECT_FALSE(exists(links()));
     std::string log = read_file(folder_ + "uninstall.txt");
     EXPECT_NE(log.find("\n" + prefix + "/bin/gardora-report\n"), std::string::npos) << log;
-}
-
-TEST_F(InstallWorkTest, ATwoPartMenuFolderNameMakesBothFoldersAndLogsTheInnerOne)
-{
-    InstallChoices c = choices(false, true);
-    c.start_menu_name = "Tools/100% Gardora";
-    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
-    ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
-    std::string inner = home_ + "/.local/share/applications/Tools/100% Gardora";
-    EXPECT_TRUE(exists(inner + "/Gardora Help.desktop"));
-    std::string log = read_file(folder_ + "uninstall.txt");
-    EXPECT_NE(log.find("\n" + inner + "\n"), std::string::npos);
-    EXPECT_EQ(log.find("/applications/Tools\n"), std::string::npos);
 }
 
 TEST_F(InstallWorkTest, ShortcutsRunTheInstalledProgramsFromTheInstallationFolder)
@@ -1053,6 +1043,7 @@ RemovalResult uninstall_and_wait(const std::string &folder, const std::string &t
 
 TEST_F(InstallWorkTest, AReinstallKeepsWhatTheEarlierInstallationMadeInItsLogForTheUninstaller)
 {
+    g_mkdir_with_parents(desktop().c_str(), 0700);
     InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
     ASSERT_EQ(install_work_run_now(first.get(), choices(true, true), false), 0);
     // The second run wants no desktop icon and another menu folder; the theme's folders and the
@@ -1101,6 +1092,29 @@ TEST_F(InstallWorkTest, AReinstallKeepsWhatTheEarlierInstallationMadeInItsLogFor
           root_ + "/Gardora Apps/Gardora"})
         EXPECT_FALSE(exists(path)) << path << " stayed";
     EXPECT_TRUE(exists(desktop())) << "the desktop itself is not the installation's";
+}
+
+TEST_F(InstallWorkTest, ATwoPartMenuFolderNameMakesBothFoldersLogsThemAndTheUninstallerTakesBoth)
+{
+    std::string applications = home_ + "/.local/share/applications";
+    g_mkdir_with_parents(applications.c_str(), 0700);
+    InstallChoices c = choices(false, true);
+    c.start_menu_name = "Tools/100% Gardora";
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
+    std::string inner = applications + "/Tools/100% Gardora";
+    EXPECT_TRUE(exists(inner + "/Gardora Help.desktop"));
+    std::string log = read_file(folder_ + "uninstall.txt");
+    size_t outer_at = log.find("\n" + applications + "/Tools\n");
+    EXPECT_NE(outer_at, std::string::npos) << "the folder made above the menu folder is not logged";
+    EXPECT_LT(outer_at, log.find("\n" + inner + "\n"));
+    EXPECT_EQ(log.find("\n" + applications + "\n"), std::string::npos)
+        << "the applications folder was there before";
+
+    RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+    EXPECT_TRUE(result.complete);
+    EXPECT_FALSE(exists(applications + "/Tools"));
+    EXPECT_TRUE(exists(applications));
 }
 
 TEST_F(InstallWorkTest, ATamperedEarlierLogCarriedIntoTheNewLogRemovesNothingMore)
