@@ -154,7 +154,8 @@ void remove_tree(const std::string &folder)
 
 std::vector<std::string> run_journal_undo(const std::vector<JournalEntry> &entries,
                                           const std::string &folder,
-                                          const std::string &journal_path, bool keep_folder)
+                                          const std::string &journal_path, bool keep_folder,
+                                          std::vector<std::string> *kept_folders)
 {
     std::vector<std::string> left;
     std::string own = without_trailing_slash(folder);
@@ -180,8 +181,11 @@ std::vector<std::string> run_journal_undo(const std::vector<JournalEntry> &entri
         case JournalEntry::made_folder: {
             bool holds_journal = entry->path == own ||
                                  g_str_has_prefix(own.c_str(), (entry->path + "/").c_str());
-            if (holds_journal && keep_folder)
+            if (holds_journal && keep_folder) {
+                if (kept_folders)
+                    kept_folders->insert(kept_folders->begin(), entry->path);
                 break;
+            }
             if (holds_journal && !journal_gone) {
                 g_unlink(journal_path.c_str());
                 journal_gone = true;
@@ -237,7 +241,8 @@ JournalRecovery run_journal_recover(const std::string &folder, bool keep_folder,
             ours.push_back(entry);
     }
     if (!registered) {
-        recovery.left = run_journal_undo(ours, folder, journal, keep_folder);
+        recovery.left =
+            run_journal_undo(ours, folder, journal, keep_folder, &recovery.kept_folders);
         return recovery;
     }
     // Everything was in place and the registry entries begun: the run is completed.

@@ -44,13 +44,17 @@ void remove_tree(const std::string &folder);
 // Returns the paths that could not be undone.
 std::vector<std::string> run_journal_undo(const std::vector<JournalEntry> &entries,
                                           const std::string &folder,
-                                          const std::string &journal_path, bool keep_folder);
+                                          const std::string &journal_path, bool keep_folder,
+                                          std::vector<std::string> *kept_folders = nullptr);
 
 // What meeting an interrupted run came to.
 struct JournalRecovery {
     bool found = false;            // a journal was there
     bool finished = false;         // the run had begun to register: it was completed
     std::vector<std::string> left; // what could be neither finished nor undone
+    // Undone with keep_folder: the folders the run had made for the installation folder (it
+    // and those above it, outermost first), which stay for the caller to take over.
+    std::vector<std::string> kept_folders;
 };
 
 // Finishes or undoes the run whose journal lies in folder (ending in "/"). A run that had begun

@@ -209,6 +209,14 @@ int start_journal(InstallWork *work)
         if (!recovery.left.empty())
             return failed_because(work, INSTALL_WORK_INTERRUPTED_RUN_LEFT, STEP_RECOVER, folder,
                                   recovery.left.front());
+        // The folders the killed run made for D are this run's to log and to undo now.
+        std::vector<PlacedPath> taken;
+        for (const std::string &path : recovery.kept_folders) {
+            taken.push_back({PlacedPath::made_folder, path, ""});
+            if (path + "/" == folder)
+                work->folder_existed = false;
+        }
+        work->placed.insert(work->placed.begin(), taken.begin(), taken.end());
     }
     work->journal_fd = run_journal_create(folder);
     if (work->journal_fd < 0)

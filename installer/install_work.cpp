@@ -35,13 +35,13 @@ int install(InstallWork *work)
         work->placed.resize(made_before);
         return INSTALL_WORK_DESTINATION_BUSY;
     }
+    // What is already in D is the user's, unless an earlier Gardora installation: Setup neither
+    // mixes its files with another's nor takes another's install log for its own.
+    bool earlier_installation = install_folder_is_gardoras(work->folder);
     int result = start_journal(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
-    // What is already in D is the user's, unless an earlier Gardora installation: Setup neither
-    // mixes its files with another's nor takes another's install log for its own.
-    if (work->folder_existed && !install_folder_is_empty(work->folder) &&
-        !install_folder_is_gardoras(work->folder))
+    if (work->folder_existed && !install_folder_is_empty(work->folder) && !earlier_installation)
         return failed(work, INSTALL_WORK_FOREIGN_FOLDER, STEP_FOREIGN_FOLDER, work->folder, 0);
 
     const std::pair<const std::string *, GBytes *> files[] = {
