@@ -139,8 +139,8 @@ bool run_journal_read(const std::string &folder, std::vector<JournalEntry> *entr
         if (g_strv_length(fields) == 3) {
             for (int kind = 0; kind < KIND_COUNT; ++kind)
                 if (g_str_equal(fields[0], KIND_NAMES[kind]))
-                    entries->push_back({JournalEntry::Kind(kind), compressed(fields[1]),
-                                        compressed(fields[2])});
+                    entries->push_back(
+                        {JournalEntry::Kind(kind), compressed(fields[1]), compressed(fields[2])});
         }
         g_strfreev(fields);
     }
@@ -179,8 +179,8 @@ std::vector<std::string> run_journal_undo(const std::vector<JournalEntry> &entri
                 left.push_back(entry->aside);
             break;
         case JournalEntry::made_folder: {
-            bool holds_journal = entry->path == own ||
-                                 g_str_has_prefix(own.c_str(), (entry->path + "/").c_str());
+            bool holds_journal =
+                entry->path == own || g_str_has_prefix(own.c_str(), (entry->path + "/").c_str());
             if (holds_journal && keep_folder) {
                 if (kept_folders)
                     kept_folders->insert(kept_folders->begin(), entry->path);

@@ -42,9 +42,8 @@ std::vector<std::string> complete_lines(const std::string &text)
 bool log_is_gardoras(const std::string &text, const std::string &folder)
 {
     std::vector<std::string> lines = complete_lines(text);
-    for (const std::string &needed :
-         {std::string(INSTALL_LOG_FILE_NAME), folder, std::string("uninstall"),
-          std::string("bin/Gardora")})
+    for (const std::string &needed : {std::string(INSTALL_LOG_FILE_NAME), folder,
+                                      std::string("uninstall"), std::string("bin/Gardora")})
         if (std::find(lines.begin(), lines.end(), needed) == lines.end())
             return false;
     return true;
@@ -63,9 +62,10 @@ std::string logged_path(const InstallWork *work, const std::string &line)
 
 // On a re-install, what the earlier installation made and this run did not make again (a
 // desktop icon no longer wanted, a menu folder of another name, folders that already existed
-// this time) stays in the log when it is Gardora's, or the uninstaller would leave it behind. Each such line that
-// still names something is put before the first line of this run below it, else at the end, so
-// folders still come before what they hold. The uninstaller's own checks still guard each line.
+// this time) stays in the log when it is Gardora's, or the uninstaller would leave it behind. Each
+// such line that still names something is put before the first line of this run below it, else at
+// the end, so folders still come before what they hold. The uninstaller's own checks still guard
+// each line.
 int carry_earlier_lines(InstallWork *work)
 {
     std::string aside = earlier_log(work);

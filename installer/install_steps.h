@@ -55,17 +55,17 @@ struct InstallWork {
     GThread *worker = nullptr;
     InstallChoices choices;
     bool pauses = true;
-    int progress = 0;           // the position last shown, 0..100; it only ever rises
-    std::string folder;         // D
-    bool folder_existed = true; // written by the worker before it writes anything into D
-    bool registered = false;    // the worker has written the registry entries
-    std::string extractor_path; // E
-    std::string archive_path;   // A
-    std::string log_path;       // L
-    std::string staging;        // the fresh folder in D the extractor unpacks into
-    bool folder_logged = false; // D's own line is in the log
-    int lock_fd = -1;           // the destination's lock while this run holds it
-    int journal_fd = -1;        // the journal on disk, once this run has made it
+    int progress = 0;                   // the position last shown, 0..100; it only ever rises
+    std::string folder;                 // D
+    bool folder_existed = true;         // written by the worker before it writes anything into D
+    bool registered = false;            // the worker has written the registry entries
+    std::string extractor_path;         // E
+    std::string archive_path;           // A
+    std::string log_path;               // L
+    std::string staging;                // the fresh folder in D the extractor unpacks into
+    bool folder_logged = false;         // D's own line is in the log
+    int lock_fd = -1;                   // the destination's lock while this run holds it
+    int journal_fd = -1;                // the journal on disk, once this run has made it
     std::set<std::string> kept_folders; // payload folders that were there before: not logged
     std::vector<PlacedPath> placed;
     std::string icon;                       // the entries' Icon: the theme name once installed

@@ -606,7 +606,8 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
     } else if (name == "extractor's name taken by a folder") {
         // In an earlier installation: Setup refuses any other folder that is not empty.
         g_mkdir_with_parents((folder_ + "7za").c_str(), 0755);
-        write_file(folder_ + "uninstall.txt", "uninstall\nbin/Gardora\nuninstall.txt\n" + folder_ + "\n");
+        write_file(folder_ + "uninstall.txt",
+                   "uninstall\nbin/Gardora\nuninstall.txt\n" + folder_ + "\n");
     } else if (name == "menu folder below a file") {
         g_mkdir_with_parents((home_ + "/.local/share").c_str(), 0700);
         write_file(home_ + "/.local/share/applications", "x");
@@ -649,8 +650,8 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
     // The failed run undid what it put in place: no temporary file, tree, log, shortcut or
     // registry entry stays, and a folder it made is gone.
     // A folder in the extractor's place is not the run's to remove.
-    bool folder_in_place = name == "extractor's name taken by a folder" ||
-                           name == "extractor cannot be deleted";
+    bool folder_in_place =
+        name == "extractor's name taken by a folder" || name == "extractor cannot be deleted";
     if (!folder_in_place) {
         EXPECT_FALSE(exists(folder_ + "7za")) << name;
     }
@@ -1095,9 +1096,8 @@ TEST_F(InstallWorkTest, AReinstallKeepsWhatTheEarlierInstallationMadeInItsLogFor
     RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
     EXPECT_TRUE(result.complete);
     EXPECT_EQ(result.left, std::vector<std::string>());
-    for (const std::string &path :
-         {desktop() + "Gardora.desktop", menu_folder(), other_menu, icons(), links(),
-          root_ + "/Gardora Apps/Gardora"})
+    for (const std::string &path : {desktop() + "Gardora.desktop", menu_folder(), other_menu,
+                                    icons(), links(), root_ + "/Gardora Apps/Gardora"})
         EXPECT_FALSE(exists(path)) << path << " stayed";
     EXPECT_TRUE(exists(desktop())) << "the desktop itself is not the installation's";
 }
@@ -1231,8 +1231,8 @@ TEST_F(InstallWorkTest, OnlyFoldersTheRunMadeAreLoggedAndTheUninstallerLeavesThe
               INSTALL_WORK_FOREIGN_FOLDER);
 
     // An earlier installation proves itself by its registry entry.
-    ASSERT_TRUE(registry_write_value(RegistryRoot::local_machine, UNINSTALL_KEY,
-                                     "UninstallString", folder_ + "uninstall"));
+    ASSERT_TRUE(registry_write_value(RegistryRoot::local_machine, UNINSTALL_KEY, "UninstallString",
+                                     folder_ + "uninstall"));
     EXPECT_TRUE(install_folder_is_gardoras(folder_));
     InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
     ASSERT_EQ(install_work_run_now(work.get(), choices(false, false), false), 0);
@@ -1332,7 +1332,8 @@ TEST_P(KilledRun, TheNextProgramUndoesItAndNothingOfGardorasStays)
         RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
         EXPECT_TRUE(result.complete);
         EXPECT_EQ(result.left, std::vector<std::string>());
-        EXPECT_FALSE(exists(root_ + "/Gardora Apps")) << "left: " << listing(root_ + "/Gardora Apps").size();
+        EXPECT_FALSE(exists(root_ + "/Gardora Apps"))
+            << "left: " << listing(root_ + "/Gardora Apps").size();
         EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY));
     } else {
         // The next Setup first undoes the killed run: the earlier installation is whole again.

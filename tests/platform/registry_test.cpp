@@ -159,7 +159,8 @@ TEST_F(Registry, AFileLeftWithoutKeysGoesAndRewritesPileUpNoBlankLines)
 
     ASSERT_TRUE(registry_delete_key(RegistryRoot::local_machine, UNINSTALL_KEY));
     ASSERT_TRUE(registry_delete_key(RegistryRoot::local_machine, "Software\\Other"));
-    EXPECT_FALSE(g_file_test(machine.c_str(), G_FILE_TEST_EXISTS)) << "an empty registry file stayed";
+    EXPECT_FALSE(g_file_test(machine.c_str(), G_FILE_TEST_EXISTS))
+        << "an empty registry file stayed";
     EXPECT_EQ(read(RegistryRoot::local_machine, UNINSTALL_KEY, "A"), "<none>");
 }
 
