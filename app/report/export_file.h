@@ -1,4 +1,5 @@
-// Writing an export to the file the user named, whole or not at all.
+// Writing an export to the file the user named, whole or not at all; and the whole-file
+// replacement beneath it, which the settings file uses too.
 #pragma once
 
 #include <glib.h>
@@ -14,3 +15,15 @@ bool write_export_file(const char *path, const char *text, GError **error);
 // write replaces the target and keeps the link. NULL with errno ELOOP for a loop of links. Free
 // with g_free.
 char *resolve_links(const char *path);
+
+// Replaces the regular file at path (or makes it) with length bytes of text: they go into a
+// fresh file named by the g_mkstemp template fresh_name in the same folder, which is held locked
+// while it is written and then renamed over path, so that a reader sees the old file or the new
+// one whole, whenever the writer is stopped. A file that is replaced keeps its mode; a new one
+// is 0666 less the umask. On failure returns false and sets error (G_FILE_ERROR) to the reason.
+bool replace_file(const char *path, const char *text, gsize length, const char *fresh_name,
+                  GError **error);
+
+// Removes from folder the fresh files of replace_file that a killed writer left: names of prefix
+// and six letters or digits, regular files of the caller's own that no writer holds.
+void remove_stale_fresh_files(const char *folder, const char *prefix);

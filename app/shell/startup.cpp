@@ -176,6 +176,7 @@ int gardora_run(int argc, char **argv)
         // Relative paths then resolve in the folder we were started in.
     }
     g_free(folder);
+    settings_remove_stale_files();
 
     setlocale(LC_ALL, "");
     char *locale_name = user_locale_name();

@@ -48,7 +48,7 @@ grep -E '/(uninstall|CRVInstaller2|Gardora|gardora\.ini)$' "$scratch/files" | gr
 # Dependencies from dpkg-shlibdeps: the packages of the linked libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libc6; do
+for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libgeonames0 libc6; do
   grep -q "\b$library_package\b" <<<"$depends" || fail "Depends lacks $library_package"
 done
 

@@ -367,50 +367,84 @@ TEST_F(ExportsTest, AYearAcrossTheYearEndImportsWithEveryNewAndFullMoon)
     }
 }
 
-TEST_F(ExportsTest, RemindAddsOneDisplayAlarmToEveryTimedEventOverTwoYears)
+TEST_F(ExportsTest, RemindRingsOnceAtTheStartOfEveryFavourableRun)
 {
-    // Carrot sowing over 2027 and 2028; the file read back by python3-icalendar.
-    std::vector<std::string> plain =
-        report_args(2027, 1, 0, 7, {"--format", "ics", "--months", "24"});
-    std::vector<std::string> reminded = plain;
-    reminded.insert(reminded.end(), {"--remind", "90"});
-    std::vector<std::string> without =
-        run_checker("ics_alarms.py", export_to_file(plain, "UTC", "plain.ics"));
-    std::string file = export_to_file(reminded, "UTC", "reminded.ics");
-    std::vector<std::string> with = run_checker("ics_alarms.py", file);
-    ASSERT_EQ(with.size(), without.size()) << "reminders add or drop events";
+    // Seasons in several zones, read back by python3-icalendar. A timed event that begins where
+    // the one before it ends continues a favourable run (most favourable into favourable or
+    // back) and has no alarm; every other one begins a run and has exactly one, remind minutes
+    // before it. A stretch that runs on into the next month is one event.
+    struct Season {
+        const char *tz;
+        int year, month, months, work, plant, remind_min;
+    } seasons[] = {
+        {"Europe/Berlin", 2027, 3, 8, 0, 7, 120}, // carrot sowing
+        {"UTC", 2027, 1, 24, 0, 7, 90},
+        {EET, 2026, 9, 12, 3, 0, 30},                   // weeding
+        {"America/New_York", 2026, 10, 6, 1, 0, 0},     // tomato harvest, across the year end
+        {"Australia/Sydney", 2027, 3, 10, 5, 0, 10080}, // watering
+    };
+    int continuing_total = 0, seams_total = 0;
+    for (const Season &season : seasons) {
+        SCOPED_TRACE(std::string(season.tz) + " " + std::to_string(season.year) + "-" +
+                     std::to_string(season.month));
+        std::vector<std::string> plain =
+            report_args(season.year, season.month, season.work, season.plant,
+                        {"--format", "ics", "--months", std::to_string(season.months)});
+        std::vector<std::string> reminded = plain;
+        reminded.insert(reminded.end(), {"--remind", std::to_string(season.remind_min)});
+        for (const std::string &line :
+             run_checker("ics_runs.py", export_to_file(plain, season.tz, "plain.ics")))
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << "an alarm without --remind";
 
-    const std::string alarm = "\tDISPLAY -5400 described";
-    int timed = 0, days = 0;
-    long long last_start = 0;
-    for (size_t i = 0; i < with.size(); i++) {
-        const std::string &line = with[i];
-        SCOPED_TRACE(line);
-        EXPECT_EQ(without[i].find('\t', without[i].find('\t') + 1), std::string::npos)
-            << "an alarm without --remind";
-        if (line.rfind("timed\t", 0) == 0) {
-            timed++;
-            const size_t at = line.find(alarm);
-            ASSERT_NE(at, std::string::npos);
-            EXPECT_EQ(at + alarm.size(), line.size()) << "more than one alarm";
-            EXPECT_EQ(line.substr(0, at), without[i]);
-            last_start = std::max(last_start, std::stoll(line.substr(6, at - 6)));
-        } else {
-            days++;
-            EXPECT_EQ(line, without[i]) << "an all-day moon event got an alarm";
+        std::vector<std::string> rows =
+            run_checker("ics_runs.py", export_to_file(reminded, season.tz, "reminded.ics"));
+        ASSERT_GT(rows.size(), 4u);
+        long long run_end = 0;
+        int runs = 0, alarms = 0;
+        for (const std::string &row : rows) {
+            SCOPED_TRACE(row);
+            std::vector<std::string> fields;
+            std::istringstream stream(row);
+            for (std::string field; std::getline(stream, field, '\t');)
+                fields.push_back(field);
+            ASSERT_GE(fields.size(), 3u);
+            const long long start = std::stoll(fields[0]), end = std::stoll(fields[1]);
+            ASSERT_GE(start, run_end) << "stretches overlap";
+            const bool continues = run_end != 0 && start - run_end <= 1;
+            if (continues) {
+                continuing_total++;
+                EXPECT_EQ(fields.size(), 3u) << "an alarm inside a favourable run";
+            } else {
+                runs++;
+                ASSERT_EQ(fields.size(), 4u) << "a run without exactly one alarm";
+                EXPECT_EQ(fields[3], std::to_string(-60LL * season.remind_min));
+            }
+            // A stretch across the seam of two months is one event, with one alarm at most.
+            const time_t first = (time_t)start, last = (time_t)end - 1;
+            struct tm first_local, last_local;
+            g_setenv("TZ", season.tz, TRUE);
+            tzset();
+            localtime_r(&first, &first_local);
+            localtime_r(&last, &last_local);
+            if (first_local.tm_mon != last_local.tm_mon)
+                seams_total++;
+            alarms += (int)fields.size() - 3;
+            run_end = end;
         }
+        EXPECT_EQ(alarms, runs);
     }
-    // 24 synodic months hold 24 or 25 new moons and as many full moons.
-    EXPECT_GE(days, 48);
-    EXPECT_LE(days, 50);
-    EXPECT_GT(timed, 24);
-    EXPECT_GE(last_start, 1859241600LL) << "no stretch in December 2028"; // 2028-12-01 UT
+    g_unsetenv("TZ");
+    tzset();
+    EXPECT_GT(continuing_total, 10) << "the seasons hold no run of several stretches";
+    EXPECT_GT(seams_total, 0) << "no stretch crosses the seam of two months";
 
+    // The trigger is written in the minutes given, the action as a display.
+    std::string file = folder + "/reminded.ics";
     char *text = NULL;
     ASSERT_TRUE(g_file_get_contents(file.c_str(), &text, NULL, NULL));
     std::string ics = text;
     g_free(text);
-    EXPECT_NE(ics.find("TRIGGER:-PT90M\r\n"), std::string::npos) << "the trigger in minutes";
+    EXPECT_NE(ics.find("TRIGGER:-PT10080M\r\n"), std::string::npos) << "the trigger in minutes";
     EXPECT_NE(ics.find("ACTION:DISPLAY\r\n"), std::string::npos);
 }
 
@@ -528,11 +562,13 @@ TEST_F(ExportsTest, BadExportOptionsGiveOneLineAndLeaveNoFile)
         std::string shown;
         for (const std::string &a : c.more)
             shown += a + " ";
-        EXPECT_EQ(run.status, 2) << shown;
-        EXPECT_EQ(run.out, "") << shown;
-        EXPECT_NE(run.err.find(c.names), std::string::npos) << shown << "-> " << run.err;
-        ASSERT_FALSE(run.err.empty());
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        if (c.names.rfind("cannot write '", 0) == 0) {
+            EXPECT_EQ(run.status, 2) << shown;
+            EXPECT_EQ(run.out, "") << shown;
+            EXPECT_EQ(run.err, "gardora-report: " + c.names + "\n") << shown;
+        } else {
+            EXPECT_TRUE(is_usage_error(run, c.names)) << shown;
+        }
     }
     EXPECT_EQ(entry_count(), 2);
     char *kept = NULL;
@@ -651,21 +687,35 @@ TEST_F(ExportsTest, OutputTargetsOtherThanRegularFilesAreRefused)
     EXPECT_EQ(entry_count(), geteuid() == 0 ? 7 : 6);
 }
 
-// A full standard output is said, not only signalled by the status.
-TEST(ReportProgramTest, FullStandardOutputIsReported)
+// A full or closed standard output is said, not only signalled by the status: for the report
+// as for help, the version and the lists.
+TEST(ReportProgramTest, FullOrClosedStandardOutputIsReported)
 {
-    const char *argv[] = {"/bin/sh", "-c",
-                          "export LC_ALL=C; exec \"$0\" --year 2009 --month 3 --work 0 --plant 7 "
-                          ">/dev/full",
-                          GARDORA_STAGE_DIR "/bin/gardora-report", NULL};
-    char *err = NULL;
-    int status = 0;
-    ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, &err,
-                             &status, NULL));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_STREQ(err, "gardora-report: cannot write standard output: No space left on device\n");
-    g_free(err);
+    struct Case {
+        const char *redirection;
+        const char *reason;
+    } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    const char *requests[] = {"--year 2009 --month 3 --work 0 --plant 7", "--help", "--version",
+                              "--list-works", "--list-plants"};
+    for (const Case &c : outputs) {
+        for (const char *request : requests) {
+            char *script = g_strdup_printf("export LC_ALL=C; exec \"$0\" %s %s", request,
+                                           c.redirection);
+            const char *argv[] = {"/bin/sh", "-c", script, GARDORA_STAGE_DIR "/bin/gardora-report",
+                                  NULL};
+            char *err = NULL;
+            int status = 0;
+            ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL,
+                                     &err, &status, NULL));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << script;
+            EXPECT_EQ(std::string(err),
+                      std::string("gardora-report: cannot write standard output: ") + c.reason +
+                          "\n")
+                << script;
+            g_free(err);
+            g_free(script);
+        }
+    }
 }
 
 TEST(ReportProgramTest, LinksNoGtkAndNoX11)
