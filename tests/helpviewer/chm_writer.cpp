@@ -100,16 +100,18 @@ std::string LzxBits::finish()
     return out_;
 }
 
-void lzx_verbatim_header(LzxBits *bits, uint32_t block_length, int (*main_length)(int))
+void lzx_verbatim_header(LzxBits *bits, uint32_t block_length, int (*main_length)(int),
+                         bool same_as_before)
 {
     bits->put(1, 3);
     bits->put(block_length >> 8, 16);
     bits->put(block_length & 0xff, 8);
+    // Each length is coded as its change from the one the symbol had (17 - change, modulo 17).
     auto lengths = [&](int first, int last, int (*length)(int)) {
         for (int i = 0; i < 20; i++)
             bits->put(i < 16 ? 4 : 0, 4);
         for (int symbol = first; symbol < last; symbol++)
-            bits->put((uint32_t)((17 - length(symbol)) % 17), 4);
+            bits->put(same_as_before ? 0 : (uint32_t)((17 - length(symbol)) % 17), 4);
     };
     lengths(0, 256, main_length);
     lengths(256, 512, main_length);
@@ -121,7 +123,8 @@ std::string chm_verbatim_frame(uint32_t, const std::string &bytes, bool after_re
     LzxBits bits;
     if (after_reset)
         bits.put(0, 1);
-    lzx_verbatim_header(&bits, FRAME, [](int) { return 9; });
+    lzx_verbatim_header(
+        &bits, FRAME, [](int) { return 9; }, !after_reset);
     for (unsigned char byte : bytes)
         bits.put(byte, 9);
     return bits.finish();

@@ -46,7 +46,7 @@ struct ChmWriterLayout {
 std::string chm_uncompressed_frame(const std::string &bytes, bool after_reset);
 
 // The same bytes as one verbatim block whose every main symbol has a 9-bit code (the symbol
-// itself): literals only.
+// itself): literals only. The frame before it in its reset interval must be one of these too.
 std::string chm_verbatim_frame(uint32_t k, const std::string &bytes, bool after_reset);
 
 // An LZX bit stream: 16-bit little-endian words filled from their top bit.
@@ -69,8 +69,10 @@ class LzxBits
 
 // The header of a verbatim block for a 64 KB window (512 main symbols): main code lengths from
 // main_length(symbol), an empty length tree. Lengths go through a pre-tree whose symbols 0..15
-// all have 4-bit codes (the code of a symbol is the symbol), each a change from zero.
-void lzx_verbatim_header(LzxBits *bits, uint32_t block_length, int (*main_length)(int));
+// all have 4-bit codes (the code of a symbol is the symbol), each a change from zero after a
+// reset, or none when the block before set the same lengths (same_as_before).
+void lzx_verbatim_header(LzxBits *bits, uint32_t block_length, int (*main_length)(int),
+                         bool same_as_before = false);
 
 std::string chm_write(const std::vector<ChmWriterObject> &objects,
                       const ChmWriterOptions &options = ChmWriterOptions(),

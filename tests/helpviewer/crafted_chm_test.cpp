@@ -60,24 +60,33 @@ bool opens_and_reads_back(const std::string &file, const std::vector<ChmWriterOb
     return true;
 }
 
+// Written in uncompressed blocks and in verbatim ones (resets every two frames, and every 64,
+// across which a block keeps the code lengths of the one before).
 TEST(CraftedHelpFile, SoundFileReadsBackThroughChmlib)
 {
+    help_file_zero_new_buffers();
     std::vector<ChmWriterObject> objects = chm_sample_objects();
-    TempFile temp;
-    ASSERT_TRUE(chm_write_file(temp.path(), chm_write(objects)));
-    HelpFile help;
-    ASSERT_TRUE(help_file_open(&help, temp.path()));
-    EXPECT_EQ(help.title, "Crafted");
-    EXPECT_EQ(help.default_page, "/index.htm");
-    ASSERT_EQ(help.toc.size(), 1u);
-    EXPECT_EQ(help.toc[0].local, "/index.htm");
-    // Read back to front: each read starts behind the last frame chmlib decoded.
-    for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
-        std::string content;
-        ASSERT_TRUE(help_file_read(&help, object->name, &content)) << object->name;
-        EXPECT_TRUE(content == object->data) << object->name << ": " << content.size();
+    ChmWriterOptions uncompressed, verbatim, verbatim_64;
+    verbatim.encode_frame = verbatim_64.encode_frame = chm_verbatim_frame;
+    verbatim_64.reset_interval = 64;
+    for (const ChmWriterOptions *options : {&uncompressed, &verbatim, &verbatim_64}) {
+        TempFile temp;
+        ASSERT_TRUE(chm_write_file(temp.path(), chm_write(objects, *options)));
+        HelpFile help;
+        ASSERT_TRUE(help_file_open(&help, temp.path()));
+        EXPECT_EQ(help.title, "Crafted");
+        EXPECT_EQ(help.default_page, "/index.htm");
+        ASSERT_EQ(help.toc.size(), 1u);
+        EXPECT_EQ(help.toc[0].local, "/index.htm");
+        // Read back to front: each read starts behind the last frame chmlib decoded.
+        for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
+            std::string content;
+            ASSERT_TRUE(help_file_read(&help, object->name, &content))
+                << object->name << " " << options->reset_interval;
+            EXPECT_TRUE(content == object->data) << object->name << ": " << content.size();
+        }
+        help_file_close(&help);
     }
-    help_file_close(&help);
 }
 
 TEST(CraftedHelpFile, FramesResetTablesAndControlDataChmlibCannotTakeAreRefused)
