@@ -54,7 +54,9 @@ char **build_argument_vector(const char *program_path, const char *command_line,
     return argv;
 }
 
-// The program file's full name in the file system's own bytes, cut at 511 characters.
+// The program file's full name in the file system's own bytes, cut at 511 characters. A "\\"
+// is a character of a Linux file name like any other, so the name is kept as the system gives
+// it.
 static char *read_program_file_name(const char *fallback)
 {
     char *raw = g_file_read_link("/proc/self/exe", NULL);
@@ -62,7 +64,6 @@ static char *read_program_file_name(const char *fallback)
         raw = g_strdup(fallback ? fallback : "");
     if (strlen(raw) > PROGRAM_PATH_MAX_CHARS)
         raw[PROGRAM_PATH_MAX_CHARS] = '\0';
-    g_strdelimit(raw, "\\", '/');
     return raw;
 }
 

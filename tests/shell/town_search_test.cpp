@@ -10,6 +10,15 @@
 namespace
 {
 
+// GLib decides at its first translation whether it translates at all in this process: not when
+// the program's text domain then has no catalog for the locale in force (C.UTF-8, say). The
+// tests switch locales and text domains, and the town database's names come through GLib's
+// lookup, so that first translation is made here, before any test sets a text domain.
+const bool GLIB_TRANSLATES = [] {
+    g_dgettext("geonames", "");
+    return true;
+}();
+
 // Switches every locale category, and clears LANGUAGE (which outranks the locale in message
 // lookups), for the scope.
 class LocaleScope
