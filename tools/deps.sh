@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtk2.0-dev libnova-dev gettext libchm-dev fp-utils xdg-utils xdg-user-dirs tzdata locales
   libical-dev libgeonames-dev 7zip desktop-file-utils
-  xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin libglib2.0-dev-bin xdotool
+  xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin libglib2.0-dev-bin xdotool libgail-common
   googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ephem python3-icalendar
   poppler-utils
   dpkg-dev lintian appstream man-db

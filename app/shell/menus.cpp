@@ -62,6 +62,11 @@ GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     g_signal_connect(item, "activate", G_CALLBACK(on_menu_action), (gpointer)action);
+    // Screen readers would name the item by its first label, which may be the hint; its name is
+    // its words, and its shortcut is read from its accelerator.
+    char *name = g_strstrip(g_strdup(text));
+    atk_object_set_name(gtk_widget_get_accessible(item), name);
+    g_free(name);
     return item;
 }
 

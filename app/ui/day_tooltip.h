@@ -32,6 +32,16 @@ void append_rating_reasons(const MonthTable *table, int day, const char *work_na
 // month.
 char *day_tooltip_text(const CalendarModel *model, int day, const char *work_name);
 
+// What a screen reader says of day (1-based) of the model's month: its date and the shown
+// work's rating classes through it, such as "Wednesday, 13 May 2026: favourable for Weeding";
+// the reasons for them, a line each, as the tooltip gives them. New strings (g_free), NULL
+// for a day outside the month.
+char *day_spoken_name(const CalendarModel *model, int day);
+char *day_reasons_text(const CalendarModel *model, int day);
+
+// The words of a rating class (RatingClass), such as "most favourable", translated.
+const char *rating_class_words(int rating_class_index);
+
 // The calendar's keys, as the last line of a day's tooltip shows them.
 const char *calendar_keys_hint(void);
 

@@ -18,7 +18,10 @@ std::ostream &operator<<(std::ostream &out, const Rgb &c)
 
 bool has_display()
 {
-    static const bool initialised = g_getenv("DISPLAY") && gtk_init_check(NULL, NULL);
+    // Gail shows the widgets to ATK, as a screen reader would see them.
+    static const bool initialised =
+        g_getenv("DISPLAY") && g_setenv("GTK_MODULES", "gail", FALSE) &&
+        gtk_init_check(NULL, NULL);
     return initialised;
 }
 
