@@ -148,8 +148,8 @@ TEST_F(DaySelection, FirstArrowSelectsAndOtherControlsKeepTheirKeys)
     ASSERT_EQ(focus, calendar_area) << (focus ? G_OBJECT_TYPE_NAME(focus) : "no focus");
     press(GDK_Down);
     EXPECT_EQ(selected(), "1.3.2009");
-    gtk_widget_grab_focus(work_combo);
-    ASSERT_TRUE(gtk_widget_is_focus(work_combo));
+    gtk_widget_grab_focus(content->report_link);
+    ASSERT_TRUE(gtk_widget_is_focus(content->report_link));
     press(GDK_Right);
     press(GDK_End);
     EXPECT_EQ(selected(), "1.3.2009");
