@@ -42,6 +42,20 @@ std::string label_of(GtkWidget *label)
     return gtk_label_get_text(GTK_LABEL(label));
 }
 
+// The settings hold Tver' as the Russian interface names it, at 56°51′N 35°54′E (Wikipedia).
+void expect_tver_kept()
+{
+    GardenLocation kept = garden_location();
+    EXPECT_EQ(kept.source, LOCATION_FROM_SETTINGS);
+    EXPECT_STREQ(kept.place, "Тверь");
+    EXPECT_STREQ(kept.region, "Тверская область");
+    EXPECT_STREQ(kept.country, "Россия");
+    EXPECT_STREQ(kept.zone, "Europe/Moscow");
+    EXPECT_NEAR(kept.lat_deg, 56.85, 0.1);
+    EXPECT_NEAR(kept.lon_deg, 35.90, 0.1);
+    garden_location_clear(&kept);
+}
+
 // The dialog on its own, in a fresh folder that holds the settings file, in a chosen zone.
 class LocationDialogTest : public ::testing::Test
 {
@@ -274,7 +288,7 @@ TEST_F(LocationDialogTest, SearchFindsATownByNameAndKeepsIt)
 }
 
 // Typed in Russian, the search lists the town by its Russian name; in its own zone no note on
-// the clock appears. Tver' at 56°51′N 35°54′E (Wikipedia).
+// the clock appears.
 TEST_F(LocationDialogTest, RussianNameFindsTverInTheRussianInterface)
 {
     ScopedLocale russian("ru_RU.UTF-8");
@@ -288,13 +302,7 @@ TEST_F(LocationDialogTest, RussianNameFindsTverInTheRussianInterface)
     select_row(0);
     EXPECT_EQ(label_of(dialog_.note_label), "");
     ASSERT_TRUE(apply_location_dialog(&dialog_));
-    GardenLocation kept = garden_location();
-    EXPECT_STREQ(kept.place, "Тверь");
-    EXPECT_STREQ(kept.country, "Россия");
-    EXPECT_STREQ(kept.zone, "Europe/Moscow");
-    EXPECT_NEAR(kept.lat_deg, 56.85, 0.1);
-    EXPECT_NEAR(kept.lon_deg, 35.90, 0.1);
-    garden_location_clear(&kept);
+    expect_tver_kept();
 }
 
 // The messages and the note keep their room: the fields do not move under the pointer when a
@@ -536,16 +544,7 @@ TEST_F(LocationMenuTest, TypingTverInRussianChoosesTverAndTheStatusBarSaysSo)
     gtk_menu_item_activate(GTK_MENU_ITEM(item));
     EXPECT_LE(driver.ticks, DRIVER_LIMIT_TICKS) << "the dialog was not driven to its end";
     EXPECT_EQ(driver.chosen, "Тверь");
-    GardenLocation kept = garden_location();
-    EXPECT_EQ(kept.source, LOCATION_FROM_SETTINGS);
-    EXPECT_STREQ(kept.place, "Тверь");
-    EXPECT_STREQ(kept.region, "Тверская область");
-    EXPECT_STREQ(kept.country, "Россия");
-    EXPECT_STREQ(kept.zone, "Europe/Moscow");
-    // Tver' lies at 56°51′N 35°54′E (Wikipedia).
-    EXPECT_NEAR(kept.lat_deg, 56.85, 0.1);
-    EXPECT_NEAR(kept.lon_deg, 35.90, 0.1);
-    garden_location_clear(&kept);
+    expect_tver_kept();
     EXPECT_EQ(status_text(), "Место сада: Тверь, Россия");
 }
 
