@@ -60,13 +60,6 @@ assert_nothing_of_gardora() {
   }
 }
 
-start_wizard() {
-  (cd "$scratch" && exec "$installer") &
-  wizard=$!
-  pids+=($wizard)
-  frame=$(wait_window "^Gardora Setup - Welcome\$") || fail "the wizard did not open"
-}
-
 # Types $1 into the Destination page's field and presses Next.
 destination_next() { # folder
   click_units "$frame" 4 55 258 14
@@ -118,22 +111,29 @@ uninstall_with_next() { # path
   wait_exit $pid
 }
 
+# Installs into the folder proposed inside folder $1 (refused itself) and uninstalls again; the
+# folder's own entries must come out as they were.
+install_beside_and_uninstall() { # folder
+  local before
+  before=$(snapshot "$1")
+  install_refused_then_proposed "$1"
+  [ -x "$1/Gardora/bin/Gardora" ] || fail "not installed into the proposed folder"
+  uninstall_with_next "$1/Gardora/uninstall"
+  [ "$code" = 0 ] || fail "the uninstall of a complete installation ended with $code"
+  [ "$(snapshot "$1")" = "$before" ] || {
+    diff <(echo "$before") <(snapshot "$1") || true
+    fail "$1 changed"
+  }
+  rm -rf "$1"
+  assert_nothing_of_gardora
+}
+
 # 1. Another program's folder and its install log.
 other="$program_files/P"
 mkdir -p "$other/Other"
 head -c 4096 /dev/urandom >"$other/Other/other.bin"
 printf 'Other\nOther/other.bin\n' >"$other/uninstall.txt"
-before=$(snapshot "$other")
-install_refused_then_proposed "$other"
-[ -x "$other/Gardora/bin/Gardora" ] || fail "not installed into the proposed folder"
-uninstall_with_next "$other/Gardora/uninstall"
-[ "$code" = 0 ] || fail "the uninstall of a complete installation ended with $code"
-[ "$(snapshot "$other")" = "$before" ] || {
-  diff <(echo "$before") <(snapshot "$other") || true
-  fail "the other program's folder changed"
-}
-rm -rf "$other"
-assert_nothing_of_gardora
+install_beside_and_uninstall "$other"
 echo "1. another program's folder and log stayed untouched"
 
 # 2. A folder laid out like a Debian root.
@@ -143,16 +143,7 @@ echo "#!/bin/sh" >"$root_like/usr/bin/mytool"
 echo "library" >"$root_like/usr/lib/libmine.so"
 ln -s usr/bin "$root_like/bin"
 ln -s usr/lib "$root_like/lib"
-before=$(snapshot "$root_like")
-install_refused_then_proposed "$root_like"
-uninstall_with_next "$root_like/Gardora/uninstall"
-[ "$code" = 0 ] || fail "the uninstall ended with $code"
-[ "$(snapshot "$root_like")" = "$before" ] || {
-  diff <(echo "$before") <(snapshot "$root_like") || true
-  fail "the root-like folder changed"
-}
-rm -rf "$root_like"
-assert_nothing_of_gardora
+install_beside_and_uninstall "$root_like"
 echo "2. a root-like folder with links stayed untouched"
 
 # Waits until no extractor runs from folder $1 (a killed wizard's extractor ends on its own).
