@@ -39,6 +39,20 @@ bool write_all(int fd, const char *text, size_t length)
 
 } // namespace
 
+bool may_follow_link(const char *link_path, const struct stat &link)
+{
+    if (link.st_uid == geteuid())
+        return true;
+    char *folder = g_path_get_dirname(link_path);
+    struct stat st;
+    const bool known = stat(folder, &st) == 0;
+    g_free(folder);
+    if (!known)
+        return false;
+    const bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+    return !shared || st.st_uid == link.st_uid;
+}
+
 char *resolve_links(const char *path)
 {
     char *current = g_strdup(path);
@@ -46,6 +60,11 @@ char *resolve_links(const char *path)
         struct stat st;
         if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
+        if (!may_follow_link(current, st)) {
+            g_free(current);
+            errno = EACCES;
+            return NULL;
+        }
         char *target = g_file_read_link(current, NULL);
         if (!target)
             break;
@@ -147,6 +166,11 @@ bool write_export_file(const char *path, const char *text, GError **error)
     if (!path || !*path)
         return fail(error, ENOENT);
     char *target = resolve_links(path);
+    if (!target && errno == EACCES) {
+        g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_ACCES,
+                            "another user's link in a shared folder is not followed");
+        return false;
+    }
     if (!target)
         return fail(error, errno);
     // Only a regular file is replaced: a folder, a FIFO, a device or a socket under the name

@@ -234,11 +234,16 @@ static bool make_user_settings_folder(const char *folder)
 static GKeyFile *load_for_read(void)
 {
     GCharHolder path(settings_file_path());
-    const char *name = path.text;
+    // Through links only where a write would go: another user's link in a shared folder reads
+    // as no file.
+    GCharHolder target(resolve_links(path.text));
+    if (!target.text)
+        return NULL;
+    const char *name = target.text;
     struct stat st;
     if (stat(name, &st) != 0) {
         // A user without a file of their own yet starts from the shipped one.
-        if (strcmp(name, SETTINGS_FILE_NAME) == 0)
+        if (strcmp(path.text, SETTINGS_FILE_NAME) == 0)
             return NULL;
         name = shipped_settings_path();
         if (stat(name, &st) != 0)
@@ -271,7 +276,7 @@ static bool rewrite_settings(const std::function<void(GKeyFile *)> &change)
     GCharHolder path(settings_file_path());
     GCharHolder target(resolve_links(path.text));
     if (!target.text)
-        return false;
+        return saving_failed_now(); // a loop of links, or another user's in a shared folder
     KeyFileHolder holder;
     switch (load_settings(target.text, holder.file)) {
     case LoadResult::LOADED:

@@ -255,6 +255,59 @@ TEST_F(SettingsFile, SymbolicLinkIsWrittenThroughToItsTarget)
     }
 }
 
+int notices = 0;
+void count_notice(void)
+{
+    notices++;
+}
+
+// In a program folder anyone may write and that is sticky, the settings file is followed
+// through a link only when the link is the user's own (or the folder owner's): another user's
+// link reads as no file, and a write through it is refused and told, as for a file that cannot
+// be stored. So for root and for a plain user.
+TEST_F(SettingsFile, LinkInAStickySharedFolderIsFollowedOnlyWhenItIsOurOwn)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "links of other users can only be made by root";
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t stranger = 4242;
+    ASSERT_EQ(chmod(folder().c_str(), 01777), 0);
+    for (uid_t caller : {(uid_t)0, nobody->pw_uid}) {
+        for (bool own_link : {true, false}) {
+            const std::string shown = std::string(caller == 0 ? "root, " : "nobody, ") +
+                                      (own_link ? "own link" : "another user's link");
+            ASSERT_EQ(system("rm -rf kept gardora.ini"), 0);
+            ASSERT_EQ(g_mkdir("kept", 0700), 0);
+            write("[Common]\ncur_plant_plant=8\n", "kept/mine.ini");
+            ASSERT_EQ(chown("kept", caller, caller), 0);
+            ASSERT_EQ(chown("kept/mine.ini", caller, caller), 0);
+            ASSERT_EQ(symlink("kept/mine.ini", "gardora.ini"), 0);
+            const uid_t owner = own_link ? caller : stranger;
+            ASSERT_EQ(lchown("gardora.ini", owner, owner), 0);
+            int status = run_in_child(
+                [&] {
+                    notices = 0;
+                    settings_on_first_failed_save(count_notice);
+                    const int plant = settings_get_integer("Common", "cur_plant_plant", 0);
+                    const bool stored = settings_set_string("Common", "label", "bed");
+                    settings_on_first_failed_save(NULL);
+                    if (own_link)
+                        return plant == 8 && stored && notices == 0 ? 0 : 1;
+                    return plant == 0 && !stored && notices == 1 ? 0 : 2;
+                },
+                caller != 0);
+            EXPECT_EQ(status, 0) << shown;
+            EXPECT_EQ(read("kept/mine.ini"), own_link ? "[Common]\ncur_plant_plant=8\nlabel=bed\n"
+                                                      : "[Common]\ncur_plant_plant=8\n")
+                << shown;
+            struct stat st;
+            ASSERT_EQ(lstat("gardora.ini", &st), 0) << shown;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << shown;
+        }
+    }
+}
+
 TEST_F(SettingsFile, UnreadableFileIsKeptAsideBeforeARewrite)
 {
     hand_to_plain_user(folder());
@@ -419,12 +472,6 @@ TEST_F(SettingsFile, WriteOfTheValueAlreadyStoredLeavesTheFileAlone)
     ASSERT_EQ(stat("gardora.ini", &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(read(), "[Common]\ncur_plant_filtr=2\ncur_plant_plant=8\nlabel=bed\n");
-}
-
-int notices = 0;
-void count_notice(void)
-{
-    notices++;
 }
 
 // With the program folder read-only and a home that does not exist, nothing of the home is

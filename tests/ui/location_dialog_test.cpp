@@ -9,6 +9,8 @@
 
 #include "app/shell/garden_location.h"
 #include "app/ui/calendar_menu.h"
+#include "app/ui/month_export.h"
+#include "app/ui/text_report.h"
 #include "app/ui/location_dialog.h"
 #include "app/ui/main_content.h"
 #include "tests/ui/ui_fixture.h"

@@ -78,7 +78,7 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8",
                         ini_for(0, BEET_FOR_ROOTS, local_time_of(2027, 3, 10)).c_str());
-    dialog_ = build_season_dialog(GTK_WINDOW(main_window));
+    dialog_ = build_season_dialog(GTK_WINDOW(main_window), model);
     // From the shown month to the end of its year, no reminder.
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(dialog_.month_combo)), 2);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(dialog_.year_spin)), 2027);
@@ -87,7 +87,7 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
     EXPECT_FALSE(gtk_widget_get_sensitive(dialog_.remind_spin));
     SeasonChoice choice = season_choice(dialog_);
     EXPECT_EQ(choice.remind_min, (int)NO_REMINDER);
-    char *name = season_choice_file_name(choice);
+    char *name = season_choice_file_name(model, choice);
     EXPECT_STREQ(name, "gardora-2027-03-по-2027-12-посадка-пересадка-свёкла-на-корнеплоды.ics");
     g_free(name);
 
@@ -98,7 +98,7 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
     choice = season_choice(dialog_);
     EXPECT_EQ(choice.month_count, 8);
     EXPECT_EQ(choice.remind_min, 120);
-    name = season_choice_file_name(choice);
+    name = season_choice_file_name(model, choice);
     EXPECT_STREQ(name, "gardora-2027-03-по-2027-10-посадка-пересадка-свёкла-на-корнеплоды.ics");
     g_free(name);
 
@@ -106,7 +106,7 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
     file_ = std::string(folder) + "/season.ics";
     g_free(folder);
     GError *error = NULL;
-    ASSERT_TRUE(export_season(choice, file_.c_str(), &error)) << error->message;
+    ASSERT_TRUE(export_season(model, choice, file_.c_str(), &error)) << error->message;
     const char *argv[] = {"/usr/bin/python3", GARDORA_SOURCE_DIR "/tests/report/ics_runs.py",
                           file_.c_str(), NULL};
     char *out = NULL;
@@ -147,10 +147,10 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
 TEST_F(SeasonDialogTest, WorkWithoutPlantNamesOnlyTheWork)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(3, CARROT, local_time_of(2027, 12, 10)).c_str());
-    dialog_ = build_season_dialog(GTK_WINDOW(main_window));
+    dialog_ = build_season_dialog(GTK_WINDOW(main_window), model);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(dialog_.count_spin)), 1);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog_.count_spin), 12);
-    char *name = season_choice_file_name(season_choice(dialog_));
+    char *name = season_choice_file_name(model, season_choice(dialog_));
     EXPECT_STREQ(name, "gardora-2027-12-to-2028-11-weeding.ics");
     g_free(name);
 }
