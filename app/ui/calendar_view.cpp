@@ -244,8 +244,7 @@ static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer
         draw_day_glyphs(cr, month, d, true);
     }
     if (model->selected_day >= 1 && model->selected_day <= month.days)
-        draw_selection_frame(cr, month.cells[model->selected_day - 1],
-                             gtk_widget_has_focus(area));
+        draw_selection_frame(cr, month.cells[model->selected_day - 1], gtk_widget_has_focus(area));
     cairo_destroy(cr);
 
     gdk_gc_set_rgb_fg_color(gc, &BLACK);

@@ -48,8 +48,7 @@ static GtkWidget *markup_label(const char *format, const char *text)
 }
 
 // A small arrow button beside the month and year boxes.
-static GtkWidget *month_step_button(GtkArrowType direction, const char *name,
-                                    const char *tooltip)
+static GtkWidget *month_step_button(GtkArrowType direction, const char *name, const char *tooltip)
 {
     GtkWidget *button = gtk_button_new();
     GtkWidget *arrow = gtk_arrow_new(direction, GTK_SHADOW_NONE);
@@ -105,11 +104,12 @@ static GtkWidget *build_header_bar(MainContent *content)
 
     // The previous and next month, side by side after the year box.
     GtkWidget *steps = gtk_hbox_new(FALSE, 0);
-    GtkWidget *previous = month_step_button(GTK_ARROW_LEFT, _("Previous month"),
-                                             _("Previous month (Ctrl+Page Up)"));
+    GtkWidget *previous =
+        month_step_button(GTK_ARROW_LEFT, _("Previous month"), _("Previous month (Ctrl+Page Up)"));
     g_signal_connect(previous, "clicked", G_CALLBACK(on_previous_month_clicked), content);
     gtk_box_pack_start(GTK_BOX(steps), previous, FALSE, FALSE, 0);
-    GtkWidget *next = month_step_button(GTK_ARROW_RIGHT, _("Next month"), _("Next month (Ctrl+Page Down)"));
+    GtkWidget *next =
+        month_step_button(GTK_ARROW_RIGHT, _("Next month"), _("Next month (Ctrl+Page Down)"));
     g_signal_connect(next, "clicked", G_CALLBACK(on_next_month_clicked), content);
     gtk_box_pack_start(GTK_BOX(steps), next, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), steps, FALSE, FALSE, 0);
@@ -182,11 +182,10 @@ static GtkWidget *build_calendar_column(MainContent *content)
     GtkWidget *legend_area = content->calendar->legend_area;
     content->legend_area = legend_area;
     gtk_widget_set_size_request(legend_area, 100, 20);
-    char *classes = g_strjoin(", ", rating_class_words(RATING_MOST_UNSUCCESSFUL),
-                              rating_class_words(RATING_UNSUCCESSFUL),
-                              rating_class_words(RATING_NEUTRAL),
-                              rating_class_words(RATING_FAVOURABLE),
-                              rating_class_words(RATING_MOST_FAVOURABLE), NULL);
+    char *classes = g_strjoin(
+        ", ", rating_class_words(RATING_MOST_UNSUCCESSFUL), rating_class_words(RATING_UNSUCCESSFUL),
+        rating_class_words(RATING_NEUTRAL), rating_class_words(RATING_FAVOURABLE),
+        rating_class_words(RATING_MOST_FAVOURABLE), NULL);
     atk_object_set_name(gtk_widget_get_accessible(legend_area), classes);
     g_free(classes);
     gtk_box_pack_end(GTK_BOX(inner), legend_area, FALSE, FALSE, 0);

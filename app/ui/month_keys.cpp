@@ -177,24 +177,23 @@ static void step_keeping_day(CalendarModel *model, int step)
         show_month(model, month_index, year);
         return;
     }
-    select_date(model, month_index, year,
-                MIN(day, (int)g_date_get_days_in_month((GDateMonth)(month_index + 1),
-                                                       (GDateYear)year)));
+    select_date(
+        model, month_index, year,
+        MIN(day, (int)g_date_get_days_in_month((GDateMonth)(month_index + 1), (GDateYear)year)));
 }
 
 // Runs before the focused control sees the key. Ctrl+Page Up and Ctrl+Page Down change the
-// month and Ctrl+Home shows today wherever the focus is; a focused text field gets its own editing keys (Ctrl+A selects
-// its text) before the window's shortcuts; the plain month keys are left to text fields and
-// the plant list, which move their cursor with them.
+// month and Ctrl+Home shows today wherever the focus is; a focused text field gets its own editing
+// keys (Ctrl+A selects its text) before the window's shortcuts; the plain month keys are left to
+// text fields and the plant list, which move their cursor with them.
 static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *event, gpointer data)
 {
     CalendarModel *model = ((MonthKeys *)data)->model;
     const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window));
-    const int page_step = event->keyval == GDK_Page_Up || event->keyval == GDK_KP_Page_Up ? -1
-                          : event->keyval == GDK_Page_Down || event->keyval == GDK_KP_Page_Down
-                              ? 1
-                              : 0;
+    const int page_step = event->keyval == GDK_Page_Up || event->keyval == GDK_KP_Page_Up       ? -1
+                          : event->keyval == GDK_Page_Down || event->keyval == GDK_KP_Page_Down ? 1
+                                                                                                : 0;
     if (modifiers == GDK_CONTROL_MASK && page_step != 0) {
         step_keeping_day(model, page_step);
         return TRUE;

@@ -260,9 +260,17 @@ TEST_F(DaySelection, ScreenReaderReadsEveryDayAndFollowsTheSelection)
         const char *month, *work_part, *work;
         std::vector<std::string> classes;
     } cases[] = {
-        {"en_US.UTF-8", WEEKDAYS_EN, "May", "for Weeding", "Weeding",
+        {"en_US.UTF-8",
+         WEEKDAYS_EN,
+         "May",
+         "for Weeding",
+         "Weeding",
          {"most unsuccessful", "unsuccessful", "neutral", "favourable", "most favourable"}},
-        {"ru_RU.UTF-8", WEEKDAYS_RU, "мая", "для работы «Прополка»", "Прополка",
+        {"ru_RU.UTF-8",
+         WEEKDAYS_RU,
+         "мая",
+         "для работы «Прополка»",
+         "Прополка",
          {"наиболее неблагоприятно", "неблагоприятно", "нейтрально", "благоприятно",
           "наиболее благоприятно"}},
     };
@@ -313,7 +321,7 @@ TEST_F(DaySelection, ScreenReaderReadsEveryDayAndFollowsTheSelection)
         ASSERT_EQ(announced.size(), 2u);
         const std::string june = atk_object_get_name(announced[1]);
         EXPECT_NE(june.find(c.weekdays[1] == std::string("Saturday") ? "Saturday, 13 June"
-                                                                         : "Суббота, 13 июня"),
+                                                                     : "Суббота, 13 июня"),
                   std::string::npos)
             << june;
         g_signal_handlers_disconnect_by_func(table, (gpointer)count_active_descendant, &announced);

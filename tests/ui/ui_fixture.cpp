@@ -20,8 +20,7 @@ bool has_display()
 {
     // Gail shows the widgets to ATK, as a screen reader would see them.
     static const bool initialised =
-        g_getenv("DISPLAY") && g_setenv("GTK_MODULES", "gail", FALSE) &&
-        gtk_init_check(NULL, NULL);
+        g_getenv("DISPLAY") && g_setenv("GTK_MODULES", "gail", FALSE) && gtk_init_check(NULL, NULL);
     return initialised;
 }
 
