@@ -8,7 +8,8 @@ export CI=${CI:-1}
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/deps.sh"
 
-bash "$top/tools/build.sh" "$top/build"
+# Warnings are errors in the project's own checks.
+bash "$top/tools/build.sh" "$top/build" -DGARDORA_WERROR=ON
 # Every text the sources mark for translation must be translated in the shipped catalogs.
 bash "$top/tools/check_catalog.sh"
 # One test at a time: the GUI tests share the display and move its pointer.
@@ -16,7 +17,7 @@ bash "$top/tools/with_xvfb.sh" 1280x1024x24 \
   ctest --test-dir "$top/build" --output-on-failure
 
 bash "$top/tools/build.sh" "$top/build-asan" -DGARDORA_SANITIZE=ON -DGARDORA_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug
+  -DGARDORA_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
 # GTK and fontconfig keep caches for the life of the process; leaks there are not ours to fix.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   bash "$top/tools/with_xvfb.sh" 1280x1024x24 \

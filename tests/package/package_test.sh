@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack from the build folder's install rules and checks it as
-# Debian's tools do: its file list and dependencies, lintian, the desktop entry, the AppStream
-# metadata and both manual pages; then unpacks it into a scratch root and runs the report tool
-# from there.
+# Debian's tools do: its file list and dependencies, the programs' hardening, lintian (no error
+# and no hardening tag), the desktop entry, the AppStream metadata and both manual pages; then
+# unpacks it into a scratch root and runs the report tool from there.
 # Usage: package_test.sh <build-folder>
 set -uo pipefail
 build=$1
@@ -53,15 +53,37 @@ for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libc6; do
 done
 
 if command -v lintian >/dev/null; then
-  lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
+  lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
   cat "$scratch/lintian.log"
   grep -q '^E: ' "$scratch/lintian.log" && fail "lintian reports errors"
+  # hardening-no-fortify-functions (info) also names a program whose every fortifiable call was
+  # proven safe at compile time, as the calendar's read of a whole buffer is; the readelf checks
+  # below show that the build fortifies.
+  grep ' hardening-' "$scratch/lintian.log" | grep -v ' hardening-no-fortify-functions ' &&
+    fail "lintian reports missing hardening"
 else
   fail "lintian is missing (tools/deps.sh installs it)"
 fi
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+
+# Debian's hardening on the shipped programs, read from their ELF headers: position-independent,
+# read-only relocations bound at start, and a stack protector.
+for program in usr/bin/gardora usr/bin/gardora-report usr/lib/gardora/hh; do
+  elf=$root/$program
+  readelf -hW "$elf" | grep -Eq '^ *Type: +DYN ' || fail "$program is not position-independent"
+  readelf -dW "$elf" | grep -Eq '\(FLAGS_1\).*\bPIE\b' || fail "$program is not marked PIE"
+  readelf -lW "$elf" | grep -q '^ *GNU_RELRO ' || fail "$program has no RELRO segment"
+  readelf -dW "$elf" | grep -Eq '\(BIND_NOW\)|\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b' ||
+    fail "$program is not bound at start (no BIND_NOW)"
+  symbols=$(readelf --dyn-syms -W "$elf")
+  grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$program has no stack protector"
+done
+# A program calls the checked form of a C function only where the buffer's size is known and the
+# call not already proven safe, so not every program has one; the report tool's printing does.
+readelf --dyn-syms -W "$root/usr/bin/gardora-report" | grep -v __stack_chk_fail |
+  grep -Eq ' __[a-z]+_chk@' || fail "gardora-report was built without _FORTIFY_SOURCE"
 desktop-file-validate "$root/usr/share/applications/gardora.desktop" || fail "desktop-file-validate"
 grep -q '^Categories=.*;' "$root/usr/share/applications/gardora.desktop" || fail "no Categories"
 grep -q '^Name\[ru\]=Гардора$' "$root/usr/share/applications/gardora.desktop" || fail "no Russian name"
