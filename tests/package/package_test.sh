@@ -45,12 +45,15 @@ grep -E '\.so(\.|$)' "$scratch/files" && fail "the package ships a library"
 grep -E '/(uninstall|CRVInstaller2|Gardora|gardora\.ini)$' "$scratch/files" | grep -v /share/gardora/ &&
   fail "the package holds files of the wizard's tree"
 
-# Dependencies from dpkg-shlibdeps: the packages of the linked libraries.
+# Dependencies: the packages of the linked libraries (from dpkg-shlibdeps) and libical's, which
+# is opened only when a calendar is written.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libc6; do
-  grep -q "\b$library_package\b" <<<"$depends" || fail "Depends lacks $library_package"
+for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libc6 libical3; do
+  grep -Eq "(^|, )$library_package( |,|$)" <<<"$depends" || fail "Depends lacks $library_package"
 done
+grep -Eq '(^|, )libical3 \(>= 3\.0\.16\)(,|$)' <<<"$depends" ||
+  fail "Depends does not ask for libical3 (>= 3.0.16), the version of its shlibs file"
 
 if command -v lintian >/dev/null; then
   lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
