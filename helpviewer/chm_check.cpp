@@ -26,6 +26,14 @@ const uint64_t NAME_MAX_LENGTH = 512; // chmlib's path buffer
 const uint64_t LZX_FRAME = 0x8000;    // control data counts in frames; reset table blocks are one
 const uint64_t RESET_TABLE_HEADER = 0x28;
 const uint64_t CONTROL_DATA_MIN = 0x18;
+const uint64_t CONTROL_DATA_MAX = 256; // chmlib reads the control data into a buffer this size
+// chmlib reads each compressed frame into a buffer of one frame plus this much; a frame that is
+// longer would be written past it.
+const uint64_t LZX_FRAME_SLACK = 6144;
+// Between two resets chmlib decodes every frame again for each read that starts behind the
+// last one it decoded. The writers of help files reset every 64 KB (two frames); more than this
+// would only make reads slow.
+const uint64_t MAX_FRAMES_PER_RESET = 64;
 
 uint32_t le32(const unsigned char *p)
 {
@@ -180,8 +188,8 @@ const Entry *find_entry(const std::vector<Entry> &entries, const char *name, boo
 
 bool check_control_data(const std::vector<unsigned char> &data, std::string *problem)
 {
-    if (data.size() < CONTROL_DATA_MIN)
-        return fail(problem, "LZXC control data too short");
+    if (data.size() < CONTROL_DATA_MIN || data.size() > CONTROL_DATA_MAX)
+        return fail(problem, "LZXC control data of a wrong size");
     if (memcmp(data.data() + 4, "LZXC", 4) != 0)
         return fail(problem, "LZXC control data without its signature");
     if (le32(data.data() + 8) != 2)
@@ -195,8 +203,10 @@ bool check_control_data(const std::vector<unsigned char> &data, std::string *pro
     if (reset_interval == 0 || reset_interval * LZX_FRAME > UINT32_MAX ||
         (reset_interval * 2) % window != 0)
         return fail(problem, "LZX reset interval not a multiple of half the window");
-    if (windows_per_reset == 0 || reset_interval * 2 / window * windows_per_reset > INT32_MAX)
-        return fail(problem, "LZX windows per reset out of range");
+    // chmlib resets the decoder every 2 * interval / window * windows-per-reset frames.
+    if (windows_per_reset == 0 || windows_per_reset > MAX_FRAMES_PER_RESET ||
+        reset_interval * 2 / window * windows_per_reset > MAX_FRAMES_PER_RESET)
+        return fail(problem, "LZX resets further apart than help files have them");
     return true;
 }
 
@@ -218,12 +228,19 @@ bool check_reset_table(const std::vector<unsigned char> &table, uint64_t content
         return fail(problem, "LZX stream longer than its content object");
     if (uncompressed > block_count * block)
         return fail(problem, "LZX unpacked size beyond the reset table's blocks");
-    uint64_t previous = 0;
-    for (uint64_t i = 0; i < block_count; i++) {
-        uint64_t start = le64(t + table_offset + i * entry_size);
-        if (start < previous || start > compressed)
+    // Entry k is where frame k starts in the stream; a frame ends where the next entry starts,
+    // the last one at the stream's end. Writers may add one entry at the very end.
+    uint64_t frames = (uncompressed + block - 1) / block;
+    auto entry = [&](uint64_t k) { return le64(t + table_offset + k * entry_size); };
+    if (entry(0) != 0)
+        return fail(problem, "LZX reset table not starting at the stream's start");
+    for (uint64_t k = 0; k < block_count; k++) {
+        uint64_t start = entry(k), end = k + 1 < block_count ? entry(k + 1) : compressed;
+        if (start > end || end > compressed)
             return fail(problem, "LZX reset table entry outside the stream");
-        previous = start;
+        // Every frame that holds unpacked bytes is read whole into chmlib's frame buffer.
+        if (k < frames && (start == end || end - start > block + LZX_FRAME_SLACK))
+            return fail(problem, "LZX frame empty or longer than a frame may be");
     }
     *unpacked = uncompressed;
     return true;

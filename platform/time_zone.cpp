@@ -257,12 +257,18 @@ bool time_zone_make_safe(void)
     GCharPtr path = zone_path_of(tz);
     struct stat st;
     // A missing file is no risk: the C library then reads TZ as a rule.
-    if (!path || stat(path.get(), &st) != 0 || S_ISREG(st.st_mode))
+    if (!path || stat(path.get(), &st) != 0 ||
+        (S_ISREG(st.st_mode) && st.st_size <= MAX_ZONE_FILE_BYTES))
         return true;
     // The log stamps its messages with the local time: the zone must be safe before it speaks.
     g_setenv("TZ", "UTC0", TRUE);
-    g_message("The time zone %s is not a regular file; times are shown in Universal Time.",
-              path.get());
+    if (S_ISREG(st.st_mode))
+        g_message("The time zone %s is larger than any zone file; times are shown in Universal "
+                  "Time.",
+                  path.get());
+    else
+        g_message("The time zone %s is not a regular file; times are shown in Universal Time.",
+                  path.get());
     return false;
 }
 

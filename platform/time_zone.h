@@ -34,8 +34,9 @@ bool time_zone_rule_read(TimeZoneRule *rule);
 
 // Makes the zone setting safe for the C library and GLib, which open the zone file and wait on
 // it: when $TZ (or /etc/localtime with TZ unset) names something that exists and is not a
-// regular file, such as a FIFO or a terminal, TZ becomes Universal Time with a message on the
-// log. True when the setting was kept as it was. Never opens the path.
+// regular file, such as a FIFO or a terminal, or is a file larger than any zone file (the C
+// library would read it whole), TZ becomes Universal Time with a message on the log. True when
+// the setting was kept as it was. Never opens the path.
 bool time_zone_make_safe(void);
 
 // Local time minus Universal Time in seconds at unix_seconds (seconds since 1970 UT), as the

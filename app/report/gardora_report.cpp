@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <getopt.h>
+#include <stdarg.h>
 
 #include "app/moon/intl.h"
 #include "app/moon/month_table.h"
@@ -42,6 +44,7 @@ struct NameList {
     int count;
 };
 
+// An option that takes a whole number (or, with names, a name) or any text.
 struct ReportOption {
     const char *name; // without the leading "--"
     int min;
@@ -54,13 +57,34 @@ struct ReportOption {
     const NameList *names; // non-null when the value may also be a name
 };
 
-const char *const USAGE =
-    "usage: gardora-report [--year Y] [--month M] --work W --plant P [--months N] "
-    "[--format text|ics|json] [--almanac] [--remind MINUTES] [--output FILE] "
-    "[--lat LAT --lon LON] "
-    "(Y 1900 to 2200, M 1 to 12, W 0 to 7 or a work's name, P 0 to 63 or a plant's name, "
-    "N 1 to 24, LAT -90 to 90 and LON -180 to 180 in decimal degrees, east positive; "
-    "see --help)";
+// The options' codes for getopt_long: the valued options first, in the order of the
+// ReportOption table in main, then the rest.
+enum OptionCode {
+    OPT_YEAR = 0x100, OPT_MONTH, OPT_WORK, OPT_PLANT, OPT_MONTHS, OPT_OUTPUT, OPT_REMIND,
+    OPT_FORMAT, OPT_ALMANAC, OPT_LAT, OPT_LON, OPT_LIST_WORKS, OPT_LIST_PLANTS, OPT_HELP,
+    OPT_VERSION
+};
+
+const struct option LONG_OPTIONS[] = {
+    {"year", required_argument, NULL, OPT_YEAR},
+    {"month", required_argument, NULL, OPT_MONTH},
+    {"work", required_argument, NULL, OPT_WORK},
+    {"plant", required_argument, NULL, OPT_PLANT},
+    {"months", required_argument, NULL, OPT_MONTHS},
+    {"output", required_argument, NULL, OPT_OUTPUT},
+    {"remind", required_argument, NULL, OPT_REMIND},
+    {"format", required_argument, NULL, OPT_FORMAT},
+    {"almanac", no_argument, NULL, OPT_ALMANAC},
+    {"lat", required_argument, NULL, OPT_LAT},
+    {"lon", required_argument, NULL, OPT_LON},
+    {"list-works", no_argument, NULL, OPT_LIST_WORKS},
+    {"list-plants", no_argument, NULL, OPT_LIST_PLANTS},
+    {"help", no_argument, NULL, OPT_HELP},
+    {"version", no_argument, NULL, OPT_VERSION},
+    {NULL, 0, NULL, 0},
+};
+// A leading colon: getopt_long answers ':' for a missing value and prints nothing itself.
+const char SHORT_OPTIONS[] = ":h";
 
 const char *const HELP =
     "Usage: gardora-report [OPTION]...\n"
@@ -87,12 +111,13 @@ const char *const HELP =
     "                  --lat and --lon go together (default: the calendar's place)\n"
     "  --list-works    list the garden works with their numbers, then stop\n"
     "  --list-plants   list the plants with their numbers and groups, then stop\n"
-    "  --help          show this help, then stop\n"
+    "  -h, --help      show this help, then stop\n"
     "  --version       show the version, then stop\n"
     "\n"
-    "Every option also takes the form --name=value. Works and plants are named in English or\n"
-    "in the language of the locale, in any case; the start of a word of a name is enough when\n"
-    "it fits one entry only.\n"
+    "Every option also takes the form --name=value, and the start of its name is enough when\n"
+    "it fits one option only (--wor 3); a value may begin with a dash; -- ends the options.\n"
+    "Works and plants are named in English or in the language of the locale, in any case; the\n"
+    "start of a word of a name is enough when it fits one entry only.\n"
     "The month begins at local midnight of the time zone in TZ, else the system's zone; the\n"
     "language follows the locale.\n"
     "\n"
@@ -103,6 +128,9 @@ const char *const WORK_ALIASES[GARDEN_WORK_COUNT] = {
     "sowing planting transplanting", "harvest picking", "harvest storing storage", "weed",
     "thin pruning", "water", "hay mowing", "firewood wood",
 };
+
+// A list of entries named in an error stops after this many.
+const guint MAX_LISTED_ENTRIES = 5;
 
 bool parse_whole_number(const char *text, int *value)
 {
@@ -116,25 +144,28 @@ bool parse_whole_number(const char *text, int *value)
     return true;
 }
 
-int usage_error(const char *message)
+// A wrong command line: what is wrong, then where to read how it goes, as GNU programs say it.
+G_GNUC_PRINTF(1, 2) int usage_error(const char *format, ...)
 {
-    fprintf(stderr, "gardora-report: %s\n", message);
+    va_list args;
+    va_start(args, format);
+    char *message = g_strdup_vprintf(format, args);
+    va_end(args);
+    fprintf(stderr, "gardora-report: %s\nTry 'gardora-report --help' for more information.\n",
+            message);
+    g_free(message);
     return EXIT_USAGE;
 }
 
 int option_error(const ReportOption &option)
 {
-    char *message =
-        !option.unit  ? g_strdup_printf("--%s needs a file name", option.name)
-        : option.names ? g_strdup_printf("--%s needs %s, a whole number from %d to %d or a name "
-                                         "from --list-%ss",
-                                         option.name, option.unit, option.min, option.max,
-                                         option.name)
-                       : g_strdup_printf("--%s needs %s, a whole number from %d to %d",
-                                         option.name, option.unit, option.min, option.max);
-    usage_error(message);
-    g_free(message);
-    return EXIT_USAGE;
+    if (!option.unit)
+        return usage_error("--%s needs a file name", option.name);
+    if (option.names)
+        return usage_error("--%s needs %s, a whole number from %d to %d or a name from --list-%ss",
+                           option.name, option.unit, option.min, option.max, option.name);
+    return usage_error("--%s needs %s, a whole number from %d to %d", option.name, option.unit,
+                       option.min, option.max);
 }
 
 // "7 carrot (морковь)": a list entry as the errors name it.
@@ -156,6 +187,10 @@ bool resolve_name(const ReportOption &option, const char *value, int *position)
     int number = 0;
     if (!found && parse_whole_number(value, &number)) {
         option_error(option);
+    } else if (match.position == NAME_TOO_LONG) {
+        usage_error("--%s: no %s has a name of more than %d characters; --list-%ss lists them "
+                    "all",
+                    option.name, names.what, (int)NAME_MAX_CHARS, option.name);
     } else if (!found) {
         const bool ambiguous = match.position == NAME_AMBIGUOUS;
         GString *message = g_string_new(NULL);
@@ -165,17 +200,20 @@ bool resolve_name(const ReportOption &option, const char *value, int *position)
         else
             g_string_append_printf(message, "--%s: no %s is named '%s'", option.name, names.what,
                                    value);
-        for (guint i = 0; i < match.candidates->len; i++) {
+        const guint listed = MIN(match.candidates->len, MAX_LISTED_ENTRIES);
+        for (guint i = 0; i < listed; i++) {
             if (i > 0)
                 g_string_append(message, ", ");
             else if (!ambiguous)
                 g_string_append(message, "; did you mean ");
             append_entry(message, names, g_array_index(match.candidates, int, i));
         }
-        if (!ambiguous && match.candidates->len > 0)
+        if (match.candidates->len > listed)
+            g_string_append_printf(message, " and %u more", match.candidates->len - listed);
+        if (!ambiguous && listed > 0)
             g_string_append(message, "?");
         g_string_append_printf(message, "; --list-%ss lists them all", option.name);
-        usage_error(message->str);
+        usage_error("%s", message->str);
         g_string_free(message, TRUE);
     }
     g_array_free(match.candidates, TRUE);
@@ -186,111 +224,205 @@ bool resolve_name(const ReportOption &option, const char *value, int *position)
 enum ReportAction { ACTION_REPORT, ACTION_HELP, ACTION_VERSION, ACTION_LIST_WORKS,
                     ACTION_LIST_PLANTS };
 
-// Reads --name value and --name=value pairs into options; 0 when all required ones are given
-// and all given ones are valid. A request for help, the version or a list ends the reading at
-// once and is returned in action.
-int parse_options(int argc, char **argv, ReportOption *options, int option_count, int *format,
-                  ReportAction *action)
+// The garden's place from --lat and --lon (decimal degrees, north and east positive), which
+// go together.
+struct PlaceOptions {
+    bool lat_given;
+    bool lon_given;
+    double lat_deg;
+    double lon_deg;
+};
+
+// What the command line asks for, besides the valued options of the ReportOption table.
+struct ReportRequest {
+    ReportAction action;
+    int format;
+    bool almanac;
+    PlaceOptions place;
+};
+
+// The option that getopt_long could not take, told as GNU's getopt tells it: arg is the
+// command-line word, code what getopt_long left in optopt.
+int getopt_error(const char *arg, int code)
 {
-    static const struct {
-        const char *name;
-        ReportAction action;
-    } REQUESTS[] = {{"--help", ACTION_HELP},           {"-h", ACTION_HELP},
-                    {"--version", ACTION_VERSION},     {"--list-works", ACTION_LIST_WORKS},
-                    {"--list-plants", ACTION_LIST_PLANTS}};
-    for (int i = 1; i < argc; i++) {
-        for (const auto &request : REQUESTS) {
-            if (strcmp(argv[i], request.name) == 0) {
-                *action = request.action;
-                return 0;
-            }
+    if (code >= OPT_YEAR) {
+        for (const struct option *o = LONG_OPTIONS; o->name; o++) {
+            if (o->val == code)
+                return usage_error("option '--%s' doesn't allow an argument", o->name);
         }
     }
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        ReportOption *match = NULL;
-        const char *value = NULL;
-        bool is_format = false;
-        for (int o = 0; o <= option_count && !match && !is_format; o++) {
-            const char *name = o < option_count ? options[o].name : "format";
-            size_t length = strlen(name);
-            if (strncmp(arg, "--", 2) != 0 || strncmp(arg + 2, name, length) != 0)
-                continue;
-            const char *rest = arg + 2 + length;
-            if (*rest != '=' && *rest != '\0')
-                continue;
-            value = *rest == '=' ? rest + 1 : (i + 1 < argc ? argv[++i] : NULL);
-            if (o < option_count)
-                match = &options[o];
-            else
-                is_format = true;
+    if (code != 0 || strncmp(arg, "--", 2) != 0)
+        return usage_error("invalid option -- '%c'", code);
+    const char *name = arg + 2;
+    const size_t length = strcspn(name, "=");
+    GString *possible = g_string_new(NULL);
+    int matches = 0;
+    for (const struct option *o = LONG_OPTIONS; o->name; o++) {
+        if (strncmp(o->name, name, length) == 0) {
+            g_string_append_printf(possible, " '--%s'", o->name);
+            matches++;
         }
-        if (is_format) {
-            *format = -1;
+    }
+    const int status = matches > 1
+                           ? usage_error("option '%s' is ambiguous; possibilities:%s", arg,
+                                         possible->str)
+                           : usage_error("unrecognized option '%s'", arg);
+    g_string_free(possible, TRUE);
+    return status;
+}
+
+// Reads decimal degrees within +-limit_deg for --lat or --lon.
+int place_option(const char *name, const char *value, double limit_deg, double *deg, bool *given)
+{
+    if (!parse_degrees(value, -limit_deg, limit_deg, deg))
+        return usage_error("--%s needs decimal degrees from %g to %g", name, -limit_deg,
+                           limit_deg);
+    *given = true;
+    return 0;
+}
+
+// Reads the command line in one pass, as GNU programs do: long options by their name or a
+// start of it that fits one only, values after a blank or an equals sign (a value may begin
+// with a dash), "--" ends the options. A request for help, the version or a list ends the
+// reading where it stands and is returned in request->action. 0 when all required options are
+// given and all given ones are valid; else the error is printed and EXIT_USAGE returned.
+int parse_command_line(int argc, char **argv, ReportOption *options, ReportRequest *request)
+{
+    opterr = 0;
+    optind = 1;
+    int code;
+    while ((code = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, NULL)) != -1) {
+        int status = 0;
+        switch (code) {
+        case 'h':
+        case OPT_HELP:
+            request->action = ACTION_HELP;
+            return 0;
+        case OPT_VERSION:
+            request->action = ACTION_VERSION;
+            return 0;
+        case OPT_LIST_WORKS:
+            request->action = ACTION_LIST_WORKS;
+            return 0;
+        case OPT_LIST_PLANTS:
+            request->action = ACTION_LIST_PLANTS;
+            return 0;
+        case OPT_ALMANAC:
+            request->almanac = true;
+            break;
+        case OPT_FORMAT:
+            request->format = -1;
             for (int f = 0; f < (int)G_N_ELEMENTS(FORMAT_NAMES); f++) {
-                if (value && strcmp(value, FORMAT_NAMES[f]) == 0)
-                    *format = f;
+                if (strcmp(optarg, FORMAT_NAMES[f]) == 0)
+                    request->format = f;
             }
-            if (*format < 0) {
-                char *message = g_strdup_printf("unknown format '%s'; --format needs text, ics "
-                                                "or json",
-                                                value ? value : "");
-                usage_error(message);
-                g_free(message);
-                return EXIT_USAGE;
+            if (request->format < 0)
+                status = *optarg ? usage_error("unknown format '%s'; --format needs text, ics "
+                                               "or json",
+                                               optarg)
+                                 : usage_error("--format needs text, ics or json");
+            break;
+        case OPT_LAT:
+            status = place_option("lat", optarg, 90.0, &request->place.lat_deg,
+                                  &request->place.lat_given);
+            break;
+        case OPT_LON:
+            status = place_option("lon", optarg, 180.0, &request->place.lon_deg,
+                                  &request->place.lon_given);
+            break;
+        case ':':
+            // A value left out reads as an empty one, which every option refuses.
+            if (optopt >= OPT_YEAR && optopt <= OPT_REMIND)
+                return option_error(options[optopt - OPT_YEAR]);
+            if (optopt == OPT_FORMAT)
+                return usage_error("--format needs text, ics or json");
+            return usage_error("--%s needs decimal degrees from %g to %g",
+                               optopt == OPT_LAT ? "lat" : "lon",
+                               optopt == OPT_LAT ? -90.0 : -180.0,
+                               optopt == OPT_LAT ? 90.0 : 180.0);
+        case '?':
+            return getopt_error(argv[optind - 1], optopt);
+        default: {
+            ReportOption &option = options[code - OPT_YEAR];
+            int number = 0;
+            if (!option.unit) {
+                if (!*optarg)
+                    return option_error(option);
+                option.text = optarg;
+            } else if (option.names && *optarg) {
+                if (!resolve_name(option, optarg, &number))
+                    return EXIT_USAGE;
+            } else if (!parse_whole_number(optarg, &number) || number < option.min ||
+                       number > option.max) {
+                return option_error(option);
             }
-            continue;
+            option.value = number;
+            option.given = true;
         }
-        if (!match) {
-            char *message = g_strdup_printf("unknown argument '%s'; %s", arg, USAGE);
-            usage_error(message);
-            g_free(message);
-            return EXIT_USAGE;
         }
-        if (!match->unit) {
-            if (!value || !*value)
-                return option_error(*match);
-            match->text = value;
-            match->given = true;
-            continue;
-        }
-        int number = 0;
-        if (match->names && value && *value) {
-            if (!resolve_name(*match, value, &number))
-                return EXIT_USAGE;
-        } else if (!parse_whole_number(value, &number) || number < match->min ||
-                   number > match->max) {
-            return option_error(*match);
-        }
-        match->value = number;
-        match->given = true;
+        if (status != 0)
+            return status;
     }
-    for (int o = 0; o < option_count; o++) {
-        if (options[o].required && !options[o].given)
-            return option_error(options[o]);
+    if (optind < argc)
+        return usage_error("extra operand '%s'", argv[optind]);
+    for (int code = OPT_YEAR; code <= OPT_REMIND; code++) {
+        const ReportOption &option = options[code - OPT_YEAR];
+        if (option.required && !option.given)
+            return option_error(option);
     }
+    if (request->place.lat_given != request->place.lon_given)
+        return usage_error("--lat and --lon go together");
+    if (options[OPT_REMIND - OPT_YEAR].given && request->format != FORMAT_ICS)
+        return usage_error("--remind needs --format ics");
     return 0;
 }
 
 // The works or the plants, one a line: number, name in the user's language, the English name
 // when it differs, and for plants their groups.
-void print_list(const NameList &names, const GArray *plants)
+char *list_text(const NameList &names, const GArray *plants)
 {
+    GString *text = g_string_new(NULL);
     for (int i = 0; i < names.count; i++) {
-        printf("%d\t%s", i, names.translated[i]);
+        g_string_append_printf(text, "%d\t%s", i, names.translated[i]);
         if (strcmp(names.english[i], names.translated[i]) != 0)
-            printf(" (%s)", names.english[i]);
+            g_string_append_printf(text, " (%s)", names.english[i]);
         if (plants) {
             const int32_t groups = g_array_index(plants, PlantRecord, i).groups;
             const char *separator = "\t";
             for (int f = 1; f < PLANT_FILTER_COUNT; f++) {
                 if (groups & plant_filter_mask(f)) {
-                    printf("%s%s", separator, _(PLANT_FILTER_NAMES[f]));
+                    g_string_append_printf(text, "%s%s", separator, _(PLANT_FILTER_NAMES[f]));
                     separator = ", ";
                 }
             }
         }
-        printf("\n");
+        g_string_append_c(text, '\n');
+    }
+    return g_string_free(text, FALSE);
+}
+
+// Writes text to standard output; 0, or EXIT_USAGE with the reason said on standard error.
+int write_standard_output(const char *text)
+{
+    const size_t length = strlen(text);
+    errno = 0;
+    if (fwrite(text, 1, length, stdout) == length && fflush(stdout) == 0)
+        return 0;
+    fprintf(stderr, "gardora-report: cannot write standard output: %s\n",
+            g_strerror(errno ? errno : EIO));
+    return EXIT_USAGE;
+}
+
+// Keeps a closed standard output closed for writing: else the first file the program opens
+// would take its place, and the report would go into that file.
+void hold_closed_standard_output(void)
+{
+    if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF)
+        return;
+    const int fd = open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
     }
 }
 
@@ -302,80 +434,6 @@ void current_month(int *year, int *month)
     localtime_r(&now, &local);
     *year = local.tm_year + 1900;
     *month = local.tm_mon + 1;
-}
-
-// The garden's place from --lat and --lon (decimal degrees, north and east positive), which
-// go together; they are taken out of argv so that the other options parse as before.
-struct PlaceOptions {
-    bool given;
-    double lat_deg;
-    double lon_deg;
-};
-
-int take_place_options(int *argc, char **argv, PlaceOptions *place)
-{
-    const struct {
-        const char *name;
-        double limit;
-        double *value;
-    } options[] = {{"lat", 90.0, &place->lat_deg}, {"lon", 180.0, &place->lon_deg}};
-    bool seen[2] = {false, false};
-    int kept = 1;
-    for (int i = 1; i < *argc; i++) {
-        const char *arg = argv[i];
-        int match = -1;
-        const char *value = NULL;
-        for (int o = 0; o < 2 && match < 0; o++) {
-            const size_t length = strlen(options[o].name);
-            if (strncmp(arg, "--", 2) != 0 || strncmp(arg + 2, options[o].name, length) != 0)
-                continue;
-            const char *rest = arg + 2 + length;
-            if (*rest == '=')
-                value = rest + 1;
-            else if (*rest == '\0')
-                value = i + 1 < *argc ? argv[++i] : NULL;
-            else
-                continue;
-            match = o;
-        }
-        if (match < 0) {
-            argv[kept++] = argv[i];
-            continue;
-        }
-        if (!parse_degrees(value, -options[match].limit, options[match].limit,
-                           options[match].value)) {
-            char *message = g_strdup_printf("--%s needs decimal degrees from %g to %g",
-                                            options[match].name, -options[match].limit,
-                                            options[match].limit);
-            usage_error(message);
-            g_free(message);
-            return EXIT_USAGE;
-        }
-        seen[match] = true;
-    }
-    argv[kept] = NULL;
-    *argc = kept;
-    if (seen[0] != seen[1])
-        return usage_error("--lat and --lon go together");
-    place->given = seen[0];
-    return 0;
-}
-
-// Takes the flag --almanac out of argv, so that the other options parse as before; true when
-// it was there.
-bool take_almanac_flag(int *argc, char **argv)
-{
-    bool given = false;
-    int kept = 1;
-    for (int i = 1; i < *argc; i++) {
-        if (strcmp(argv[i], "--almanac") == 0)
-            given = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argv[kept] = NULL;
-    *argc = kept;
-    return given;
 }
 
 // The calendar's own location: its settings file is found from the program's folder, as the
@@ -417,6 +475,7 @@ char *build_text_reports(const ExportMonth *months, int count, const ExportSubje
 
 int main(int argc, char **argv)
 {
+    hold_closed_standard_output();
     // Before anything reads the zone: the C library and GLib wait on a zone path that is a FIFO.
     time_zone_make_safe();
     setlocale(LC_ALL, "");
@@ -438,6 +497,7 @@ int main(int argc, char **argv)
 
     int this_year = 0, this_month = 0;
     current_month(&this_year, &this_month);
+    // In the order of the codes OPT_YEAR to OPT_REMIND.
     ReportOption options[] = {
         {"year", 1900, 2200, "the year", false, this_year, NULL, false, NULL},
         {"month", 1, 12, "the month", false, this_month, NULL, false, NULL},
@@ -448,34 +508,33 @@ int main(int argc, char **argv)
         {"remind", 0, REMINDER_MAX_MIN, "the minutes before", false, NO_REMINDER, NULL, false,
          NULL},
     };
-    int format = FORMAT_TEXT;
-    ReportAction action = ACTION_REPORT;
-    PlaceOptions place_options = {false, 0.0, 0.0};
-    const bool almanac = take_almanac_flag(&argc, argv);
-    int status = take_place_options(&argc, argv, &place_options);
-    if (status == 0)
-        status = parse_options(argc, argv, options, G_N_ELEMENTS(options), &format, &action);
-    if (status != 0 || action != ACTION_REPORT) {
-        if (status == 0 && action == ACTION_HELP)
-            fputs(HELP, stdout);
-        else if (status == 0 && action == ACTION_VERSION)
-            printf("gardora-report %s\n", program_version);
+    ReportRequest request = {ACTION_REPORT, FORMAT_TEXT, false, {false, false, 0.0, 0.0}};
+    int status = parse_command_line(argc, argv, options, &request);
+    if (status != 0 || request.action != ACTION_REPORT) {
+        char *text = NULL;
+        if (status == 0 && request.action == ACTION_HELP)
+            text = g_strdup(HELP);
+        else if (status == 0 && request.action == ACTION_VERSION)
+            text = g_strdup_printf("gardora-report %s\n", program_version);
         else if (status == 0)
-            print_list(action == ACTION_LIST_WORKS ? works : plants,
-                       action == ACTION_LIST_PLANTS ? articles_plant : NULL);
+            text = list_text(request.action == ACTION_LIST_WORKS ? works : plants,
+                             request.action == ACTION_LIST_PLANTS ? articles_plant : NULL);
+        if (text)
+            status = write_standard_output(text);
+        g_free(text);
         g_array_free(articles_plant, TRUE);
         articles_plant = NULL;
-        if (status == 0 && fflush(stdout) != 0)
-            status = EXIT_USAGE;
         return status;
     }
-    const int year = options[0].value, month = options[1].value;
-    const int work = options[2].value, plant = options[3].value;
-    const int month_count = options[4].value;
-    const char *output = options[5].text;
-    const int remind_min = options[6].value;
-    if (options[6].given && format != FORMAT_ICS)
-        return usage_error("--remind needs --format ics");
+    const int year = options[OPT_YEAR - OPT_YEAR].value;
+    const int month = options[OPT_MONTH - OPT_YEAR].value;
+    const int work = options[OPT_WORK - OPT_YEAR].value;
+    const int plant = options[OPT_PLANT - OPT_YEAR].value;
+    const int month_count = options[OPT_MONTHS - OPT_YEAR].value;
+    const char *output = options[OPT_OUTPUT - OPT_YEAR].text;
+    const int remind_min = options[OPT_REMIND - OPT_YEAR].value;
+    const int format = request.format;
+    const PlaceOptions &place_options = request.place;
 
     // The text report names the plant as the window does, whatever the work.
     ExportSubject subject = export_subject(work, plant, articles_plant);
@@ -484,13 +543,13 @@ int main(int argc, char **argv)
     GError *error = NULL;
     switch (format) {
     case FORMAT_ICS:
-        text = build_ics_text(months, month_count, &subject, time(NULL), &error, almanac,
+        text = build_ics_text(months, month_count, &subject, time(NULL), &error, request.almanac,
                               remind_min);
         break;
     case FORMAT_JSON: {
         GardenLocation location = {LOCATION_FROM_SETTINGS, place_options.lat_deg,
                                    place_options.lon_deg, g_strdup("")};
-        if (!place_options.given) {
+        if (!place_options.lat_given) {
             garden_location_clear(&location);
             location = calendar_location(argv[0]);
         }
@@ -513,18 +572,12 @@ int main(int argc, char **argv)
         result = EXIT_USAGE;
     } else if (output) {
         if (!write_export_file(output, text, &error)) {
-            char *message = g_strdup_printf("cannot write '%s': %s", output, error->message);
-            result = usage_error(message);
-            g_free(message);
+            fprintf(stderr, "gardora-report: cannot write '%s': %s\n", output, error->message);
             g_error_free(error);
-        }
-    } else {
-        size_t length = strlen(text);
-        if (fwrite(text, 1, length, stdout) != length || fflush(stdout) != 0) {
-            fprintf(stderr, "gardora-report: cannot write standard output: %s\n",
-                    g_strerror(errno));
             result = EXIT_USAGE;
         }
+    } else {
+        result = write_standard_output(text);
     }
     g_free(text);
     g_array_free(articles_plant, TRUE);

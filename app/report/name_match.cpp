@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -47,21 +49,40 @@ std::vector<gunichar> characters(const std::string &text)
     return result;
 }
 
-// Levenshtein's edit distance in characters (insertions, deletions, substitutions).
-size_t edit_distance(const std::string &a_text, const std::string &b_text)
+size_t length_difference(size_t a, size_t b)
 {
-    const std::vector<gunichar> a = characters(a_text), b = characters(b_text);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); j++)
+    return a > b ? a - b : b - a;
+}
+
+// Levenshtein's edit distance in characters (insertions, deletions, substitutions), computed
+// only within Ukkonen's band of max_distance diagonals on either side of the main one: a
+// distance beyond max_distance comes back as max_distance + 1.
+size_t bounded_edit_distance(const std::vector<gunichar> &a, const std::vector<gunichar> &b,
+                             size_t max_distance)
+{
+    const size_t over = max_distance + 1;
+    if (length_difference(a.size(), b.size()) > max_distance)
+        return over;
+    // row[j] is the distance between the first i characters of a and the first j of b; cells
+    // outside the band stay at over.
+    std::vector<size_t> row(b.size() + 1, over);
+    for (size_t j = 0; j <= MIN(b.size(), max_distance); j++)
         row[j] = j;
     for (size_t i = 1; i <= a.size(); i++) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); j++) {
+        const size_t from = i > max_distance ? i - max_distance : 1;
+        const size_t to = MIN(b.size(), i + max_distance);
+        size_t diagonal = row[from - 1];
+        row[from - 1] = from == 1 ? MIN(i, over) : over;
+        size_t row_best = row[from - 1];
+        for (size_t j = from; j <= to; j++) {
             const size_t above = row[j];
-            row[j] = MIN(MIN(row[j] + 1, row[j - 1] + 1), diagonal + (a[i - 1] == b[j - 1] ? 0 : 1));
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = MIN(MIN(above + 1, row[j - 1] + 1), MIN(diagonal + cost, over));
             diagonal = above;
+            row_best = MIN(row_best, row[j]);
         }
+        if (row_best >= over)
+            return over;
     }
     return row[b.size()];
 }
@@ -89,6 +110,13 @@ NameMatch match_name(const char *text, const char *const *english, const char *c
         return match;
     if (whole_number(text, count, &match.position))
         return match;
+    // Four bytes at most to a character: only a text near the limit needs counting.
+    const size_t bytes = strlen(text);
+    if (bytes > NAME_MAX_CHARS &&
+        (bytes > 4 * NAME_MAX_CHARS || g_utf8_strlen(text, -1) > (glong)NAME_MAX_CHARS)) {
+        match.position = NAME_TOO_LONG;
+        return match;
+    }
 
     const std::string wanted = fold(text);
     std::vector<std::string> names[3];
@@ -117,25 +145,32 @@ NameMatch match_name(const char *text, const char *const *english, const char *c
         match.position = NAME_AMBIGUOUS;
         return match;
     }
+    if (wanted.empty())
+        return match;
 
-    // Near misses: within about one mistake in three characters of the whole name or of the
-    // name's start as long as the text, closest first.
-    const size_t length = g_utf8_strlen(wanted.c_str(), -1);
-    const size_t allowed = MAX((size_t)1, length / 3);
-    for (size_t distance = 1; distance <= allowed; distance++) {
-        for (int i = 0; i < count; i++) {
-            size_t best = G_MAXSIZE;
-            for (const std::vector<std::string> &list : names) {
-                if (list[i].empty())
-                    continue;
-                best = MIN(best, edit_distance(wanted, list[i]));
-                char *start = g_utf8_substring(list[i].c_str(), 0, (glong)length);
-                best = MIN(best, edit_distance(wanted, start));
-                g_free(start);
+    // Near misses: within about one mistake in three characters of the whole name or, for a
+    // text of three characters or more, of the name's start as long as the text; closest
+    // first and at most a few of them.
+    const std::vector<gunichar> typed = characters(wanted);
+    const size_t allowed = MAX((size_t)1, typed.size() / 3);
+    std::vector<std::pair<size_t, int>> near; // (distance, position)
+    for (int i = 0; i < count; i++) {
+        size_t best = allowed + 1;
+        for (const std::vector<std::string> &list : names) {
+            if (list[i].empty())
+                continue;
+            const std::vector<gunichar> name = characters(list[i]);
+            best = MIN(best, bounded_edit_distance(typed, name, allowed));
+            if (typed.size() >= 3 && name.size() > typed.size()) {
+                const std::vector<gunichar> start(name.begin(), name.begin() + typed.size());
+                best = MIN(best, bounded_edit_distance(typed, start, allowed));
             }
-            if (best == distance)
-                g_array_append_val(match.candidates, i);
         }
+        if (best <= allowed)
+            near.push_back({best, i});
     }
+    std::sort(near.begin(), near.end());
+    for (size_t n = 0; n < near.size() && n < NAME_MAX_NEAR_MISSES; n++)
+        g_array_append_val(match.candidates, near[n].second);
     return match;
 }

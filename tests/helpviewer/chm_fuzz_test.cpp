@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "helpviewer/chm_file.h"
+#include "tests/helpviewer/chm_writer.h"
 
 namespace
 {
@@ -53,6 +54,8 @@ void put64(std::string *file, size_t at, uint64_t value)
 
 uint32_t get32(const std::string &file, size_t at)
 {
+    if (at + 4 > file.size())
+        return 0;
     uint32_t v = 0;
     for (int i = 3; i >= 0; i--)
         v = v << 8 | (unsigned char)file[at + i];
@@ -146,14 +149,101 @@ enum Mutation {
     DIRECTORY_ENTRY,
     CONTROL_DATA_FIELD,
     RESET_TABLE_FIELD,
+    RESET_TABLE_ENTRY,
+    FRAME_LENGTH,
+    CONTROL_PARAMETERS,
+    SECTION_SIZE,
     MUTATION_KINDS
 };
+
+uint64_t get64(const std::string &file, size_t at)
+{
+    if (at + 8 > file.size())
+        return 0;
+    return (uint64_t)get32(file, at) | (uint64_t)get32(file, at + 4) << 32;
+}
+
+// A number near value: off by one, by a frame, by chmlib's slack, doubled or halved.
+uint64_t near_value(uint64_t value, std::mt19937 &random)
+{
+    static const int64_t steps[] = {1, -1, 16, -16, 6144, -6144, 0x8000, -0x8000, 0x9800};
+    switch (random() % 4) {
+    case 0:
+        return value * 2;
+    case 1:
+        return value / 2;
+    default:
+        return value + (uint64_t)steps[random() % (sizeof steps / sizeof steps[0])];
+    }
+}
+
+// The structure of the LZX section as a whole: reset-table entries copied, shifted or moved
+// so that frames overlap, vanish or grow past chmlib's buffer; control data whose interval,
+// window and windows per reset disagree with the stream; section and directory sizes off.
+void mutate_structure(std::string *file, const Layout &layout, Mutation kind,
+                      std::mt19937 &random)
+{
+    size_t entries = layout.reset_table_length > 0x28 ? (layout.reset_table_length - 0x28) / 8 : 0;
+    size_t first_entry = layout.reset_table + 0x28;
+    switch (kind) {
+    case RESET_TABLE_ENTRY: {
+        if (!entries)
+            break;
+        size_t i = random() % entries, j = random() % entries;
+        uint64_t value = random() % 2 ? get64(*file, first_entry + j * 8)
+                                      : near_value(get64(*file, first_entry + i * 8), random);
+        put64(file, first_entry + i * 8, value);
+        break;
+    }
+    case FRAME_LENGTH: {
+        // Frame k grows by moving every later start (and the stream's end) further on.
+        if (!entries)
+            break;
+        uint64_t grow = 1 + random() % 20000;
+        for (size_t k = 1 + random() % entries; k < entries; k++)
+            put64(file, first_entry + k * 8, get64(*file, first_entry + k * 8) + grow);
+        if (random() % 2)
+            put64(file, layout.reset_table + 0x18, get64(*file, layout.reset_table + 0x18) + grow);
+        break;
+    }
+    case CONTROL_PARAMETERS: {
+        static const uint32_t counts[] = {0, 1, 2, 3, 4, 8, 32, 64, 65, 128, 4096, 0xffff, 0x80000};
+        for (size_t field : {0xc, 0x10, 0x14}) {
+            if (random() % 2)
+                put32(file, layout.control_data + field,
+                      counts[random() % (sizeof counts / sizeof counts[0])]);
+        }
+        break;
+    }
+    case SECTION_SIZE: {
+        // Header section 0 and directory lengths, data offset; the unpacked and compressed
+        // lengths of the reset table; the directory's chunk size and count.
+        size_t directory = (size_t)get32(*file, MIN(file->size() - 4, (size_t)0x48));
+        const size_t fields[] = {0x40,
+                                 0x50,
+                                 0x58,
+                                 layout.reset_table + 0x10,
+                                 layout.reset_table + 0x18,
+                                 directory + 0x10,
+                                 directory + 0x2c};
+        size_t at = fields[random() % (sizeof fields / sizeof fields[0])];
+        if (at >= directory)
+            put32(file, at, (uint32_t)near_value(get32(*file, at), random));
+        else
+            put64(file, at, near_value(get64(*file, at), random));
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 void mutate(std::string *file, const Layout &layout, std::mt19937 &random)
 {
     int rounds = 1 + (int)(random() % 3);
     for (int r = 0; r < rounds && !file->empty(); r++) {
-        switch ((Mutation)(random() % MUTATION_KINDS)) {
+        Mutation kind = (Mutation)(random() % MUTATION_KINDS);
+        switch (kind) {
         case BIT_FLIPS:
             for (int i = 1 + (int)(random() % 8); i > 0; i--)
                 (*file)[random() % file->size()] ^= (char)(1 << (random() % 8));
@@ -195,6 +285,12 @@ void mutate(std::string *file, const Layout &layout, std::mt19937 &random)
                 put32(file, layout.reset_table + (random() % fields) * 4, edge_value(random));
             break;
         }
+        case RESET_TABLE_ENTRY:
+        case FRAME_LENGTH:
+        case CONTROL_PARAMETERS:
+        case SECTION_SIZE:
+            mutate_structure(file, layout, kind, random);
+            break;
         case MUTATION_KINDS:
             break;
         }
@@ -224,18 +320,6 @@ bool open_and_read(const std::string &path)
         help_file_read(&help, object, &content);
     help_file_close(&help);
     return true;
-}
-
-// Plainly, without g_file_set_contents's sync to disk: thousands of mutants are written. A new
-// file each time: some file systems flush a file that is truncated and written again.
-bool write_file(const std::string &path, const std::string &data)
-{
-    g_unlink(path.c_str());
-    FILE *out = fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    bool written = fwrite(data.data(), 1, data.size(), out) == data.size();
-    return fclose(out) == 0 && written;
 }
 
 // A copy of a shipped help file with some of its bytes changed, in a folder of its own.
@@ -327,7 +411,7 @@ TEST(HelpFileCheck, DamagedStructureIsRefusedAndHarmlessDamageIsNot)
         Fixture fixture;
         std::string file = pristine;
         c.damage(&file);
-        ASSERT_TRUE(write_file(fixture.path(), file));
+        ASSERT_TRUE(chm_write_file(fixture.path(), file));
         EXPECT_EQ(open_and_read(fixture.path()), c.opens) << c.what;
     }
 }
@@ -358,8 +442,13 @@ TEST(HelpFileFuzz, MutatedHelpFilesNeverCrashTheViewer)
     char *folder = g_dir_make_tmp("hh-fuzz-XXXXXX", NULL);
     ASSERT_NE(folder, nullptr);
     std::string mutant_path = std::string(folder) + "/mutant.chm";
-    for (const char *name : {"Gardora.chm", "Gardora_ru.chm"}) {
-        std::string path = STAGE_BIN + "/" + name;
+    // Besides the shipped files, one of several frames, where the reset table has more to
+    // damage.
+    std::string crafted_path = std::string(folder) + "/crafted.chm";
+    ASSERT_TRUE(chm_write_file(crafted_path, chm_write(chm_sample_objects())));
+    for (const std::string &path :
+         {STAGE_BIN + "/Gardora.chm", STAGE_BIN + "/Gardora_ru.chm", crafted_path}) {
+        std::string name = path.substr(path.rfind('/') + 1);
         std::string pristine = read_whole(path);
         ASSERT_GT(pristine.size(), 1000u) << path;
         ASSERT_TRUE(open_and_read(path)) << path;
@@ -371,18 +460,19 @@ TEST(HelpFileFuzz, MutatedHelpFilesNeverCrashTheViewer)
             std::mt19937 random((std::mt19937::result_type)seed);
             std::string file = pristine;
             mutate(&file, layout, random);
-            ASSERT_TRUE(write_file(mutant_path, file)) << mutant_path;
+            ASSERT_TRUE(chm_write_file(mutant_path, file)) << mutant_path;
             // The seed is on record should a mutant bring the process down.
             if (g_getenv("GARDORA_FUZZ_VERBOSE"))
-                fprintf(stderr, "%s seed %ld\n", name, seed);
+                fprintf(stderr, "%s seed %ld\n", name.c_str(), seed);
             opened += open_and_read(mutant_path) ? 1 : 0;
         }
         // Harmless damage (a flipped bit in a page's text) must still open.
         EXPECT_GT(opened, 0) << name;
-        printf("%s: %ld mutants, %ld opened, %ld refused\n", name, mutants, opened,
+        printf("%s: %ld mutants, %ld opened, %ld refused\n", name.c_str(), mutants, opened,
                mutants - opened);
     }
     g_unlink(mutant_path.c_str());
+    g_unlink(crafted_path.c_str());
     g_rmdir(folder);
     g_free(folder);
 }

@@ -528,11 +528,13 @@ TEST_F(ExportsTest, BadExportOptionsGiveOneLineAndLeaveNoFile)
         std::string shown;
         for (const std::string &a : c.more)
             shown += a + " ";
-        EXPECT_EQ(run.status, 2) << shown;
-        EXPECT_EQ(run.out, "") << shown;
-        EXPECT_NE(run.err.find(c.names), std::string::npos) << shown << "-> " << run.err;
-        ASSERT_FALSE(run.err.empty());
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        if (c.names.rfind("cannot write '", 0) == 0) {
+            EXPECT_EQ(run.status, 2) << shown;
+            EXPECT_EQ(run.out, "") << shown;
+            EXPECT_EQ(run.err, "gardora-report: " + c.names + "\n") << shown;
+        } else {
+            EXPECT_TRUE(is_usage_error(run, c.names)) << shown;
+        }
     }
     EXPECT_EQ(entry_count(), 2);
     char *kept = NULL;
@@ -651,21 +653,35 @@ TEST_F(ExportsTest, OutputTargetsOtherThanRegularFilesAreRefused)
     EXPECT_EQ(entry_count(), geteuid() == 0 ? 7 : 6);
 }
 
-// A full standard output is said, not only signalled by the status.
-TEST(ReportProgramTest, FullStandardOutputIsReported)
+// A full or closed standard output is said, not only signalled by the status: for the report
+// as for help, the version and the lists.
+TEST(ReportProgramTest, FullOrClosedStandardOutputIsReported)
 {
-    const char *argv[] = {"/bin/sh", "-c",
-                          "export LC_ALL=C; exec \"$0\" --year 2009 --month 3 --work 0 --plant 7 "
-                          ">/dev/full",
-                          GARDORA_STAGE_DIR "/bin/gardora-report", NULL};
-    char *err = NULL;
-    int status = 0;
-    ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, &err,
-                             &status, NULL));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_STREQ(err, "gardora-report: cannot write standard output: No space left on device\n");
-    g_free(err);
+    struct Case {
+        const char *redirection;
+        const char *reason;
+    } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    const char *requests[] = {"--year 2009 --month 3 --work 0 --plant 7", "--help", "--version",
+                              "--list-works", "--list-plants"};
+    for (const Case &c : outputs) {
+        for (const char *request : requests) {
+            char *script = g_strdup_printf("export LC_ALL=C; exec \"$0\" %s %s", request,
+                                           c.redirection);
+            const char *argv[] = {"/bin/sh", "-c", script, GARDORA_STAGE_DIR "/bin/gardora-report",
+                                  NULL};
+            char *err = NULL;
+            int status = 0;
+            ASSERT_TRUE(g_spawn_sync(NULL, (char **)argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL,
+                                     &err, &status, NULL));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << script;
+            EXPECT_EQ(std::string(err),
+                      std::string("gardora-report: cannot write standard output: ") + c.reason +
+                          "\n")
+                << script;
+            g_free(err);
+            g_free(script);
+        }
+    }
 }
 
 TEST(ReportProgramTest, LinksNoGtkAndNoX11)

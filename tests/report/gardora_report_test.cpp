@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <ctype.h>
 #include <limits.h>
 #include <stdio.h>
@@ -48,19 +49,107 @@ TEST(GardoraReportTest, MissingOrBadOptionNamesTheOptionAndItsRange)
         {{"--year", "2009", "--month", "3", "--work", "0", "--plant", "64"}, "--plant"},
         {{"--year", "2009", "--month", "3", "--work", "0", "--plant"}, "--plant"},
         {{"--year", "2009", "--month", "3", "--work", "0", "--plant", "1", "--day", "4"},
-         "unknown argument '--day'"},
+         "unrecognized option '--day'"},
     };
     for (const Case &c : cases) {
         ReportRun run = gardora_report(c.args);
         std::string shown;
         for (const std::string &a : c.args)
             shown += a + " ";
-        EXPECT_EQ(run.status, 2) << shown;
-        EXPECT_EQ(run.out, "") << shown;
-        EXPECT_NE(run.err.find(c.names), std::string::npos) << shown << "-> " << run.err;
-        ASSERT_FALSE(run.err.empty()) << shown;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        EXPECT_TRUE(is_usage_error(run, c.names)) << shown;
     }
+}
+
+// The command line as GNU programs read it, in one pass: a start of an option's name that fits
+// one option, "--" ending the options, a value beginning with "--", and the errors told as
+// getopt tells them.
+TEST(GardoraReportTest, CommandLineFollowsGnuConventions)
+{
+    const std::vector<std::string> march = {"--year", "2009", "--month", "3"};
+    auto with_march = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), march.begin(), march.end());
+        return args;
+    };
+    const ReportRun weeding = gardora_report(with_march({"--work", "3", "--plant", "7"}));
+    ASSERT_EQ(weeding.status, 0) << weeding.err;
+    ReportRun help = gardora_report({"--help"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    ASSERT_NE(help.out.find("Usage: gardora-report"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char *error; // the whole first line after "gardora-report: "; NULL: no error
+        const std::string *out; // what standard output holds when there is no error
+    } cases[] = {
+        {with_march({"--wor", "3", "--pl", "carrot"}), NULL, &weeding.out},
+        {with_march({"--w=3", "--plant=7"}), NULL, &weeding.out},
+        {with_march({"--work", "3", "--plant", "7", "--"}), NULL, &weeding.out},
+        {{"--he"}, NULL, &help.out},
+        {{"-h"}, NULL, &help.out},
+        {{"--help", "--no-such-option"}, NULL, &help.out},
+        {with_march({"--mont", "4", "--work", "3", "--plant", "7"}),
+         "option '--mont' is ambiguous; possibilities: '--month' '--months'", NULL},
+        {{"--l"},
+         "option '--l' is ambiguous; possibilities: '--lat' '--lon' '--list-works' "
+         "'--list-plants'",
+         NULL},
+        {with_march({"--work", "3", "--", "--plant", "7"}), "extra operand '--plant'", NULL},
+        {with_march({"--work", "3", "--plant", "7", "carrot"}), "extra operand 'carrot'", NULL},
+        {with_march({"--work", "3", "--plant", "--help"}),
+         "--plant: no plant is named '--help'; --list-plants lists them all", NULL},
+        {with_march({"--year", "--month", "--work", "3", "--plant", "7"}),
+         "--year needs the year, a whole number from 1900 to 2200", NULL},
+        {with_march({"--work", "3", "--plant", "7", "--day", "4"}), "unrecognized option '--day'",
+         NULL},
+        {with_march({"--work", "3", "--plant", "7", "--day=4"}),
+         "unrecognized option '--day=4'", NULL},
+        {with_march({"--work", "3", "--plant", "7", "-x"}), "invalid option -- 'x'", NULL},
+        {with_march({"--work", "3", "--plant", "7", "--almanac=yes"}),
+         "option '--almanac' doesn't allow an argument", NULL},
+        {with_march({"--work", "3", "--plant"}),
+         "--plant needs the plant, a whole number from 0 to 63 or a name from --list-plants",
+         NULL},
+        {with_march({"--work", "3", "--plant", "7", "--output"}), "--output needs a file name",
+         NULL},
+        {with_march({"--work", "3", "--plant", "7", "--lat"}),
+         "--lat needs decimal degrees from -90 to 90", NULL},
+    };
+    for (const Case &c : cases) {
+        const ReportRun run = gardora_report(c.args);
+        std::string shown;
+        for (const std::string &a : c.args)
+            shown += a + " ";
+        if (c.error) {
+            EXPECT_EQ(run.status, 2) << shown;
+            EXPECT_EQ(run.out, "") << shown;
+            EXPECT_EQ(run.err, "gardora-report: " + std::string(c.error) + "\n" + TRY_HELP)
+                << shown;
+        } else {
+            EXPECT_EQ(run.status, 0) << shown << run.err;
+            EXPECT_EQ(run.err, "") << shown;
+            EXPECT_EQ(run.out, *c.out) << shown;
+        }
+    }
+
+    // --output takes the word after it, "--help" too, as the file's name.
+    char *dir = g_dir_make_tmp("gardora-options-XXXXXX", NULL);
+    ASSERT_NE(dir, nullptr);
+    char *here = g_get_current_dir();
+    ASSERT_EQ(chdir(dir), 0);
+    const ReportRun into_file =
+        gardora_report(with_march({"--output", "--help", "--work", "3", "--plant", "7"}));
+    char *written = NULL;
+    const bool was_written = g_file_get_contents("--help", &written, NULL, NULL);
+    g_unlink("--help");
+    EXPECT_EQ(chdir(here), 0);
+    g_rmdir(dir);
+    g_free(here);
+    g_free(dir);
+    EXPECT_EQ(into_file.status, 0) << into_file.err;
+    EXPECT_EQ(into_file.out, "");
+    ASSERT_TRUE(was_written);
+    EXPECT_EQ(written, weeding.out);
+    g_free(written);
 }
 
 // The text the window's link would write for the same month, work and plant, computed here in
@@ -143,10 +232,20 @@ TEST(GardoraReportTest, NewAndFullMoonDaysAgreeWithPublishedPhaseTimes)
 namespace
 {
 
+// A sparse file of length bytes: a huge file that takes no room on the disk.
+int truncate_to(const std::string &path, long long length)
+{
+    FILE *file = fopen(path.c_str(), "w");
+    if (!file)
+        return -1;
+    fclose(file);
+    return truncate(path.c_str(), (off_t)length);
+}
+
 // A TZ naming a FIFO (or a folder) is never opened: the report comes promptly, in Universal
 // Time, with one message on standard error. The run is ended after a generous limit, which
 // fails the test.
-TEST(GardoraReportTest, ZoneThatIsAFifoGivesAMessageNotAHang)
+TEST(GardoraReportTest, ZoneThatIsAFifoOrHugeGivesAMessageNotAHang)
 {
     char *dir = g_dir_make_tmp("tzfifo-XXXXXX", NULL);
     ASSERT_NE(dir, nullptr);
@@ -158,7 +257,20 @@ TEST(GardoraReportTest, ZoneThatIsAFifoGivesAMessageNotAHang)
                                            "--plant", "7"};
     const ReportRun utc = gardora_report(args, "UTC");
     ASSERT_EQ(utc.status, 0) << utc.err;
-    for (const std::string &tz : {fifo, ":" + fifo, folder}) {
+    // A file the size of no zone file would be read whole by the C library: it is refused too.
+    const std::string huge = folder + "/Huge_Zone";
+    ASSERT_EQ(truncate_to(huge, 1LL << 30), 0);
+    const struct {
+        std::string tz;
+        const char *message;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {":" + fifo, "not a regular file"},
+        {folder, "not a regular file"},
+        {huge, "larger than any zone file"},
+    };
+    for (const auto &c : cases) {
+        const std::string &tz = c.tz;
         std::vector<std::string> timed = {"/usr/bin/timeout", "60",
                                           GARDORA_STAGE_DIR "/bin/gardora-report"};
         timed.insert(timed.end(), args.begin(), args.end());
@@ -176,11 +288,12 @@ TEST(GardoraReportTest, ZoneThatIsAFifoGivesAMessageNotAHang)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << tz << ": hung or failed (" << status << ")";
         EXPECT_EQ(std::string(out), utc.out) << tz;
-        EXPECT_NE(std::string(err).find("not a regular file"), std::string::npos) << tz << err;
+        EXPECT_NE(std::string(err).find(c.message), std::string::npos) << tz << err;
         g_free(out);
         g_free(err);
     }
     unlink(fifo.c_str());
+    unlink(huge.c_str());
     rmdir(folder.c_str());
 }
 

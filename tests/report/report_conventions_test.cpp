@@ -85,6 +85,9 @@ TEST(NameMatchTest, AWholeNameWinsOverLongerNamesThatBeginWithIt)
         {"beet", NAME_AMBIGUOUS, {3, 4}},
         {"carot", NAME_NOT_FOUND, {7}},
         {"tomatos", NAME_NOT_FOUND, {0}},
+        {"ccumbrs", NAME_NOT_FOUND, {21}}, // two mistakes in seven letters
+        {"x", NAME_NOT_FOUND, {}},         // one letter is near every name's first
+        {"zq", NAME_NOT_FOUND, {}},
     };
     for (const Case &c : cases) {
         NameMatch match = match_name(c.text, english, english, NULL, PLANT_CATALOGUE_SIZE);
@@ -94,6 +97,44 @@ TEST(NameMatchTest, AWholeNameWinsOverLongerNamesThatBeginWithIt)
     }
     EXPECT_STREQ(english[7], "carrot");
     EXPECT_STREQ(english[24], "onion");
+}
+
+// A wrong name far longer than any is refused before it is compared with one; at the limit it
+// is still looked up. A text close to many names gives only the closest few.
+TEST(NameMatchTest, LongTextsAreRefusedAndNearMissesAreFew)
+{
+    const char *english[PLANT_CATALOGUE_SIZE];
+    for (int i = 0; i < PLANT_CATALOGUE_SIZE; i++)
+        english[i] = plant_source_name(i);
+    struct Case {
+        std::string text;
+        int position;
+    } cases[] = {
+        {std::string(NAME_MAX_CHARS, 'a'), NAME_NOT_FOUND},
+        {std::string(NAME_MAX_CHARS + 1, 'a'), NAME_TOO_LONG},
+        {std::string(2000, 'a'), NAME_TOO_LONG},
+        {std::string(100000, 'a'), NAME_TOO_LONG},
+        {[] {
+             std::string cyrillic; // two bytes a letter: within the limit by letters
+             for (int i = 0; i < NAME_MAX_CHARS; i++)
+                 cyrillic += "ж";
+             return cyrillic;
+         }(),
+         NAME_NOT_FOUND},
+    };
+    for (const Case &c : cases) {
+        NameMatch match = match_name(c.text.c_str(), english, english, NULL, PLANT_CATALOGUE_SIZE);
+        EXPECT_EQ(match.position, c.position) << c.text.size() << " bytes";
+        EXPECT_EQ(match.candidates->len, 0u) << c.text.size() << " bytes";
+        g_array_free(match.candidates, TRUE);
+    }
+    // Ten names one letter apart from the text: the first five, in catalogue order.
+    const char *const alike[] = {"pea0", "pea1", "pea2", "pea3", "pea4",
+                                 "pea5", "pea6", "pea7", "pea8", "pea9"};
+    NameMatch match = match_name("peaX", alike, alike, NULL, 10);
+    EXPECT_EQ(match.position, NAME_NOT_FOUND);
+    EXPECT_EQ(candidates_of(match), (std::vector<int>{0, 1, 2, 3, 4}));
+    g_array_free(match.candidates, TRUE);
 }
 
 TEST(ReportConventionsTest, NamesGiveTheSameReportAsNumbers)
@@ -135,14 +176,19 @@ TEST(ReportConventionsTest, UnknownOrAmbiguousNamesAreUsageErrorsThatNameTheCand
          {"3 beet (for vegetable tops), 4 beet (for roots)"}},
         {{"--work", "dancing", "--plant", "carrot"}, {"no garden work is named 'dancing'"}},
         {{"--work", "9", "--plant", "carrot"}, {"--work needs the garden work, a whole number"}},
+        {{"--work", "weeding", "--plant", "c"},
+         {"--plant 'c' fits more than one plant: 5 cabbage, 7 carrot, 15 celery, 21 cucumbers, "
+          "29 chicory (for a flower) and 4 more; --list-plants lists them all"}},
+        {{"--work", "weeding", "--plant", "x"},
+         {"--plant: no plant is named 'x'; --list-plants lists them all"}},
+        {{"--work", "weeding", "--plant", std::string(2000, 'q')},
+         {"--plant: no plant has a name of more than 100 characters; --list-plants lists them "
+          "all"}},
     };
     for (const Case &c : cases) {
         const ReportRun run = gardora_report(c.args);
-        EXPECT_EQ(run.status, 2) << c.args[1] << " " << c.args[3];
-        EXPECT_EQ(run.out, "");
         for (const std::string &part : c.err_holds)
-            EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+            EXPECT_TRUE(is_usage_error(run, part)) << c.args[1] << " " << c.args[3];
     }
 }
 

@@ -37,9 +37,7 @@ TEST(ReportLocation, BadLatitudeOrLongitudeIsAUsageError)
     };
     for (const auto &c : cases) {
         ReportRun run = gardora_report(with(AUGUST_2026, c.extra));
-        EXPECT_EQ(run.status, 2) << c.names;
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find(c.names), std::string::npos) << run.err;
+        EXPECT_TRUE(is_usage_error(run, c.names));
     }
 }
 

@@ -58,6 +58,25 @@ inline ReportRun gardora_report(const std::vector<std::string> &args, const char
     return run;
 }
 
+// What gardora-report says after every wrong command line.
+const char *const TRY_HELP = "Try 'gardora-report --help' for more information.\n";
+
+// A wrong command line: status 2, nothing on standard output, and on standard error the problem
+// on one line, holding holds, then the pointer to --help.
+inline ::testing::AssertionResult is_usage_error(const ReportRun &run, const std::string &holds)
+{
+    const std::string expected_end = std::string("\n") + TRY_HELP;
+    const size_t first_end = run.err.find('\n');
+    if (run.status != 2 || !run.out.empty() || run.err.compare(0, 16, "gardora-report: ") != 0 ||
+        first_end + expected_end.size() != run.err.size() ||
+        run.err.compare(first_end, std::string::npos, expected_end) != 0 ||
+        run.err.substr(0, first_end).find(holds) == std::string::npos)
+        return ::testing::AssertionFailure()
+               << "status " << run.status << ", out '" << run.out << "', err '" << run.err
+               << "', wanted '" << holds << "'";
+    return ::testing::AssertionSuccess();
+}
+
 // Runs of one class as (start, end) in minutes from the month start.
 inline std::vector<std::pair<int, int>> class_runs(const std::string &text,
                                                    const std::string &heading)

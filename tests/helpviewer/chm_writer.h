@@ -1,0 +1,56 @@
+// Writes compiled HTML help files for tests: sound ones, and ones damaged in exactly the way a
+// test asks for (frames, reset table, control data, directory), which mutating a shipped file
+// reaches only by chance. The compressed section is an LZX stream of uncompressed blocks, one
+// block a frame, which chmlib decodes like any other.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdint.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ChmWriterObject {
+    std::string name; // "/index.htm", "/#SYSTEM", ...
+    std::string data;
+    bool compressed;  // in the LZX section (1), else in the uncompressed one (0)
+};
+
+struct ChmWriterOptions {
+    // The LZXC control data, in 32 KB frames as the format counts them.
+    uint32_t reset_interval = 2, window_size = 2, windows_per_reset = 1;
+    // Frames between resets the stream is really written with; 0: as the control data says.
+    uint32_t encoded_frames_per_reset = 0;
+    // Bytes the decoder never reads after the data of a frame, by frame number: they make the
+    // frame longer in the reset table.
+    std::map<uint32_t, uint32_t> frame_padding;
+    // One more reset-table entry at the stream's end, as chmcmd writes.
+    bool trailing_entry = true;
+    // Called with the reset table's entries (frame starts) before they are written.
+    std::function<void(std::vector<uint64_t> *)> edit_reset_table;
+    // Called with the finished file, to damage what the options do not reach.
+    std::function<void(std::string *)> edit_file;
+};
+
+// Where the writer put what, for tests that damage the file themselves.
+struct ChmWriterLayout {
+    size_t directory = 0, chunk = 0, chunk_size = 0, data_start = 0;
+    size_t control_data = 0, reset_table = 0, content = 0; // file offsets
+};
+
+std::string chm_write(const std::vector<ChmWriterObject> &objects,
+                      const ChmWriterOptions &options = ChmWriterOptions(),
+                      ChmWriterLayout *layout = nullptr);
+
+// The objects of a help file: #SYSTEM naming title, contents file and start page, the contents
+// file and the pages (name, HTML) in the compressed section; the first page is the start page.
+std::vector<ChmWriterObject>
+chm_help_objects(const std::string &title, const std::string &contents,
+                 const std::vector<std::pair<std::string, std::string>> &pages);
+
+// A help file of a start page and a page of five frames and more, whose every frame differs.
+std::vector<ChmWriterObject> chm_sample_objects();
+
+// Writes data to path (replacing what was there); false on failure.
+bool chm_write_file(const std::string &path, const std::string &data);

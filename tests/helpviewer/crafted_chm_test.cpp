@@ -1,0 +1,179 @@
+// Help files written for the purpose: sound ones must read back byte for byte through chmlib;
+// ones whose LZX frames, reset table or control data would make chmlib write past its buffers
+// or decode without end must be refused before chmlib reads them. Run under the sanitizer
+// build, a file that slipped through would abort the test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include "helpviewer/chm_check.h"
+#include "helpviewer/chm_file.h"
+#include "tests/helpviewer/chm_writer.h"
+
+namespace
+{
+
+const uint32_t FRAME = 0x8000;
+// What one frame takes in the stream the writer makes: block header, offsets and the bytes.
+const uint32_t WRITTEN_FRAME = FRAME + 16;
+
+class TempFile
+{
+  public:
+    TempFile()
+    {
+        folder_ = g_dir_make_tmp("hh-crafted-XXXXXX", NULL);
+        path_ = std::string(folder_) + "/crafted.chm";
+    }
+    ~TempFile()
+    {
+        g_unlink(path_.c_str());
+        g_rmdir(folder_);
+        g_free(folder_);
+    }
+    const std::string &path() const { return path_; }
+
+  private:
+    char *folder_;
+    std::string path_;
+};
+
+// Whether hh opens the file; when it does, every page must read back as written.
+bool opens_and_reads_back(const std::string &file, const std::vector<ChmWriterObject> &objects)
+{
+    TempFile temp;
+    EXPECT_TRUE(chm_write_file(temp.path(), file));
+    HelpFile help;
+    if (!help_file_open(&help, temp.path()))
+        return false;
+    for (const ChmWriterObject &object : objects) {
+        std::string content;
+        EXPECT_TRUE(help_file_read(&help, object.name, &content)) << object.name;
+        EXPECT_TRUE(content == object.data) << object.name;
+    }
+    help_file_close(&help);
+    return true;
+}
+
+TEST(CraftedHelpFile, SoundFileReadsBackThroughChmlib)
+{
+    std::vector<ChmWriterObject> objects = chm_sample_objects();
+    TempFile temp;
+    ASSERT_TRUE(chm_write_file(temp.path(), chm_write(objects)));
+    HelpFile help;
+    ASSERT_TRUE(help_file_open(&help, temp.path()));
+    EXPECT_EQ(help.title, "Crafted");
+    EXPECT_EQ(help.default_page, "/index.htm");
+    ASSERT_EQ(help.toc.size(), 1u);
+    EXPECT_EQ(help.toc[0].local, "/index.htm");
+    // Read back to front: each read starts behind the last frame chmlib decoded.
+    for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
+        std::string content;
+        ASSERT_TRUE(help_file_read(&help, object->name, &content)) << object->name;
+        EXPECT_TRUE(content == object->data) << object->name << ": " << content.size();
+    }
+    help_file_close(&help);
+}
+
+TEST(CraftedHelpFile, FramesResetTablesAndControlDataChmlibCannotTakeAreRefused)
+{
+    const std::vector<ChmWriterObject> objects = chm_sample_objects();
+    struct Case {
+        const char *what;
+        std::function<void(ChmWriterOptions *)> craft;
+        bool opens;
+    } cases[] = {
+        {"as written", [](ChmWriterOptions *) {}, true},
+        {"without the trailing entry", [](ChmWriterOptions *o) { o->trailing_entry = false; },
+         true},
+        // chmlib reads a frame into a buffer of 32 KB + 6 KB.
+        {"a frame exactly as long as chmlib's buffer",
+         [](ChmWriterOptions *o) { o->frame_padding[1] = FRAME + 6144 - WRITTEN_FRAME; }, true},
+        {"a frame one byte longer than chmlib's buffer",
+         [](ChmWriterOptions *o) { o->frame_padding[1] = FRAME + 6144 - WRITTEN_FRAME + 1; },
+         false},
+        {"a frame 10 KB longer than chmlib's buffer",
+         [](ChmWriterOptions *o) { o->frame_padding[0] = 10000; }, false},
+        {"the last frame too long", [](ChmWriterOptions *o) { o->frame_padding[5] = 8000; },
+         false},
+        {"every entry at the last frame",
+         [](ChmWriterOptions *o) {
+             o->edit_reset_table = [](std::vector<uint64_t> *starts) {
+                 uint64_t last = (*starts)[starts->size() - 2];
+                 for (uint64_t &start : *starts)
+                     start = last;
+             };
+         },
+         false},
+        {"every entry at the start",
+         [](ChmWriterOptions *o) {
+             o->edit_reset_table = [](std::vector<uint64_t> *starts) {
+                 for (uint64_t &start : *starts)
+                     start = 0;
+             };
+         },
+         false},
+        {"the first entry repeated",
+         [](ChmWriterOptions *o) {
+             o->edit_reset_table = [](std::vector<uint64_t> *starts) { (*starts)[1] = 0; };
+         },
+         false},
+        {"the first entry shifted",
+         [](ChmWriterOptions *o) {
+             o->edit_reset_table = [](std::vector<uint64_t> *starts) { (*starts)[0] = 16; };
+         },
+         false},
+        {"entries falling",
+         [](ChmWriterOptions *o) {
+             o->edit_reset_table = [](std::vector<uint64_t> *starts) {
+                 std::swap((*starts)[2], (*starts)[3]);
+             };
+         },
+         false},
+        {"fewer entries than frames",
+         [](ChmWriterOptions *o) {
+             o->edit_reset_table = [](std::vector<uint64_t> *starts) { starts->resize(3); };
+         },
+         false},
+        // Resets every 64 KB, as help compilers write them, and at most every 2 MB (64 frames
+        // of 2 * interval / window * windows-per-reset).
+        {"resets every 2 MB", [](ChmWriterOptions *o) { o->reset_interval = 64; }, true},
+        {"resets every 4 MB", [](ChmWriterOptions *o) { o->reset_interval = 128; }, false},
+        {"never resets", [](ChmWriterOptions *o) { o->reset_interval = 0xffff; }, false},
+        {"two windows per reset of 2 MB",
+         [](ChmWriterOptions *o) {
+             o->reset_interval = 64;
+             o->windows_per_reset = 2;
+         },
+         false},
+        {"a window beyond the interval",
+         [](ChmWriterOptions *o) { o->reset_interval = 1, o->window_size = 4; }, false},
+        {"a window of 4 MB", [](ChmWriterOptions *o) { o->window_size = 128; }, false},
+    };
+    for (const Case &c : cases) {
+        ChmWriterOptions options;
+        c.craft(&options);
+        EXPECT_EQ(opens_and_reads_back(chm_write(objects, options), objects), c.opens) << c.what;
+    }
+}
+
+// What the check reports, for files it refuses: the reason must be the one crafted.
+TEST(CraftedHelpFile, RefusalNamesWhatIsWrong)
+{
+    ChmWriterOptions options;
+    options.frame_padding[0] = 10000;
+    TempFile temp;
+    ASSERT_TRUE(chm_write_file(temp.path(), chm_write(chm_sample_objects(), options)));
+    int fd = open(temp.path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string problem;
+    EXPECT_FALSE(chm_check_structure(fd, NULL, &problem));
+    EXPECT_NE(problem.find("frame"), std::string::npos) << problem;
+    close(fd);
+}
+
+} // namespace
