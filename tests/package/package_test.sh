@@ -73,20 +73,27 @@ dpkg-deb -x "$deb" "$root"
 
 # Debian's hardening on the shipped programs, read from their ELF headers: position-independent,
 # read-only relocations bound at start, and a stack protector.
+# Each listing is read whole before it is searched: under pipefail a grep -q that leaves early
+# would fail the pipe.
 for program in usr/bin/gardora usr/bin/gardora-report usr/lib/gardora/hh; do
   elf=$root/$program
-  readelf -hW "$elf" | grep -Eq '^ *Type: +DYN ' || fail "$program is not position-independent"
-  readelf -dW "$elf" | grep -Eq '\(FLAGS_1\).*\bPIE\b' || fail "$program is not marked PIE"
-  readelf -lW "$elf" | grep -q '^ *GNU_RELRO ' || fail "$program has no RELRO segment"
-  readelf -dW "$elf" | grep -Eq '\(BIND_NOW\)|\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b' ||
-    fail "$program is not bound at start (no BIND_NOW)"
+  header=$(readelf -hW "$elf")
+  dynamic=$(readelf -dW "$elf")
+  segments=$(readelf -lW "$elf")
   symbols=$(readelf --dyn-syms -W "$elf")
+  grep -Eq '^ *Type: +DYN ' <<<"$header" || fail "$program is not position-independent"
+  grep -Eq '\(FLAGS_1\).*\bPIE\b' <<<"$dynamic" || fail "$program is not marked PIE"
+  grep -q '^ *GNU_RELRO ' <<<"$segments" || fail "$program has no RELRO segment"
+  grep -Eq '\(BIND_NOW\)|\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" ||
+    fail "$program is not bound at start (no BIND_NOW)"
   grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$program has no stack protector"
 done
 # A program calls the checked form of a C function only where the buffer's size is known and the
 # call not already proven safe, so not every program has one; the report tool's printing does.
-readelf --dyn-syms -W "$root/usr/bin/gardora-report" | grep -v __stack_chk_fail |
-  grep -Eq ' __[a-z]+_chk@' || fail "gardora-report was built without _FORTIFY_SOURCE"
+symbols=$(readelf --dyn-syms -W "$root/usr/bin/gardora-report")
+grep -Eq ' __(f|s|sn|v|vf|vsn)?printf_chk@' <<<"$symbols" ||
+  fail "gardora-report was built without _FORTIFY_SOURCE"
+
 desktop-file-validate "$root/usr/share/applications/gardora.desktop" || fail "desktop-file-validate"
 grep -q '^Categories=.*;' "$root/usr/share/applications/gardora.desktop" || fail "no Categories"
 grep -q '^Name\[ru\]=Гардора$' "$root/usr/share/applications/gardora.desktop" || fail "no Russian name"
