@@ -1,15 +1,32 @@
 // hh with large pages: a page of 50,000 links, a paragraph of 20,000 bold and italic toggles,
 // 200,000 styled runs or links with nothing between them, pages beyond what one page may show
-// (a 10 MB word, an entity storm, two million list items), and a help file whose contents list 50,000 entries. Each figure is the time from asking for
-// the page (or the file) to the window having drawn it (the text view lays out the rest of a
-// long page afterwards, in the background); all should be well under a second.
+// (a 10 MB word, an entity storm, two million list items), and a help file whose contents list
+// 50,000 entries. Each figure is the time from asking for the page (or the file) to the window
+// having drawn it (the text view lays out the rest of a long page afterwards, in the
+// background); all should be well under a second.
+//
+// Then hostile help files, written with the tests' CHM writer, each opened by the real hh in a
+// process of its own: the time until its window shows (window_s, goal under 1 s), the CPU it
+// used until it settled (cpu_s, goal under 3 s) and its peak memory (peak_MB, goal under 400).
 // Needs a display: xvfb-run -a build/bench/helpviewer_bench
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <gdk/gdkx.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/x11_windows.h"
+#include "tests/helpviewer/chm_writer.h"
 
 #include "helpviewer/html_render.h"
 #include "helpviewer/viewer_window.h"
@@ -163,6 +180,247 @@ void BM_ContentsWith50000Entries(benchmark::State &state)
     g_free(folder);
 }
 
+double seconds_since(const timespec &start)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)(now.tv_sec - start.tv_sec) + (double)(now.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+// CPU seconds process pid has used so far: utime and stime, fields 14 and 15 of its stat.
+double process_cpu_s(pid_t pid)
+{
+    char *stat = NULL;
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    if (!g_file_get_contents(path.c_str(), &stat, NULL, NULL))
+        return -1;
+    const char *fields = strrchr(stat, ')'); // past the command name, which may hold blanks
+    unsigned long utime = 0, stime = 0;
+    int got = fields ? sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                              &utime, &stime)
+                     : 0;
+    g_free(stat);
+    return got == 2 ? (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK) : -1;
+}
+
+// The peak resident memory of process pid so far, in MB: VmHWM of its status. (The kernel's
+// own figure for an ended child starts from the parent's at the fork.)
+double process_peak_mb(pid_t pid)
+{
+    char *status = NULL;
+    std::string path = "/proc/" + std::to_string(pid) + "/status";
+    if (!g_file_get_contents(path.c_str(), &status, NULL, NULL))
+        return -1;
+    const char *line = strstr(status, "VmHWM:");
+    double kb = line ? g_ascii_strtod(line + 6, NULL) : -1;
+    g_free(status);
+    return kb / 1024.0;
+}
+
+struct HhRun {
+    double window_s = -1; // until its window showed; -1: none within the minute
+    double cpu_s = 0, peak_mb = 0;
+    bool ended_by_itself = false;
+};
+
+// Runs hh on file until its window shows and it has used no CPU for half a second, then ends it
+// and reads what it used from the kernel.
+HhRun run_hh(const std::string &file)
+{
+    HhRun run;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(HH_PROGRAM, "hh", file.c_str(), (char *)NULL);
+        _exit(127);
+    }
+    Display *display = gdk_x11_get_default_xdisplay();
+    int status = 0;
+    struct rusage usage = {};
+    pid_t ended = 0;
+    while (seconds_since(start) < 60 && !(ended = wait4(pid, &status, WNOHANG, &usage))) {
+        if (find_window_of_process(display, "HH Parent", pid) != None) {
+            run.window_s = seconds_since(start);
+            break;
+        }
+        g_usleep(5000);
+    }
+    double last_cpu = -1;
+    timespec still_since = start;
+    while (!ended && seconds_since(start) < 120) {
+        double cpu = process_cpu_s(pid);
+        if (cpu != last_cpu) {
+            last_cpu = cpu;
+            clock_gettime(CLOCK_MONOTONIC, &still_since);
+        } else if (seconds_since(still_since) > 0.5) {
+            break;
+        }
+        g_usleep(20000);
+        ended = wait4(pid, &status, WNOHANG, &usage);
+    }
+    run.ended_by_itself = ended == pid;
+    if (!ended) {
+        run.peak_mb = process_peak_mb(pid);
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
+    run.cpu_s = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 +
+                (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec * 1e-6;
+    return run;
+}
+
+std::string sitemap_entry(const std::string &name, const std::string &local)
+{
+    return "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + name +
+           "\"><param name=\"Local\" value=\"" + local + "\"></object>";
+}
+
+// A help file whose start page is page (and whose contents are contents, when given).
+std::string help_file(const std::string &page, const std::string &contents = "",
+                      const ChmWriterOptions &options = ChmWriterOptions())
+{
+    return chm_write(chm_help_objects("Crafted",
+                                      contents.empty()
+                                          ? "<ul>" + sitemap_entry("Start", "index.htm") + "</ul>"
+                                          : contents,
+                                      {{"index.htm", page}}),
+                     options);
+}
+
+// A help file whose one contents entry is named title.
+std::string help_file_titled(const std::string &title)
+{
+    return help_file("<p>Start", "<ul>" + sitemap_entry(title, "index.htm") + "</ul>");
+}
+
+struct CraftedFile {
+    const char *name;
+    // Writes the file at path; false when it could not.
+    std::function<bool(const std::string &path)> write;
+};
+
+bool write_sparse(const std::string &path, const std::string &data, uint64_t size)
+{
+    return chm_write_file(path, data) && truncate(path.c_str(), (off_t)size) == 0;
+}
+
+const uint64_t MB = 1 << 20;
+
+std::vector<CraftedFile> crafted_files()
+{
+    auto plain = [](std::function<std::string()> make) {
+        return [make](const std::string &path) { return chm_write_file(path, make()); };
+    };
+    return {
+        {"shipped_help",
+         [](const std::string &path) {
+             std::string program = HH_PROGRAM;
+             char *data = NULL;
+             gsize length = 0;
+             std::string shipped = program.substr(0, program.rfind('/')) + "/Gardora.chm";
+             if (!g_file_get_contents(shipped.c_str(), &data, &length, NULL))
+                 return false;
+             bool written = chm_write_file(path, std::string(data, length));
+             g_free(data);
+             return written;
+         }},
+        {"link_of_2MB_in_250000_pieces", plain([] {
+             return help_file("<p><a href=\"" + std::string(2000000, 'h') + "\">" +
+                              repeated("<b>x</b>", 250000) + "</a>");
+         })},
+        {"never_reset_stream_2.7MB", plain([] {
+             ChmWriterOptions options;
+             options.reset_interval = 0xffff;
+             return help_file("<p>" + repeated("never reset ", 230000), "", options);
+         })},
+        {"resets_every_2MB_start_page_behind_11MB",
+         [](const std::string &path) {
+             ChmWriterOptions options;
+             options.reset_interval = 64;
+             std::vector<ChmWriterObject> objects =
+                 chm_help_objects("Crafted", "<ul>" + sitemap_entry("Start", "index.htm") + "</ul>",
+                                  {{"index.htm", "<p>The start page, 11 MB in."}});
+             objects.insert(objects.begin() + 1,
+                            {"/filler.htm", repeated("filler ", 11 * MB / 7), true});
+             return chm_write_file(path, chm_write(objects, options));
+         }},
+        {"windows1251_title_of_4MB",
+         plain([] { return help_file_titled(repeated("\xe0\x98", 2000000)); })},
+        {"windows1251_page_of_4MB",
+         plain([] { return help_file("<p>" + repeated("\xe0\x98 ", 1390000)); })},
+        {"utf8_title_of_4MB",
+         plain([] { return help_file_titled(repeated("\xd0\xb0", 2000000)); })},
+        {"adjacent_styled_runs_200000",
+         plain([] { return help_file("<p>" + repeated("<b>a</b><i>b</i>", 200000)); })},
+        {"combining_marks_1999_per_letter", plain([] {
+             return help_file("<p>" + repeated("a" + repeated("\xcc\x81", 1999) + "<br>", 1000));
+         })},
+        {"thirty_marks_on_every_letter", plain([] {
+             return help_file("<p>" + repeated("a" + repeated("\xcc\x81", 30) + " ", 60000));
+         })},
+        {"runs_and_characters_at_their_limits",
+         plain([] { return help_file("<p>" + repeated("<b>nine char</b>s nine cha", 60000)); })},
+        {"contents_of_40000_long_titles", plain([] {
+             std::string contents = "<ul>";
+             for (int i = 0; contents.size() < 4000000; i++)
+                 contents += sitemap_entry(std::to_string(i) + std::string(80, 't'), "index.htm");
+             return help_file("<p>Start", contents + "</ul>");
+         })},
+        {"hebrew_and_latin_alternating", plain([] {
+             return help_file("<p>" + repeated("\xd7\x90"
+                                               "a",
+                                               1300000));
+         })},
+        {"directory_of_64GB_sparse",
+         [](const std::string &path) {
+             ChmWriterLayout layout;
+             std::string file =
+                 chm_write(chm_help_objects("Crafted", "", {{"index.htm", "<p>Start"}}),
+                           ChmWriterOptions(), &layout);
+             uint64_t length = (64ull << 30) + 0x54;
+             for (int i = 0; i < 8; i++)
+                 file[0x50 + i] = (char)(length >> (8 * i));
+             uint32_t chunks = (uint32_t)((64ull << 30) / layout.chunk_size);
+             for (int i = 0; i < 4; i++)
+                 file[layout.directory + 0x2c + i] = (char)(chunks >> (8 * i));
+             return write_sparse(path, file, 65ull << 30);
+         }},
+        {"system_of_600MB_sparse",
+         [](const std::string &path) {
+             ChmWriterLayout layout;
+             std::vector<ChmWriterObject> objects =
+                 chm_help_objects("Crafted", "", {{"index.htm", "<p>Start"}});
+             std::string file = chm_write(objects, ChmWriterOptions(), &layout);
+             return chm_set_entry_length(&file, layout, "/#SYSTEM", 600 * MB) &&
+                    write_sparse(path, file, 1ull << 30);
+         }},
+    };
+}
+
+void BM_HostileHelpFile(benchmark::State &state, const CraftedFile &crafted)
+{
+    char *folder = g_dir_make_tmp("hh-bench-XXXXXX", NULL);
+    std::string path = std::string(folder) + "/crafted.chm";
+    if (!crafted.write(path)) {
+        state.SkipWithError("cannot write the file");
+    } else {
+        HhRun run;
+        for (auto _ : state) {
+            run = run_hh(path);
+            state.SetIterationTime(run.cpu_s);
+        }
+        state.counters["window_s"] = run.window_s;
+        state.counters["cpu_s"] = run.cpu_s;
+        state.counters["peak_MB"] = run.peak_mb;
+        if (run.ended_by_itself)
+            state.SkipWithError("hh ended by itself");
+    }
+    g_unlink(path.c_str());
+    g_rmdir(folder);
+    g_free(folder);
+}
+
 BENCHMARK(BM_PageWith50000Links)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParagraphWith20000Toggles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Adjacent200000StyledRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -177,6 +435,12 @@ BENCHMARK(BM_ContentsWith50000Entries)->Unit(benchmark::kMillisecond)->Iteration
 int main(int argc, char **argv)
 {
     gtk_init(&argc, &argv);
+    for (const CraftedFile &crafted : crafted_files())
+        benchmark::RegisterBenchmark((std::string("BM_HostileHelpFile/") + crafted.name).c_str(),
+                                     BM_HostileHelpFile, crafted)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,11 +13,12 @@
 #include "app/shell/app_state.h"
 #include "app/shell/startup.h"
 #include "app/ui/date_formats.h"
-#include "app/ui/engine_calls.h"
 #include "app/ui/main_content.h"
 
 namespace
 {
+
+MainFrame *frame = NULL;
 
 // The main window, built once in a scratch folder (it writes its settings file there).
 bool window_ready()
@@ -30,8 +31,8 @@ bool window_ready()
         if (!folder || chdir(folder) != 0)
             return false;
         g_free(folder);
-        build_main_window();
-        gtk_widget_show(main_window);
+        frame = build_main_window();
+        gtk_widget_show(frame->window);
         for (int i = 0; i < 50; i++) {
             while (gtk_events_pending())
                 gtk_main_iteration_do(FALSE);
@@ -61,7 +62,7 @@ void BM_RateGardenWork(benchmark::State &state)
         return;
     }
     for (auto _ : state)
-        rate_garden_work();
+        rate_garden_work(frame->model);
 }
 BENCHMARK(BM_RateGardenWork)->Unit(benchmark::kMillisecond);
 
@@ -72,7 +73,7 @@ void BM_StatusReadout(benchmark::State &state)
         return;
     }
     for (auto _ : state)
-        update_date_readout(calendar_area, NULL);
+        update_date_readout(frame->model, frame->status_bar, frame->content->calendar_area, NULL);
 }
 BENCHMARK(BM_StatusReadout)->Unit(benchmark::kMillisecond);
 
@@ -82,8 +83,12 @@ void BM_CalendarRepaint(benchmark::State &state)
         state.SkipWithError("no display");
         return;
     }
+    CalendarView *calendar = frame->content->calendar;
+    GtkWidget *calendar_area = calendar->area;
     for (auto _ : state) {
-        update_caption();
+        // As after a new rating: the layout computed afresh and the calendar painted.
+        calendar->layout_stale = true;
+        gtk_widget_queue_draw(calendar_area);
         gdk_window_process_updates(gtk_widget_get_window(calendar_area), FALSE);
         gdk_display_sync(gdk_display_get_default());
     }
@@ -100,7 +105,7 @@ void BM_MonthChange(benchmark::State &state)
     int month = 0;
     for (auto _ : state) {
         month = (month + 1) % 12;
-        gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), month);
+        gtk_combo_box_set_active(GTK_COMBO_BOX(frame->content->month_combo), month);
         gdk_display_sync(gdk_display_get_default());
     }
 }

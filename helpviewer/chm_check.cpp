@@ -34,6 +34,11 @@ const uint64_t LZX_FRAME_SLACK = 6144;
 // last one it decoded. The writers of help files reset every 64 KB (two frames); more than this
 // would only make reads slow.
 const uint64_t MAX_FRAMES_PER_RESET = 64;
+// Far beyond any help file, and bounds on what checking and reading one may cost: the directory
+// is read a chunk at a time, and chmlib keeps chunks and frames in buffers of their size.
+const uint64_t MAX_CHUNK_SIZE = 0x10000;
+const uint64_t MAX_DIRECTORY_SIZE = 16 << 20;
+const uint64_t MAX_UNPACKED_SIZE = 1ull << 30;
 
 uint32_t le32(const unsigned char *p)
 {
@@ -105,8 +110,10 @@ struct Entry {
     uint64_t section, offset, length;
 };
 
-// The entries of the listing chunk; false when one runs past the chunk's used part.
-bool read_listing(const unsigned char *chunk, uint64_t chunk_size, std::vector<Entry> *entries)
+// Hands each entry of the listing chunk to take, which may refuse it; false when an entry
+// runs past the chunk's used part or take refused one.
+template <typename Take>
+bool read_listing(const unsigned char *chunk, uint64_t chunk_size, Take take)
 {
     uint32_t free_space = le32(chunk + 4);
     if (free_space > chunk_size - PMGL_HEADER)
@@ -115,9 +122,9 @@ bool read_listing(const unsigned char *chunk, uint64_t chunk_size, std::vector<E
     while (p < end) {
         Entry entry;
         if (!read_name(&p, end, &entry.name) || !read_encint(&p, end, &entry.section) ||
-            !read_encint(&p, end, &entry.offset) || !read_encint(&p, end, &entry.length))
+            !read_encint(&p, end, &entry.offset) || !read_encint(&p, end, &entry.length) ||
+            !take(entry))
             return false;
-        entries->push_back(entry);
     }
     return true;
 }
@@ -171,19 +178,10 @@ bool index_has_cycle(const std::vector<std::vector<uint32_t>> &children,
     return false;
 }
 
-// The one entry named name (chmlib compares names without regard to case); NULL when there is
-// none, and *duplicate set when there is more than one.
-const Entry *find_entry(const std::vector<Entry> &entries, const char *name, bool *duplicate)
+// chmlib compares names without regard to case.
+bool same_name(const std::string &name, const char *wanted)
 {
-    const Entry *found = nullptr;
-    for (const Entry &entry : entries) {
-        if (g_ascii_strcasecmp(entry.name.c_str(), name) != 0 || entry.name.size() != strlen(name))
-            continue;
-        if (found)
-            *duplicate = true;
-        found = &entry;
-    }
-    return found;
+    return name.size() == strlen(wanted) && g_ascii_strcasecmp(name.c_str(), wanted) == 0;
 }
 
 bool check_control_data(const std::vector<unsigned char> &data, std::string *problem)
@@ -210,28 +208,34 @@ bool check_control_data(const std::vector<unsigned char> &data, std::string *pro
     return true;
 }
 
-// The unpacked size of the compressed section, or false.
-bool check_reset_table(const std::vector<unsigned char> &table, uint64_t content_length,
+// The unpacked size of the compressed section, or false. The table is read from the file at
+// table_at, table_length bytes long, once its header has bounded what it may hold.
+bool check_reset_table(int fd, uint64_t table_at, uint64_t table_length, uint64_t content_length,
                        uint64_t *unpacked, std::string *problem)
 {
-    if (table.size() < RESET_TABLE_HEADER)
+    std::vector<unsigned char> header;
+    if (table_length < RESET_TABLE_HEADER || !read_at(fd, table_at, RESET_TABLE_HEADER, &header))
         return fail(problem, "LZX reset table too short");
-    const unsigned char *t = table.data();
+    const unsigned char *t = header.data();
     uint64_t block_count = le32(t + 4), entry_size = le32(t + 8), table_offset = le32(t + 0xc);
     uint64_t uncompressed = le64(t + 0x10), compressed = le64(t + 0x18), block = le64(t + 0x20);
     if (le32(t) != 2 || entry_size != 8 || block != LZX_FRAME)
         return fail(problem, "LZX reset table of an unknown layout");
     if (table_offset < RESET_TABLE_HEADER || block_count == 0 ||
-        !within(table_offset, block_count * entry_size, table.size()))
+        block_count > MAX_UNPACKED_SIZE / LZX_FRAME + 1 ||
+        !within(table_offset, block_count * entry_size, table_length))
         return fail(problem, "LZX reset table entries outside the table");
     if (compressed > content_length)
         return fail(problem, "LZX stream longer than its content object");
     if (uncompressed > block_count * block)
         return fail(problem, "LZX unpacked size beyond the reset table's blocks");
+    std::vector<unsigned char> entries;
+    if (!read_at(fd, table_at + table_offset, block_count * entry_size, &entries))
+        return fail(problem, "LZX reset table unreadable");
     // Entry k is where frame k starts in the stream; a frame ends where the next entry starts,
     // the last one at the stream's end. Writers may add one entry at the very end.
     uint64_t frames = (uncompressed + block - 1) / block;
-    auto entry = [&](uint64_t k) { return le64(t + table_offset + k * entry_size); };
+    auto entry = [&](uint64_t k) { return le64(entries.data() + k * entry_size); };
     if (entry(0) != 0)
         return fail(problem, "LZX reset table not starting at the stream's start");
     for (uint64_t k = 0; k < block_count; k++) {
@@ -285,28 +289,59 @@ bool chm_check_structure(int fd, ChmLimits *limits, std::string *problem)
         return fail(problem, "no ITSP header of a known version");
     if (itsp_length < ITSP_HEADER || itsp_length > directory_length)
         return fail(problem, "ITSP header length out of range");
-    if (chunk_size < PMGL_HEADER + 2 || chunk_count == 0 ||
+    if (chunk_size < PMGL_HEADER + 2 || chunk_size > MAX_CHUNK_SIZE || chunk_count == 0 ||
         chunk_count * chunk_size > directory_length - itsp_length)
         return fail(problem, "directory chunks outside the directory");
+    if (chunk_count * chunk_size > MAX_DIRECTORY_SIZE)
+        return fail(problem, "directory larger than help files have them");
     auto chunk_number_ok = [&](int32_t n) { return n >= 0 && (uint64_t)n < chunk_count; };
     if (!chunk_number_ok(first_listing) || !chunk_number_ok(last_listing) ||
         (index_root != -1 && !chunk_number_ok(index_root)))
         return fail(problem, "directory chunk number out of range");
 
-    std::vector<unsigned char> chunks;
-    if (!read_at(fd, directory + itsp_length, chunk_count * chunk_size, &chunks))
-        return fail(problem, "directory unreadable");
-    std::vector<Entry> entries;
+    // Chunk by chunk, keeping of each entry only what the checks below need.
+    uint64_t data_size = size - data_start;
+    bool compressed_used = false, duplicate = false;
+    uint64_t compressed_end = 0; // of the entries in the compressed section
+    Entry content = {}, control = {}, reset = {};
+    std::string entry_problem;
+    auto take = [&](const Entry &entry) {
+        if (entry.section > 1)
+            return fail(&entry_problem, "directory entry in an unknown section");
+        if (entry.section == 0 && !within(entry.offset, entry.length, data_size))
+            return fail(&entry_problem, "directory entry outside the file");
+        if (entry.section == 1) {
+            if (entry.length > UINT64_MAX - entry.offset)
+                return fail(&entry_problem, "directory entry beyond the compressed section");
+            compressed_used = true;
+            compressed_end = MAX(compressed_end, entry.offset + entry.length);
+        }
+        for (Entry *lzx : {&content, &control, &reset}) {
+            const char *name = lzx == &content   ? CONTENT_NAME
+                               : lzx == &control ? CONTROL_DATA_NAME
+                                                 : RESET_TABLE_NAME;
+            if (same_name(entry.name, name)) {
+                duplicate = duplicate || !lzx->name.empty();
+                *lzx = entry;
+            }
+        }
+        return true;
+    };
+    std::vector<unsigned char> chunk;
     std::vector<std::vector<uint32_t>> children(chunk_count);
     std::vector<bool> is_index(chunk_count, false);
+    std::vector<int32_t> next_listing(chunk_count, -1);
     for (uint64_t k = 0; k < chunk_count; k++) {
-        const unsigned char *chunk = chunks.data() + k * chunk_size;
-        if (memcmp(chunk, "PMGL", 4) == 0) {
-            if (!read_listing(chunk, chunk_size, &entries))
-                return fail(problem, "damaged directory listing chunk");
-        } else if (memcmp(chunk, "PMGI", 4) == 0) {
+        if (!read_at(fd, directory + itsp_length + k * chunk_size, chunk_size, &chunk))
+            return fail(problem, "directory unreadable");
+        if (memcmp(chunk.data(), "PMGL", 4) == 0) {
+            next_listing[k] = (int32_t)le32(chunk.data() + 0x10);
+            if (!read_listing(chunk.data(), chunk_size, take))
+                return fail(problem, entry_problem.empty() ? "damaged directory listing chunk"
+                                                           : entry_problem.c_str());
+        } else if (memcmp(chunk.data(), "PMGI", 4) == 0) {
             is_index[k] = true;
-            if (!read_index(chunk, chunk_size, (uint32_t)chunk_count, &children[k]))
+            if (!read_index(chunk.data(), chunk_size, (uint32_t)chunk_count, &children[k]))
                 return fail(problem, "damaged directory index chunk");
         } else {
             return fail(problem, "directory chunk of an unknown kind");
@@ -320,41 +355,27 @@ bool chm_check_structure(int fd, ChmLimits *limits, std::string *problem)
         if (!chunk_number_ok(k) || walked[k] || is_index[k])
             return fail(problem, "directory listing chain broken or circular");
         walked[k] = true;
-        k = (int32_t)le32(chunks.data() + (uint64_t)k * chunk_size + 0x10);
+        k = next_listing[k];
     }
 
-    uint64_t data_size = size - data_start;
-    bool compressed_used = false;
-    for (const Entry &entry : entries) {
-        if (entry.section > 1)
-            return fail(problem, "directory entry in an unknown section");
-        if (entry.section == 0 && !within(entry.offset, entry.length, data_size))
-            return fail(problem, "directory entry outside the file");
-        compressed_used = compressed_used || entry.section == 1;
-    }
-
-    bool duplicate = false;
-    const Entry *content = find_entry(entries, CONTENT_NAME, &duplicate);
-    const Entry *control = find_entry(entries, CONTROL_DATA_NAME, &duplicate);
-    const Entry *reset = find_entry(entries, RESET_TABLE_NAME, &duplicate);
     if (duplicate)
         return fail(problem, "LZX description given twice");
+    bool described = !content.name.empty() || !control.name.empty() || !reset.name.empty();
     uint64_t unpacked = 0;
-    if (compressed_used || content || control || reset) {
-        if (!content || !control || !reset || content->section != 0 || control->section != 0 ||
-            reset->section != 0)
+    if (compressed_used || described) {
+        if (content.name.empty() || control.name.empty() || reset.name.empty() ||
+            content.section != 0 || control.section != 0 || reset.section != 0)
             return fail(problem, "compressed section without its LZX description");
-        std::vector<unsigned char> control_data, reset_table;
-        if (!read_at(fd, data_start + control->offset, control->length, &control_data) ||
-            !read_at(fd, data_start + reset->offset, reset->length, &reset_table))
-            return fail(problem, "LZX description unreadable");
+        std::vector<unsigned char> control_data;
+        if (control.length > CONTROL_DATA_MAX ||
+            !read_at(fd, data_start + control.offset, control.length, &control_data))
+            return fail(problem, "LZXC control data of a wrong size");
         if (!check_control_data(control_data, problem) ||
-            !check_reset_table(reset_table, content->length, &unpacked, problem))
+            !check_reset_table(fd, data_start + reset.offset, reset.length, content.length,
+                               &unpacked, problem))
             return false;
-        for (const Entry &entry : entries) {
-            if (entry.section == 1 && !within(entry.offset, entry.length, unpacked))
-                return fail(problem, "directory entry beyond the compressed section");
-        }
+        if (compressed_end > unpacked)
+            return fail(problem, "directory entry beyond the compressed section");
     }
     if (limits) {
         limits->file_size = size;

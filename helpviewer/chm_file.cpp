@@ -1,6 +1,7 @@
 #include "helpviewer/chm_file.h"
 
 #include <chm_lib.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <malloc.h>
@@ -40,21 +41,42 @@ std::string to_utf8(const std::string &text)
 {
     if (g_utf8_validate(text.data(), (gssize)text.size(), NULL))
         return text;
-    char *converted =
-        g_convert(text.data(), (gssize)text.size(), "UTF-8", "CP1251", NULL, NULL, NULL);
-    if (converted) {
-        std::string result = converted;
-        g_free(converted);
+    GIConv converter = g_iconv_open("UTF-8", "CP1251");
+    if (converter == (GIConv)-1) {
+        char *valid = g_utf8_make_valid(text.data(), (gssize)text.size());
+        std::string result = valid;
+        g_free(valid);
         return result;
     }
-    // Windows-1251 leaves one byte (0x98) undefined: convert byte by byte and mark that one.
+    // In one pass: Windows-1251 leaves one byte (0x98) undefined, which becomes U+FFFD.
     std::string result;
-    for (char byte : text) {
-        char *one = g_convert(&byte, 1, "UTF-8", "CP1251", NULL, NULL, NULL);
-        result += one ? one : "\xef\xbf\xbd";
-        g_free(one);
+    result.reserve(text.size() * 2);
+    char *in = const_cast<char *>(text.data());
+    gsize in_left = text.size();
+    char out[4096];
+    while (in_left > 0) {
+        char *at = out;
+        gsize out_left = sizeof out;
+        gsize done = g_iconv(converter, &in, &in_left, &at, &out_left);
+        result.append(out, (size_t)(at - out));
+        if (done == (gsize)-1 && errno != E2BIG) {
+            result += "\xef\xbf\xbd";
+            in++;
+            in_left--;
+        }
     }
+    g_iconv_close(converter);
     return result;
+}
+
+std::string shorten_text(const std::string &utf8, size_t max_chars)
+{
+    const char *end = utf8.c_str();
+    for (size_t n = 0; n < max_chars && *end; n++)
+        end = g_utf8_next_char(end);
+    if (!*end)
+        return utf8;
+    return std::string(utf8.c_str(), (size_t)(end - utf8.c_str())) + "\xe2\x80\xa6";
 }
 
 std::string decode_entities(const std::string &text)
@@ -160,6 +182,7 @@ std::vector<TocEntry> parse_contents(const std::string &sitemap)
 {
     // Far beyond any help file's contents, and still quick to show.
     const size_t MAX_CONTENTS_ENTRIES = 100000;
+    const size_t MAX_NAME_CHARS = 500;
     std::vector<TocEntry> entries;
     int depth = -1;
     bool in_object = false;
@@ -186,7 +209,7 @@ std::vector<TocEntry> parse_contents(const std::string &sitemap)
             for (char &c : name)
                 c = g_ascii_tolower(c);
             if (name == "name")
-                entry.name = to_utf8(html_attribute(tag, "value"));
+                entry.name = shorten_text(to_utf8(html_attribute(tag, "value")), MAX_NAME_CHARS);
             else if (name == "local")
                 entry.local = resolve_link("/", html_attribute(tag, "value"));
         } else if (word == "/object" && in_object) {
@@ -301,11 +324,16 @@ static int on_chm_object(chmFile *, chmUnitInfo *unit, void *context)
 }
 
 // The #SYSTEM object: a version word, then records of a 16-bit code, a 16-bit length and data.
-// Code 0 names the contents file, 2 the start page, 3 the title.
+// Code 0 names the contents file, 2 the start page, 3 the title. Help compilers write a few
+// kilobytes; records beyond this are not read.
+static const uint64_t MAX_SYSTEM_BYTES = 1 << 20;
+// A window title longer than this would not fit any screen.
+static const size_t MAX_TITLE_CHARS = 500;
+
 static void read_system_records(HelpFile *help, std::string *contents_file)
 {
     std::string system;
-    if (!help_file_read(help, "/#SYSTEM", &system))
+    if (!help_file_read(help, "/#SYSTEM", &system, MAX_SYSTEM_BYTES))
         return;
     size_t at = 4;
     while (at + 4 <= system.size()) {
@@ -320,7 +348,7 @@ static void read_system_records(HelpFile *help, std::string *contents_file)
         else if (code == 2)
             help->default_page = resolve_link("/", value);
         else if (code == 3)
-            help->title = to_utf8(value);
+            help->title = shorten_text(to_utf8(value), MAX_TITLE_CHARS);
         at += length;
     }
 }

@@ -51,6 +51,9 @@ std::vector<TocEntry> parse_contents(const std::string &sitemap);
 // against the page's folder, "." and ".." are folded, a "#fragment" is dropped.
 std::string resolve_link(const std::string &page_path, const std::string &target);
 
+// The first max_chars characters of utf8 and an ellipsis, or utf8 itself when not longer.
+std::string shorten_text(const std::string &utf8, size_t max_chars);
+
 // Text as UTF-8: kept when valid, else read as Windows-1251 (older Russian help files); a byte
 // that is neither becomes U+FFFD.
 std::string to_utf8(const std::string &text);

@@ -19,9 +19,17 @@ static const int MAX_RUNS_PER_LINE = 50;
 // What one page may show, so that any page settles in a moment whatever its markup: text
 // beyond these limits is left out with a note at the end, and a longer line goes on in the
 // next one (a text buffer lays a whole line out at once). Help pages stay far below them.
-static const int MAX_PAGE_CHARS = 1000000;
+static const int MAX_PAGE_CHARS = 300000;
 static const int MAX_LIST_ITEMS = 20000;
 static const int MAX_LINE_CHARS = 2000;
+// Pango lays out each styled run, link and change of script as a piece of its own, which costs
+// far more than a character: a page shows at most this many of them, a line at most
+// MAX_RUNS_PER_LINE.
+static const int MAX_PAGE_RUNS = 30000;
+// Marks that combine with the character before them make one cluster that Pango shapes and
+// measures as a whole, at a cost that grows faster than its length. Unicode's stream-safe text
+// format allows 30 in a row; later ones are left out.
+static const int MAX_MARKS_IN_A_ROW = 30;
 
 static void create_style_tags(GtkTextBuffer *buffer)
 {
@@ -51,12 +59,16 @@ GtkTextTag *html_style_tag(GtkTextBuffer *buffer, const char *name)
     return gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), name);
 }
 
-// The links of the page shown, in text order: character offsets and their target.
+// The links of the page shown, in text order: character offsets and their target. Pieces of
+// one link share its target: a long address is kept once, however many lines its text takes.
 struct LinkSpan {
     int start, end;
-    std::string href;
+    size_t target; // in LinkSpans::targets
 };
-typedef std::vector<LinkSpan> LinkSpans;
+struct LinkSpans {
+    std::vector<std::string> targets;
+    std::vector<LinkSpan> spans;
+};
 
 static const char LINKS_KEY[] = "hh-links";
 
@@ -72,11 +84,12 @@ const char *link_at(const GtkTextIter *position)
     if (!links)
         return NULL;
     int offset = gtk_text_iter_get_offset(position);
-    auto after = std::upper_bound(links->begin(), links->end(), offset,
+    const std::vector<LinkSpan> &spans = links->spans;
+    auto after = std::upper_bound(spans.begin(), spans.end(), offset,
                                   [](int at, const LinkSpan &link) { return at < link.start; });
-    if (after == links->begin() || offset >= (after - 1)->end)
+    if (after == spans.begin() || offset >= (after - 1)->end)
         return NULL;
-    return (after - 1)->href.c_str();
+    return links->targets[(after - 1)->target].c_str();
 }
 
 const char *html_page_cut_note()
@@ -172,7 +185,7 @@ class Renderer
             apply(buffer, html_style_tag(buffer, style.tag), runs, length);
         }
         std::vector<std::pair<int, int>> link_runs;
-        for (const LinkSpan &link : links_)
+        for (const LinkSpan &link : links_.spans)
             link_runs.push_back({link.start, link.end});
         apply(buffer, html_style_tag(buffer, "link"), link_runs, length);
         g_object_set_data_full(G_OBJECT(buffer), LINKS_KEY, new LinkSpans(std::move(links_)),
@@ -240,7 +253,15 @@ class Renderer
                 marker = std::to_string(lists_.back().next_number++) + ". ";
             write(marker);
         } else if (name == "a") {
-            href_ = closing ? "" : html_attribute(raw, "href");
+            std::string href = closing ? "" : html_attribute(raw, "href");
+            if (href.empty()) {
+                link_ = NO_LINK;
+            } else {
+                // The same address again (links side by side) is the same link.
+                if (links_.targets.empty() || links_.targets.back() != href)
+                    links_.targets.push_back(std::move(href));
+                link_ = links_.targets.size() - 1;
+            }
         }
     }
 
@@ -307,13 +328,46 @@ class Renderer
         length_ += chars;
     }
 
-    // Text with the styles open at this point, cut into lines of at most MAX_LINE_CHARS and
-    // MAX_RUNS_PER_LINE styled runs, and stopped at MAX_PAGE_CHARS.
-    void insert(const std::string &utf8)
+    // utf8 without the marks beyond MAX_MARKS_IN_A_ROW (counting on from earlier text).
+    std::string limit_marks(const std::string &utf8)
     {
+        std::string kept;
+        kept.reserve(utf8.size());
+        for (const char *c = utf8.c_str(); *c; c = g_utf8_next_char(c)) {
+            gunichar u = g_utf8_get_char(c);
+            GUnicodeType type = g_unichar_type(u);
+            bool mark = type == G_UNICODE_NON_SPACING_MARK || type == G_UNICODE_SPACING_MARK ||
+                        type == G_UNICODE_ENCLOSING_MARK || u == 0x200c || u == 0x200d;
+            marks_in_row_ = mark ? marks_in_row_ + 1 : 0;
+            if (marks_in_row_ <= MAX_MARKS_IN_A_ROW)
+                kept.append(c, (size_t)(g_utf8_next_char(c) - c));
+        }
+        return kept;
+    }
+
+    // Whether u begins a run of another script than the letters before it (and if so, takes
+    // it as the script of the run).
+    bool begins_script_run(gunichar u, bool take)
+    {
+        GUnicodeScript script = g_unichar_get_script(u);
+        if (script == G_UNICODE_SCRIPT_COMMON || script == G_UNICODE_SCRIPT_INHERITED ||
+            script == G_UNICODE_SCRIPT_UNKNOWN || script == script_)
+            return false;
+        bool begins = script_ != G_UNICODE_SCRIPT_INVALID_CODE;
+        if (take || !begins)
+            script_ = script;
+        return begins;
+    }
+
+    // Text with the styles open at this point, cut into lines of at most MAX_LINE_CHARS and
+    // MAX_RUNS_PER_LINE runs (styled runs, links, changes of script), and stopped at
+    // MAX_PAGE_CHARS or MAX_PAGE_RUNS.
+    void insert(const std::string &text)
+    {
+        std::string utf8 = limit_marks(text);
         const char *piece = utf8.c_str(), *end = piece + utf8.size();
         while (piece < end && !cut_) {
-            if (length_ >= MAX_PAGE_CHARS) {
+            if (length_ >= MAX_PAGE_CHARS || page_runs_ >= MAX_PAGE_RUNS) {
                 cut_ = true;
                 return;
             }
@@ -321,8 +375,18 @@ class Renderer
                 append("\n");
             long room = MIN(MAX_LINE_CHARS - line_chars_, MAX_PAGE_CHARS - length_);
             const char *stop = piece;
-            for (long n = 0; n < room && stop < end; n++)
+            for (long n = 0; n < room && stop < end; n++) {
+                gunichar u = g_utf8_get_char(stop);
+                bool full = line_runs_ >= MAX_RUNS_PER_LINE || page_runs_ >= MAX_PAGE_RUNS;
+                if (begins_script_run(u, !full || stop == piece)) {
+                    // The new run goes on in the next line (or the page ends before it).
+                    if (full && stop > piece)
+                        break;
+                    line_runs_++;
+                    page_runs_++;
+                }
                 stop = g_utf8_next_char(stop);
+            }
             insert_piece(std::string(piece, (size_t)(stop - piece)));
             piece = stop;
         }
@@ -344,14 +408,17 @@ class Renderer
             } else {
                 spans_.push_back({start, length_, style});
                 line_runs_++;
+                page_runs_++;
             }
         }
-        if (!href_.empty()) {
-            if (!links_.empty() && links_.back().end == start && links_.back().href == href_) {
-                links_.back().end = length_;
+        if (link_ != NO_LINK) {
+            std::vector<LinkSpan> &spans = links_.spans;
+            if (!spans.empty() && spans.back().end == start && spans.back().target == link_) {
+                spans.back().end = length_;
             } else {
-                links_.push_back({start, length_, href_});
+                spans.push_back({start, length_, link_});
                 line_runs_++;
+                page_runs_++;
             }
         }
     }
@@ -361,12 +428,16 @@ class Renderer
     int line_runs_ = 0;  // styled runs since the last line end
     int line_chars_ = 0; // characters since the last line end
     int list_items_ = 0;
+    int page_runs_ = 0;    // styled runs, links and changes of script on the page
+    int marks_in_row_ = 0; // combining marks just before this point
+    GUnicodeScript script_ = G_UNICODE_SCRIPT_INVALID_CODE; // of the last letter
     bool cut_ = false; // a limit was reached: the rest of the page is left out
     std::vector<StyleSpan> spans_;
     LinkSpans links_;
     int skip_depth_ = 0, heading1_ = 0, heading2_ = 0, heading3_ = 0, bold_ = 0, italic_ = 0;
     std::vector<ListLevel> lists_;
-    std::string href_;
+    static const size_t NO_LINK = SIZE_MAX;
+    size_t link_ = NO_LINK; // the target of the link open at this point
     bool at_line_start_ = true;
     bool pending_blank_ = false;
 };

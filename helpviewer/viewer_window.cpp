@@ -18,6 +18,11 @@ enum { CONTENTS_NAME, CONTENTS_PAGE, CONTENTS_COLUMNS };
 static const int MAX_CONTENTS_DEPTH = 32;
 // What of a page is read at most; the page says that the rest was left out.
 static const uint64_t MAX_PAGE_BYTES = 4 << 20;
+// The opener takes an address as one argument of a program, which Linux limits to 128 KB with
+// its terminating zero; a longer one would not even start it.
+static const size_t MAX_ADDRESS_BYTES = 128 * 1024 - 1;
+// A longer address is shown by its start and its end, and its length.
+static const long SHOWN_ADDRESS_START_CHARS = 80, SHOWN_ADDRESS_END_CHARS = 40;
 
 static void on_contents_view_cursor_changed(GtkTreeView *view, gpointer data);
 static gboolean on_page_view_event_after(GtkWidget *widget, GdkEvent *event, gpointer data);
@@ -212,18 +217,47 @@ static std::string address_scheme(const char *href)
     return scheme;
 }
 
-bool viewer_confirm_address(ViewerWindow *viewer, const char *href)
+std::string viewer_shortened_address(const char *href)
 {
-    GtkWidget *dialog = gtk_message_dialog_new(
-        GTK_WINDOW(viewer->window), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
-        "%s", _("This link leads outside the help. Open it with the desktop's program?"));
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", href);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    char *valid = g_utf8_make_valid(href, -1);
+    long length = g_utf8_strlen(valid, -1);
+    std::string shown = valid;
+    if (length > SHOWN_ADDRESS_START_CHARS + SHOWN_ADDRESS_END_CHARS + 1) {
+        const char *start_end = g_utf8_offset_to_pointer(valid, SHOWN_ADDRESS_START_CHARS);
+        const char *end_start = g_utf8_offset_to_pointer(
+            start_end, length - SHOWN_ADDRESS_START_CHARS - SHOWN_ADDRESS_END_CHARS);
+        char *note = g_strdup_printf(_("%ld characters in all"), length);
+        shown = std::string(valid, (size_t)(start_end - valid)) + "\xe2\x80\xa6" + end_start +
+                "\n(" + note + ")";
+        g_free(note);
+    }
+    g_free(valid);
+    return shown;
+}
+
+// A modal message about href that the user answers with one of buttons; the answer.
+static int ask_about_address(ViewerWindow *viewer, GtkMessageType type, GtkButtonsType buttons,
+                             const char *message, const char *href)
+{
+    GtkWidget *dialog = gtk_message_dialog_new(GTK_WINDOW(viewer->window), GTK_DIALOG_MODAL, type,
+                                               buttons, "%s", message);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                             viewer_shortened_address(href).c_str());
+    if (buttons == GTK_BUTTONS_YES_NO)
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
     viewer->question = dialog;
-    bool open = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_YES;
+    int answer = gtk_dialog_run(GTK_DIALOG(dialog));
     viewer->question = NULL;
     gtk_widget_destroy(dialog);
-    return open;
+    return answer;
+}
+
+bool viewer_confirm_address(ViewerWindow *viewer, const char *href)
+{
+    return ask_about_address(
+               viewer, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
+               _("This link leads outside the help. Open it with the desktop's program?"),
+               href) == GTK_RESPONSE_YES;
 }
 
 void viewer_follow_link(ViewerWindow *viewer, const GtkTextIter *position)
@@ -236,6 +270,11 @@ void viewer_follow_link(ViewerWindow *viewer, const GtkTextIter *position)
         // Never handed on as what the opener would read as an option of its own.
         if (href[0] == '-')
             return;
+        if (strlen(href) > MAX_ADDRESS_BYTES) {
+            ask_about_address(viewer, GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE,
+                              _("This address is too long to be opened."), href);
+            return;
+        }
         // Web and mail addresses open at once; any other kind (a local file, a share, a
         // program's own scheme) only when the user agrees, having seen where it leads.
         if (scheme == "http" || scheme == "https" || scheme == "mailto" ||

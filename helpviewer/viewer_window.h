@@ -27,12 +27,17 @@ bool viewer_show_page(ViewerWindow *viewer, const std::string &page_path);
 
 // Follows the link at position of the page view, if there is one: pages of the help file open
 // in the viewer, web and mail addresses on the desktop; any other address with a scheme only
-// after viewer_confirm_address, and never one that begins with '-'.
+// after viewer_confirm_address, and never one that begins with '-' or that is too long for
+// the opener (the user is told so).
 void viewer_follow_link(ViewerWindow *viewer, const GtkTextIter *position);
 
-// Asks whether to open href, an address outside the help, showing it in full (modal, "No"
-// first). True when the user answered "Yes".
+// Asks whether to open href, an address outside the help, showing it as
+// viewer_shortened_address does (modal, "No" first). True when the user answered "Yes".
 bool viewer_confirm_address(ViewerWindow *viewer, const char *href);
+
+// href as the viewer shows it: whole when short, else its first 80 and last 40 characters
+// around an ellipsis, and its length.
+std::string viewer_shortened_address(const char *href);
 
 // The text shown in the page view.
 std::string viewer_page_text(ViewerWindow *viewer);

@@ -68,12 +68,17 @@ std::vector<std::string> split_components(const std::string &path)
 enum class Removal { removed, missing, refused, failed };
 
 // Removes what the final component names inside the open folder dir_fd: a real folder with
-// rmdir (only when empty), anything else, a symbolic link included, with unlink.
+// rmdir (only when empty), anything else, a symbolic link to a file included, with unlink.
 Removal remove_entry(int dir_fd, const char *name)
 {
     struct stat info;
     if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Removal::missing : Removal::failed;
+    // A link to a folder is never what the install work made (it makes real folders only): it is
+    // someone else's, like a system's "bin -> usr/bin", and stays.
+    struct stat target;
+    if (S_ISLNK(info.st_mode) && fstatat(dir_fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+        return Removal::refused;
     int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
     if (unlinkat(dir_fd, name, flags) == 0)
         return Removal::removed;

@@ -22,11 +22,12 @@ constexpr int INSTALL_LOG_MAX_PASSES = 7;
 // The removal passes over log text with base_folder (ending in "/") for its relative lines.
 // Each pass removes every existing path of every complete line in order (a last line without a
 // line end is ignored): a folder only when empty, anything else as a file, a symbolic link as
-// the link itself. Missing paths are skipped. A pass that failed to remove something is followed
-// by another, up to INSTALL_LOG_MAX_PASSES; it tries again the lines that failed, since the
-// others are already gone. Relative lines never leave base_folder: one with a ".." component is
-// refused, and one that would pass through a symbolic link names nothing. When settled is
-// given, one is added to it for every line that is done with (removed, missing or refused), as
-// the passes go; another thread may read it meanwhile. Returns the number of passes run.
+// the link itself; a link that leads to a folder is refused (the install work makes none). Missing
+// paths are skipped. A pass that failed to remove something is followed by another, up to
+// INSTALL_LOG_MAX_PASSES; it tries again the lines that failed, since the others are already gone.
+// Relative lines never leave base_folder: one with a ".." component is refused, and one that would
+// pass through a symbolic link names nothing. When settled is given, one is added to it for every
+// line that is done with (removed, missing or refused), as the passes go; another thread may read
+// it meanwhile. Returns the number of passes run.
 int install_log_remove_paths(const std::string &log_text, const std::string &base_folder,
                              std::atomic<size_t> *settled = nullptr);

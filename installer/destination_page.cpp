@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "installer/dialog_units.h"
+#include "installer/install_work.h"
 #include "installer/page_layout.h"
 #include "installer/texts.h"
 #include "platform/registry.h"
@@ -53,6 +54,102 @@ const char *destination_folder_problem(const std::string &text, std::string *fol
     if (!g_path_is_absolute(path.c_str()))
         return "The folder must be a full path that begins with / or ~/.";
     *folder = path;
+    return nullptr;
+}
+
+// Folders that belong to the system: installing into one would mix Gardora's files with the
+// system's (and the uninstaller would have to tell them apart).
+static const char *const SYSTEM_FOLDERS[] = {
+    "/",
+    "/bin",
+    "/boot",
+    "/dev",
+    "/etc",
+    "/home",
+    "/lib",
+    "/lib32",
+    "/lib64",
+    "/libx32",
+    "/media",
+    "/mnt",
+    "/opt",
+    "/proc",
+    "/root",
+    "/run",
+    "/sbin",
+    "/srv",
+    "/sys",
+    "/tmp",
+    "/usr",
+    "/usr/bin",
+    "/usr/games",
+    "/usr/include",
+    "/usr/lib",
+    "/usr/lib32",
+    "/usr/lib64",
+    "/usr/libexec",
+    "/usr/local",
+    "/usr/local/bin",
+    "/usr/local/etc",
+    "/usr/local/games",
+    "/usr/local/include",
+    "/usr/local/lib",
+    "/usr/local/sbin",
+    "/usr/local/share",
+    "/usr/local/src",
+    "/usr/sbin",
+    "/usr/share",
+    "/usr/src",
+    "/var",
+    "/var/lib",
+    "/var/local",
+    "/var/opt",
+    "/var/tmp",
+};
+
+// The folder as a plain absolute path: no "." parts, no doubled or trailing "/", and the part
+// that exists resolved through its links, so that "/usr/./" or a link to /usr is /usr.
+static std::string plain_folder(const std::string &folder)
+{
+    std::string path;
+    gchar **parts = g_strsplit(folder.c_str(), "/", -1);
+    for (gchar **part = parts; *part; ++part) {
+        if (!**part || g_str_equal(*part, "."))
+            continue;
+        if (g_str_equal(*part, "..")) {
+            size_t slash = path.rfind('/');
+            path = slash == std::string::npos ? "" : path.substr(0, slash);
+            continue;
+        }
+        path += std::string("/") + *part;
+    }
+    g_strfreev(parts);
+    if (path.empty())
+        path = "/";
+    char *resolved = realpath(path.c_str(), NULL);
+    if (resolved) {
+        path = resolved;
+        free(resolved);
+    }
+    return path;
+}
+
+const char *destination_ownership_problem(const std::string &folder, std::string *proposal)
+{
+    std::string path = plain_folder(folder);
+    *proposal = (path == "/" ? "" : path) + "/Gardora";
+    if (path == plain_folder(g_get_home_dir()))
+        return "The folder %s is your home folder: Setup does not install Gardora there. The "
+               "field now proposes %s; click Next to install there.";
+    for (const char *system : SYSTEM_FOLDERS)
+        if (path == system || path == plain_folder(system))
+            return "The folder %s is the root folder or a system folder: Setup does not install "
+                   "Gardora there. The field now proposes %s; click Next to install there.";
+    std::string with_slash = path == "/" ? path : path + "/";
+    if (!install_folder_is_empty(with_slash) && !install_folder_is_gardoras(with_slash))
+        return "The folder %s already holds files that are not an earlier installation of "
+               "Gardora, and Setup does not mix Gardora's files with them. The field now proposes "
+               "%s; click Next to install there.";
     return nullptr;
 }
 
@@ -169,9 +266,9 @@ std::string destination_room_problem(Wizard *wizard, const std::string &folder)
     if (p.required_bytes == 0 || !p.free_space_query(folder.c_str(), &free_bytes, &mount_point) ||
         free_bytes >= p.required_bytes)
         return "";
-    char *text = g_strdup_printf(text_lookup(NOT_ENOUGH_ROOM), mount_point.c_str(),
-                                 amount_text(p.required_bytes).c_str(),
-                                 amount_text(free_bytes).c_str());
+    char *text =
+        g_strdup_printf(text_lookup(NOT_ENOUGH_ROOM), mount_point.c_str(),
+                        amount_text(p.required_bytes).c_str(), amount_text(free_bytes).c_str());
     std::string result = text;
     g_free(text);
     return result;

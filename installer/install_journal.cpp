@@ -1,6 +1,5 @@
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,46 +8,24 @@
 
 #include <cstring>
 
+#include "install_log/install_places.h"
 #include "installer/install_steps.h"
 #include "platform/registry.h"
 
 namespace install_steps
 {
 
-namespace
-{
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
-
-// Undoes what this run put in place, newest first: its files go, earlier files come back,
-// the folders it made go once empty.
-void undo_placed(InstallWork *work)
-{
-    for (auto step = work->placed.rbegin(); step != work->placed.rend(); ++step) {
-        switch (step->kind) {
-        case PlacedPath::placed_file:
-            g_unlink(step->path.c_str());
-            break;
-        case PlacedPath::set_aside:
-            g_rename(step->aside.c_str(), step->path.c_str());
-            break;
-        case PlacedPath::made_folder:
-            g_rmdir(step->path.c_str());
-            break;
-        }
-    }
-    work->placed.clear();
-}
-
-} // namespace
-
 std::string with_trailing_slash(std::string path)
 {
     if (path.empty() || path.back() != '/')
         path += '/';
+    return path;
+}
+
+std::string without_trailing_slash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -123,10 +100,13 @@ int make_folders(InstallWork *work, const std::string &folder)
         from = slash + 1;
         if (path.empty() || path.back() == '/')
             continue;
-        if (g_mkdir(path.c_str(), 0755) == 0)
+        if (g_mkdir(path.c_str(), 0755) == 0) {
             work->placed.push_back({PlacedPath::made_folder, path, ""});
-        else if (errno != EEXIST)
+            if (!journal_note(work, work->placed.back()))
+                return errno;
+        } else if (errno != EEXIST) {
             error = errno;
+        }
     }
     if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
         return 0;
@@ -148,9 +128,10 @@ bool set_aside(InstallWork *work, const std::string &path)
     }
     g_free(folder);
     g_free(base);
-    if (g_rename(path.c_str(), aside.c_str()) != 0)
+    PlacedPath entry{PlacedPath::set_aside, path, aside};
+    if (!journal_note(work, entry) || g_rename(path.c_str(), aside.c_str()) != 0)
         return false;
-    work->placed.push_back({PlacedPath::set_aside, path, aside});
+    work->placed.push_back(entry);
     return true;
 }
 
@@ -167,19 +148,14 @@ bool put_in_place(InstallWork *work, const std::string &from, const std::string 
         if (!set_aside(work, path))
             return false;
     }
-    if (g_rename(from.c_str(), path.c_str()) != 0)
+    PlacedPath entry{PlacedPath::placed_file, path, ""};
+    if (!journal_note(work, entry) || g_rename(from.c_str(), path.c_str()) != 0)
         return false;
-    work->placed.push_back({PlacedPath::placed_file, path, ""});
+    work->placed.push_back(entry);
     return true;
 }
 
 // Result of writing one payload file into a new file beside path and renaming it into place;
-
-// Removes a folder this run made with all it holds, never following a link out of it.
-void remove_tree(const std::string &folder)
-{
-    nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 // Only one install work at a time may run for one destination: the lock is on the folder itself
 // and ends with the run (or with the program).
@@ -204,6 +180,56 @@ void unlock_destination(InstallWork *work)
     }
 }
 
+bool journal_note(InstallWork *work, const PlacedPath &entry)
+{
+    return work->journal_fd < 0 || run_journal_note(work->journal_fd, entry);
+}
+
+// Ends this run's journal: the file goes once nothing is left to finish or undo.
+static void end_journal(InstallWork *work)
+{
+    if (work->journal_fd < 0)
+        return;
+    close(work->journal_fd);
+    work->journal_fd = -1;
+    g_unlink(run_journal_path(work->folder).c_str());
+}
+
+int start_journal(InstallWork *work)
+{
+    const std::string &folder = work->folder;
+    if (run_journal_exists(folder)) {
+        WorkPlaces places = work_places();
+        JournalRecovery recovery = run_journal_recover(
+            folder, true,
+            [&folder, &places](const std::string &path) {
+                return absolute_line_is_ours(path, folder, places);
+            },
+            [&folder] { return register_program(folder); });
+        if (!recovery.left.empty())
+            return failed_because(work, INSTALL_WORK_INTERRUPTED_RUN_LEFT, STEP_RECOVER, folder,
+                                  recovery.left.front());
+        // The folders the killed run made for D are this run's to log and to undo now.
+        std::vector<PlacedPath> taken;
+        for (const std::string &path : recovery.kept_folders) {
+            taken.push_back({PlacedPath::made_folder, path, ""});
+            if (path + "/" == folder)
+                work->folder_existed = false;
+        }
+        work->placed.insert(work->placed.begin(), taken.begin(), taken.end());
+    }
+    work->journal_fd = run_journal_create(folder);
+    if (work->journal_fd < 0)
+        return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, run_journal_path(folder),
+                      errno);
+    // The folders made for D before the journal could be kept in it.
+    for (const PlacedPath &entry : work->placed)
+        if (!journal_note(work, entry))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE,
+                          run_journal_path(folder), errno);
+    return INSTALL_WORK_INSTALLED;
+}
+
 // A complete run: the earlier files set aside are no longer needed, and nothing is left to undo.
 void commit(InstallWork *work)
 {
@@ -211,6 +237,7 @@ void commit(InstallWork *work)
         if (step.kind == PlacedPath::set_aside)
             g_unlink(step.aside.c_str());
     work->placed.clear();
+    end_journal(work);
     work->folder_logged = false;
     work->registered = false;
     unlock_destination(work);
@@ -222,7 +249,14 @@ void roll_back(InstallWork *work)
         remove_tree(work->staging);
         work->staging.clear();
     }
-    undo_placed(work);
+    // The journal goes before D itself can.
+    std::string journal = work->journal_fd >= 0 ? run_journal_path(work->folder) : "";
+    if (work->journal_fd >= 0) {
+        close(work->journal_fd);
+        work->journal_fd = -1;
+    }
+    run_journal_undo(work->placed, work->folder, journal, false);
+    work->placed.clear();
     // The log named D itself: it goes once empty, as the removal of the log would take it.
     if (work->folder_logged)
         g_rmdir(work->folder.c_str());

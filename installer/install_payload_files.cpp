@@ -122,6 +122,13 @@ int write_payload_file(InstallWork *work, const std::string &path, GBytes *bytes
     int fd = g_mkstemp_full(&temporary[0], O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
         return failed(work, INSTALL_WORK_FILE_NOT_CREATED, STEP_WRITE_FILE, path, errno);
+    // A run killed while it writes leaves no stray copy: the journal names it.
+    if (!journal_note(work, {PlacedPath::temporary, temporary, ""})) {
+        int error = errno;
+        close(fd);
+        g_unlink(temporary.c_str());
+        return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, path, error);
+    }
     gsize size = 0;
     const char *data = bytes ? static_cast<const char *>(g_bytes_get_data(bytes, &size)) : "";
     int result = INSTALL_WORK_INSTALLED;
@@ -186,15 +193,26 @@ int move_into_place(InstallWork *work)
         if (g_lstat(from.c_str(), &info) != 0)
             return failed(work, INSTALL_WORK_EXTRACTION_FAILED, STEP_UNPACK, work->folder, errno);
         if (S_ISDIR(info.st_mode)) {
-            if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-                if (exists(path) && !set_aside(work, path))
-                    return failed(work, INSTALL_WORK_FILE_NOT_CREATED, STEP_PLACE_FILE, path,
-                                  errno);
-                if (g_mkdir(path.c_str(), 0755) != 0)
-                    return failed(work, INSTALL_WORK_FOLDER_NOT_CREATED, STEP_CREATE_FOLDER, path,
-                                  errno);
-                work->placed.push_back({PlacedPath::made_folder, path, ""});
+            struct stat there;
+            bool present = g_lstat(path.c_str(), &there) == 0;
+            // Files go only through real folders: through a link they would land elsewhere, and
+            // the uninstaller, which never follows one, could not take them again.
+            if (present && S_ISLNK(there.st_mode))
+                return failed_because(work, INSTALL_WORK_FOLDER_NOT_CREATED, STEP_LINKED_FOLDER,
+                                      path, looked_up(work, REASON_LINKED_FOLDER));
+            if (present && S_ISDIR(there.st_mode)) {
+                work->kept_folders.insert(line);
+                continue;
             }
+            if (present && !set_aside(work, path))
+                return failed(work, INSTALL_WORK_FILE_NOT_CREATED, STEP_PLACE_FILE, path, errno);
+            if (g_mkdir(path.c_str(), 0755) != 0)
+                return failed(work, INSTALL_WORK_FOLDER_NOT_CREATED, STEP_CREATE_FOLDER, path,
+                              errno);
+            work->placed.push_back({PlacedPath::made_folder, path, ""});
+            if (!journal_note(work, work->placed.back()))
+                return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE,
+                              run_journal_path(work->folder), errno);
             continue;
         }
         if (line == SETTINGS_FILE && exists(path))
@@ -238,6 +256,10 @@ bool place_copy(InstallWork *work, const std::string &path, const char *data, gs
     if (fd < 0)
         return false;
     close(fd);
+    if (!journal_note(work, {PlacedPath::temporary, temporary, ""})) {
+        g_unlink(temporary.c_str());
+        return false;
+    }
     bool placed = g_file_set_contents(temporary.c_str(), data, gssize(size), nullptr) &&
                   g_chmod(temporary.c_str(), 0644) == 0 && put_in_place(work, temporary, path);
     if (!placed)

@@ -72,13 +72,19 @@ bool make_shortcut(InstallWork *work, const std::string &path, const ShortcutEnt
         failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, step, path, errno);
         return false;
     }
+    PlacedPath placed{PlacedPath::placed_file, path, ""};
+    if (!journal_note(work, placed)) {
+        failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, run_journal_path(work->folder),
+               errno);
+        return false;
+    }
     std::string problem;
     if (!desktop_entry_save(path, entry, executable, &problem)) {
         g_unlink(path.c_str());
         failed_because(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, step, path, problem);
         return false;
     }
-    work->placed.push_back({PlacedPath::placed_file, path, ""});
+    work->placed.push_back(placed);
     if (!install_log_append(work->log_path, path)) {
         failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
         return false;
@@ -124,8 +130,12 @@ int make_shortcuts(InstallWork *work)
     const char *programs_name = choices.all_users ? "Common Programs" : "Programs";
     std::string desktop;
     if (choices.desktop_icon && read_shell_folder(desktop_name, &desktop)) {
-        // A Linux desktop folder, unlike the system's own, may not have been made yet.
-        make_folders(work, desktop);
+        // A Linux desktop folder, unlike the system's own, may not have been made yet: when this
+        // run makes it, the log has it, so that the uninstaller takes it again once empty.
+        desktop = without_trailing_slash(desktop);
+        if (!make_logged_folders(work, desktop, desktop) &&
+            g_file_test(desktop.c_str(), G_FILE_TEST_IS_DIR))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
         if (!make_shortcut(work, with_trailing_slash(desktop) + "Gardora.desktop",
                            program_shortcut(work, "Gardora"), true, STEP_DESKTOP_ICON))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
@@ -139,11 +149,15 @@ int make_shortcuts(InstallWork *work)
         if (!read_shell_folder(programs_name, &programs))
             return failed(work, INSTALL_WORK_NO_PROGRAMS_FOLDER, STEP_NO_PROGRAMS, "", 0);
         std::string menu_folder = with_trailing_slash(programs) + choices.start_menu_name;
-        if (int error = make_folders(work, menu_folder))
-            return failed(work, INSTALL_WORK_START_MENU_NOT_CREATED, STEP_CREATE_FOLDER,
-                          menu_folder, error);
-        if (!install_log_append(work->log_path, menu_folder))
+        // Every folder this run makes for the entries is logged, the applications folder and a
+        // nested menu folder's parents too; a folder that was there is not this run's.
+        if (!make_logged_folders(work, menu_folder, without_trailing_slash(programs))) {
+            if (!g_file_test(menu_folder.c_str(), G_FILE_TEST_IS_DIR))
+                return failed(work, INSTALL_WORK_START_MENU_NOT_CREATED, STEP_CREATE_FOLDER,
+                              menu_folder, errno);
             return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
+        }
+
         menu_folder = with_trailing_slash(menu_folder);
 
         if (!make_shortcut(work, menu_folder + "Gardora.desktop", program_shortcut(work, "Gardora"),
@@ -242,9 +256,13 @@ int make_command_links(InstallWork *work)
                 return failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, STEP_COMMAND_LINK, path,
                               errno);
         }
+        PlacedPath placed{PlacedPath::placed_file, path, ""};
+        if (!journal_note(work, placed))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE,
+                          run_journal_path(work->folder), errno);
         if (symlink(target.c_str(), path.c_str()) != 0)
             return failed(work, INSTALL_WORK_SHORTCUT_NOT_SAVED, STEP_COMMAND_LINK, path, errno);
-        work->placed.push_back({PlacedPath::placed_file, path, ""});
+        work->placed.push_back(placed);
         if (!install_log_append(work->log_path, path))
             return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
     }

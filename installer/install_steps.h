@@ -9,9 +9,11 @@
 #include <glib.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "install_log/run_journal.h"
 #include "installer/install_work.h"
 
 // State shared by the main thread, the worker and window operations still queued for the main
@@ -35,12 +37,9 @@ struct InstallShared {
     }
 };
 
-// One thing this run put in place, so that a rollback undoes exactly that and no more.
-struct PlacedPath {
-    enum Kind { made_folder, placed_file, set_aside } kind;
-    std::string path;
-    std::string aside; // set_aside: where the earlier file waits until the end
-};
+// One thing this run put in place, so that a rollback undoes exactly that and no more; the same
+// entries go into the journal on disk.
+using PlacedPath = JournalEntry;
 
 // A registry value as it was before the work wrote its own.
 struct EarlierValue {
@@ -56,16 +55,18 @@ struct InstallWork {
     GThread *worker = nullptr;
     InstallChoices choices;
     bool pauses = true;
-    int progress = 0;           // the position last shown, 0..100; it only ever rises
-    std::string folder;         // D
-    bool folder_existed = true; // written by the worker before it writes anything into D
-    bool registered = false;    // the worker has written the registry entries
-    std::string extractor_path; // E
-    std::string archive_path;   // A
-    std::string log_path;       // L
-    std::string staging;        // the fresh folder in D the extractor unpacks into
-    bool folder_logged = false; // D's own line is in the log
-    int lock_fd = -1;           // the destination's lock while this run holds it
+    int progress = 0;                   // the position last shown, 0..100; it only ever rises
+    std::string folder;                 // D
+    bool folder_existed = true;         // written by the worker before it writes anything into D
+    bool registered = false;            // the worker has written the registry entries
+    std::string extractor_path;         // E
+    std::string archive_path;           // A
+    std::string log_path;               // L
+    std::string staging;                // the fresh folder in D the extractor unpacks into
+    bool folder_logged = false;         // D's own line is in the log
+    int lock_fd = -1;                   // the destination's lock while this run holds it
+    int journal_fd = -1;                // the journal on disk, once this run has made it
+    std::set<std::string> kept_folders; // payload folders that were there before: not logged
     std::vector<PlacedPath> placed;
     std::string icon;                       // the entries' Icon: the theme name once installed
     std::vector<std::string> skipped_links; // command links left out: another's file is there
@@ -78,6 +79,7 @@ namespace install_steps
 {
 
 std::string with_trailing_slash(std::string path);
+std::string without_trailing_slash(std::string path);
 // Whether anything (a link included) is at path.
 bool exists(const std::string &path);
 
@@ -116,6 +118,11 @@ constexpr char STEP_NO_DESKTOP[] = "Could not find the desktop folder";
 constexpr char STEP_NO_PROGRAMS[] = "Could not find the Start Menu folder";
 constexpr char STEP_REGISTER[] = "Could not register the program in %s";
 constexpr char STEP_DELETE_TEMPORARY[] = "Could not delete the temporary file %s";
+constexpr char STEP_FOREIGN_FOLDER[] =
+    "The folder %s holds files that are not an earlier installation of Gardora";
+constexpr char STEP_RECOVER[] = "Could not finish or undo the interrupted installation in %s";
+constexpr char STEP_LINKED_FOLDER[] = "Could not put the folder %s in place";
+constexpr char REASON_LINKED_FOLDER[] = "a symbolic link stands where Setup needs a folder";
 
 std::string looked_up(InstallWork *work, const char *english);
 // Notes why the run fails: the looked-up step with the path in place of its "%s", then the
@@ -129,6 +136,9 @@ std::string system_text(int error);
 // A looked-up text with a number in place of its "%d".
 std::string with_number(const std::string &format, int number);
 
+// Notes an entry in the journal on disk, when this run keeps one; false (errno set) when the
+// disk did not take it. What is about to be put in place is noted before, a made folder after.
+bool journal_note(InstallWork *work, const PlacedPath &entry);
 // Creates folder and its missing parents from the top down, noting each one made. 0 when it is
 // a folder after, else the system's error number.
 int make_folders(InstallWork *work, const std::string &folder);
@@ -136,11 +146,12 @@ int make_folders(InstallWork *work, const std::string &folder);
 bool set_aside(InstallWork *work, const std::string &path);
 // Puts the file at from in the place of path by a rename, setting an earlier file aside.
 bool put_in_place(InstallWork *work, const std::string &from, const std::string &path);
-// Removes a folder this run made with all it holds, never following a link out of it.
-void remove_tree(const std::string &folder);
 // Only one install work at a time for one destination.
 bool lock_destination(InstallWork *work);
 void unlock_destination(InstallWork *work);
+// Meets what an earlier run killed half way left (its journal in D): finishes or undoes it, then
+// starts this run's journal with the folders made so far. A result other than 0 ends the run.
+int start_journal(InstallWork *work);
 // A complete run: nothing is left to undo.
 void commit(InstallWork *work);
 // Undoes what the run put in place. A second call finds nothing left to undo.

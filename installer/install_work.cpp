@@ -35,6 +35,14 @@ int install(InstallWork *work)
         work->placed.resize(made_before);
         return INSTALL_WORK_DESTINATION_BUSY;
     }
+    // What is already in D is the user's, unless an earlier Gardora installation: Setup neither
+    // mixes its files with another's nor takes another's install log for its own.
+    bool earlier_installation = install_folder_is_gardoras(work->folder);
+    int result = start_journal(work);
+    if (result != INSTALL_WORK_INSTALLED)
+        return result;
+    if (work->folder_existed && !install_folder_is_empty(work->folder) && !earlier_installation)
+        return failed(work, INSTALL_WORK_FOREIGN_FOLDER, STEP_FOREIGN_FOLDER, work->folder, 0);
 
     const std::pair<const std::string *, GBytes *> files[] = {
         {&work->extractor_path, work->payload.extractor},
@@ -46,7 +54,11 @@ int install(InstallWork *work)
         total_bytes += file.second ? g_bytes_get_size(file.second) : 0;
     for (const auto &file : files) {
         mode_t mode = file.first == &work->extractor_path ? 0755 : 0644;
-        int result =
+        if (file.first != &work->log_path &&
+            !journal_note(work, {PlacedPath::temporary, *file.first, ""}))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE,
+                          run_journal_path(work->folder), errno);
+        result =
             write_payload_file(work, *file.first, file.second, mode, &written_bytes, total_bytes);
         if (result != INSTALL_WORK_INSTALLED)
             return result;
@@ -54,6 +66,11 @@ int install(InstallWork *work)
     // A line the log could not take (a full disk) would leave something the uninstaller misses.
     if (!install_log_append(work->log_path, INSTALL_LOG_FILE_NAME))
         return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
+    // The folders this run made above D go once D has gone.
+    for (const PlacedPath &entry : work->placed)
+        if (entry.kind == PlacedPath::made_folder && entry.path + "/" != work->folder &&
+            !install_log_append(work->log_path, entry.path))
+            return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
     work->folder_logged = install_log_append(work->log_path, work->folder);
     if (!work->folder_logged)
         return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE, work->log_path, errno);
@@ -63,7 +80,10 @@ int install(InstallWork *work)
     if (!g_mkdtemp(&staging[0]))
         return failed(work, INSTALL_WORK_FOLDER_NOT_CREATED, STEP_CREATE_FOLDER, staging, errno);
     work->staging = with_trailing_slash(staging);
-    int result = run_extractor(work);
+    if (!journal_note(work, {PlacedPath::staging, staging, ""}))
+        return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE,
+                      run_journal_path(work->folder), errno);
+    result = run_extractor(work);
     if (result != INSTALL_WORK_INSTALLED)
         return result;
     show_progress(work, 0, PROGRESS_UNPACKED, 1, 1);
@@ -93,6 +113,10 @@ int install(InstallWork *work)
     if (stopping(work))
         return INSTALL_WORK_INTERRUPTED;
     remember_registry(work);
+    // From here on, a run killed half way is completed by the next one, not undone.
+    if (!journal_note(work, {PlacedPath::registered, work->folder, ""}))
+        return failed(work, INSTALL_WORK_WRITE_FAILED, STEP_WRITE_FILE,
+                      run_journal_path(work->folder), errno);
     work->registered = true;
     errno = 0;
     if (!register_program(work->folder))

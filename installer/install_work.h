@@ -28,6 +28,10 @@ constexpr int INSTALL_WORK_NO_PROGRAMS_FOLDER = -11;
 constexpr int INSTALL_WORK_START_MENU_NOT_CREATED = -12;
 constexpr int INSTALL_WORK_SHORTCUT_NOT_SAVED = -13;
 constexpr int INSTALL_WORK_NOT_REGISTERED = -14; // the uninstall entry could not be written
+// D holds files that are not an earlier installation of Gardora: they are the user's.
+constexpr int INSTALL_WORK_FOREIGN_FOLDER = -15;
+// An earlier run killed half way left what could be neither finished nor undone.
+constexpr int INSTALL_WORK_INTERRUPTED_RUN_LEFT = -16;
 
 // Names of the temporary payload files and of the log in D.
 constexpr char INSTALL_EXTRACTOR_NAME[] = "7za";
@@ -97,6 +101,15 @@ bool create_folder_with_parents(const std::string &folder);
 // Reads a shell folder: "Common Desktop" and "Common Programs" from the machine's key, others
 // from the user's. On failure *path is "/" and the result false.
 bool read_shell_folder(const std::string &name, std::string *path);
+
+// Whether folder (ending in "/") holds an earlier installation of Gardora, or a run of one that
+// was interrupted: the registry's uninstall entry names its uninstaller, or its install log has
+// the lines the install work writes (the log itself, the folder's own line, the uninstaller and
+// the calendar), or it holds the journal of an unfinished run. Anything else in it is not
+// Gardora's.
+bool install_folder_is_gardoras(const std::string &folder);
+// Whether folder holds nothing (a missing folder holds nothing) but this run's own journal.
+bool install_folder_is_empty(const std::string &folder);
 
 // Registers the program under the uninstall key and the application paths for folder D; false
 // when a key or value could not be written.

@@ -55,6 +55,15 @@ static void start_installing_work(Wizard *wizard)
     window.store_result = [wizard](int result) {
         wizard->install_result = result;
         wizard->install_failure = install_work_failure(installing.get());
+        wizard->install_note.clear();
+        for (const std::string &path : install_work_skipped_links(installing.get())) {
+            char *note = g_strdup_printf(
+                text_lookup("The command %s was not made: a file of yours or of another "
+                            "program is in its place."),
+                path.c_str());
+            wizard->install_note += std::string(wizard->install_note.empty() ? "" : "\n") + note;
+            g_free(note);
+        }
         wizard->destination_existed = install_work_folder_existed(installing.get()) ? 1 : 0;
     };
     window.stop_timer = [wizard] { installing_page_stop_timer(wizard); };

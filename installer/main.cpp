@@ -16,7 +16,8 @@ int main(int argc, char **argv)
     gtk_main();
     installing_work_end();
     // A failed or interrupted installation ends with a non-zero status.
-    int status = wizard->page_code >= PAGE_FINISH && wizard->install_result != INSTALL_RESULT_INSTALLED;
+    int status =
+        wizard->page_code >= PAGE_FINISH && wizard->install_result != INSTALL_RESULT_INSTALLED;
     wizard_free(wizard);
     return status;
 }

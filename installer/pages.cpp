@@ -51,7 +51,8 @@ static GtkWidget *new_read_only_edit(GtkWidget *page, int x, int y, int w, int h
                                         border ? GTK_SHADOW_IN : GTK_SHADOW_NONE);
     *view = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(*view), FALSE);
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(*view), GTK_WRAP_WORD);
+    // A long folder name without blanks is broken between characters, never cut at the edge.
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(*view), GTK_WRAP_WORD_CHAR);
     gtk_container_add(GTK_CONTAINER(scrolled), *view);
     page_place(page, scrolled, x, y, w, h, PageFit::shrinks);
     return scrolled;
@@ -328,6 +329,10 @@ void finish_page_on_activated(Wizard *wizard)
                         "The wizard was interrupted before Gardora could be completely installed.");
         set_static_text(p.how_to_finish_1010,
                         "To install Gardora at a later time, please run the installation again.");
+    } else if (!wizard->install_note.empty()) {
+        // Installed, but a command was left out: the user's own file keeps its place.
+        gtk_label_set_text(GTK_LABEL(p.failure_reason), wizard->install_note.c_str());
+        gtk_widget_set_tooltip_text(p.failure_reason, wizard->install_note.c_str());
     }
     gtk_widget_queue_draw(p.page);
 }

@@ -57,6 +57,11 @@ std::string default_destination_folder();
 // folder, it must be an absolute path without a line break (the install log holds one path a
 // line). Returns the English key of the refusal, or null with the folder in *folder.
 const char *destination_folder_problem(const std::string &text, std::string *folder);
+// Checks that the absolute folder may be installed into: not the root folder, a system folder
+// or the home folder itself, and either empty (or missing) or an earlier installation of Gardora.
+// Returns the English key of the refusal, a format with "%s" for the folder and then for the
+// proposal, which is set to a folder "Gardora" inside it; null when the folder may be used.
+const char *destination_ownership_problem(const std::string &folder, std::string *proposal);
 // Checks a Start Menu folder name: it must stay inside the menu folder (no leading "/", no "."
 // or ".." part, no empty part) and hold no line break. The English key of the refusal, or null.
 const char *start_menu_name_problem(const std::string &name);

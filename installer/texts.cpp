@@ -208,6 +208,30 @@ static const char *const RUSSIAN_ADDED_TABLE[] = {
     "распаковщик завершился с кодом %d",
     "the extractor was stopped by signal %d",
     "распаковщик остановлен сигналом %d",
+    "The folder %s is the root folder or a system folder: Setup does not install Gardora there. "
+    "The field now proposes %s; click Next to install there.",
+    "Каталог %s является корневым или системным: программа установки не устанавливает туда "
+    "Gardora. В поле предложен каталог %s; нажмите \"Далее\", чтобы установить программу туда.",
+    "The folder %s is your home folder: Setup does not install Gardora there. The field now "
+    "proposes %s; click Next to install there.",
+    "Каталог %s является вашим домашним каталогом: программа установки не устанавливает туда "
+    "Gardora. В поле предложен каталог %s; нажмите \"Далее\", чтобы установить программу туда.",
+    "The folder %s already holds files that are not an earlier installation of Gardora, and "
+    "Setup does not mix Gardora's files with them. The field now proposes %s; click Next to "
+    "install there.",
+    "В каталоге %s уже есть файлы, которые не относятся к прежней установке Gardora, и программа "
+    "установки не смешивает с ними файлы Gardora. В поле предложен каталог %s; нажмите "
+    "\"Далее\", чтобы установить программу туда.",
+    "The folder %s holds files that are not an earlier installation of Gardora",
+    "В каталоге %s есть файлы, которые не относятся к прежней установке Gardora",
+    "Could not finish or undo the interrupted installation in %s",
+    "Не удалось завершить или отменить прерванную установку в %s",
+    "Could not put the folder %s in place",
+    "Не удалось создать каталог %s на месте",
+    "a symbolic link stands where Setup needs a folder",
+    "на месте нужного каталога находится символическая ссылка",
+    "The command %s was not made: a file of yours or of another program is in its place.",
+    "Команда %s не создана: на её месте находится ваш файл или файл другой программы.",
     nullptr,
 };
 

@@ -408,6 +408,15 @@ void wizard_next_command(Wizard *wizard)
         }
         if (folder != wizard_destination(wizard))
             gtk_entry_set_text(GTK_ENTRY(wizard->destination.folder_1024), folder.c_str());
+        std::string proposal;
+        if (const char *refusal = destination_ownership_problem(folder, &proposal)) {
+            char *text = g_strdup_printf(text_lookup(refusal), folder.c_str(), proposal.c_str());
+            gtk_entry_set_text(GTK_ENTRY(wizard->destination.folder_1024), proposal.c_str());
+            // Already in the active language: the lookup gives it back unchanged.
+            show_refusal(wizard, text);
+            g_free(text);
+            return;
+        }
         std::string no_room = destination_room_problem(wizard, folder);
         if (!no_room.empty()) {
             // Already in the active language: the lookup gives it back unchanged.

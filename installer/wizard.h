@@ -142,9 +142,10 @@ struct Wizard {
     ReadyPage ready;
     InstallingPage installing;
     FinishPage finish;
-    int install_result;      // 0 installed, 1 interrupted, negative a failure code
+    int install_result;          // 0 installed, 1 interrupted, negative a failure code
     std::string install_failure; // after a failure: the step that failed and the system's reason
-    int destination_existed; // 0 when the install work made the installation folder
+    std::string install_note;    // after an installation: the commands left out, and why
+    int destination_existed;     // 0 when the install work made the installation folder
     InstallWorkHooks install_work;
     guint move_on_source;   // the stand-in install work's pending move to the Finish page
     GtkWidget *message_box; // the message box now open, else null

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <errno.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -145,16 +146,6 @@ bool load_root(RegistryRoot root, KeyFilePtr *file)
     return missing;
 }
 
-bool save_root(RegistryRoot root, GKeyFile *file)
-{
-    std::string folder = registry_folder();
-    if (g_mkdir_with_parents(folder.c_str(), running_as_root() ? 0755 : 0700) != 0)
-        return false;
-    gsize length = 0;
-    std::string data = owned(g_key_file_to_data(file, &length, NULL));
-    return g_file_set_contents(root_file(root).c_str(), data.c_str(), (gssize)data.size(), NULL);
-}
-
 std::vector<std::string> groups_of(GKeyFile *file)
 {
     StrvPtr groups(g_key_file_get_groups(file, NULL));
@@ -162,6 +153,30 @@ std::vector<std::string> groups_of(GKeyFile *file)
     for (char **group = groups.get(); group && *group; ++group)
         result.push_back(*group);
     return result;
+}
+
+bool save_root(RegistryRoot root, GKeyFile *file)
+{
+    std::string folder = registry_folder();
+    if (g_mkdir_with_parents(folder.c_str(), running_as_root() ? 0755 : 0700) != 0)
+        return false;
+    // A root without keys leaves no file behind, not even an empty one.
+    std::string path = root_file(root);
+    if (groups_of(file).empty())
+        return g_unlink(path.c_str()) == 0 || errno == ENOENT;
+    gsize length = 0;
+    std::string raw = owned(g_key_file_to_data(file, &length, NULL));
+    // The key file keeps the blank line before a group with that group; taking groups away and
+    // adding them again would pile them up. One blank line between groups, none at the end.
+    std::string data;
+    for (char c : raw) {
+        if (c == '\n' && (data.empty() || g_str_has_suffix(data.c_str(), "\n\n")))
+            continue;
+        data += c;
+    }
+    while (g_str_has_suffix(data.c_str(), "\n\n"))
+        data.pop_back();
+    return g_file_set_contents(path.c_str(), data.c_str(), (gssize)data.size(), NULL);
 }
 
 // The stored spelling of the group for key, or "" when there is none.

@@ -81,6 +81,7 @@ static void append_table(GArray *places, const char *path)
                 seen = strcmp(g_array_index(places, ZonePlace, i).zone, fields[2]) == 0;
             if (!seen) {
                 place.zone = g_strdup(fields[2]);
+                place.countries = g_strdup(fields[0]);
                 place.comment = g_strdup(fields[3] ? g_strchomp(fields[3]) : "");
                 g_array_append_val(places, place);
             }
@@ -104,16 +105,22 @@ void zone_places_free(GArray *places)
     for (guint i = 0; i < places->len; i++) {
         ZonePlace &place = g_array_index(places, ZonePlace, i);
         g_free(place.zone);
+        g_free(place.countries);
         g_free(place.comment);
     }
     g_array_free(places, TRUE);
 }
 
-GArray *system_zone_places(void)
+// The system's zone database folder.
+static const char *zone_folder(void)
 {
     const char *dir = g_getenv("TZDIR");
-    if (!dir || !*dir)
-        dir = "/usr/share/zoneinfo";
+    return dir && *dir ? dir : "/usr/share/zoneinfo";
+}
+
+GArray *system_zone_places(void)
+{
+    const char *dir = zone_folder();
     GArray *places = new_places();
     for (const char *name : {"zone1970.tab", "zone.tab"}) {
         char *path = g_build_filename(dir, name, NULL);
@@ -190,4 +197,41 @@ char *zone_place_name(const char *zone)
     char *name = g_strdup(slash ? slash + 1 : zone);
     g_strdelimit(name, "_", ' ');
     return name;
+}
+
+// The zone file of a zone name, read whole; NULL for a name that leaves the database folder, or
+// names no regular file of a zone's size.
+static GBytes *zone_file(const char *zone)
+{
+    static const gsize MAX_ZONE_FILE_BYTES = 256 * 1024;
+    if (!zone || !*zone || zone[0] == '/' || strstr(zone, ".."))
+        return NULL;
+    char *path = g_build_filename(zone_folder(), zone, NULL);
+    char *contents = NULL;
+    gsize length = 0;
+    GBytes *bytes = NULL;
+    if (g_file_test(path, G_FILE_TEST_IS_REGULAR) &&
+        g_file_get_contents(path, &contents, &length, NULL)) {
+        if (length <= MAX_ZONE_FILE_BYTES)
+            bytes = g_bytes_new_take(contents, length);
+        else
+            g_free(contents);
+    }
+    g_free(path);
+    return bytes;
+}
+
+bool zones_keep_same_clock(const char *zone_a, const char *zone_b)
+{
+    if (!zone_a || !zone_b || !*zone_a || !*zone_b)
+        return false;
+    if (strcmp(zone_a, zone_b) == 0)
+        return true;
+    GBytes *a = zone_file(zone_a), *b = zone_file(zone_b);
+    const bool same = a && b && g_bytes_equal(a, b);
+    if (a)
+        g_bytes_unref(a);
+    if (b)
+        g_bytes_unref(b);
+    return same;
 }

@@ -6,8 +6,9 @@
 #include <glib.h>
 
 struct ZonePlace {
-    char *zone;    // "Europe/Berlin"
-    char *comment; // "most of Germany", "" when the table gives none
+    char *zone;      // "Europe/Berlin"
+    char *countries; // the ISO 3166 codes of the countries that keep the zone: "DE", "CH,DE,LI"
+    char *comment;   // "most of Germany", "" when the table gives none
     double lat_deg;
     double lon_deg;
 };
@@ -36,3 +37,7 @@ char *current_zone_name(void);
 // The place name a zone stands for: its last part with blanks for underscores ("New York").
 // Newly allocated.
 char *zone_place_name(const char *zone);
+
+// Whether two zone names keep the same clock: the same name, or two names of one zone file of
+// the system's database (a link such as Europe/Kiev for Europe/Kyiv). Unknown names differ.
+bool zones_keep_same_clock(const char *zone_a, const char *zone_b);

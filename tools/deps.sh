@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtk2.0-dev libnova-dev gettext libchm-dev fp-utils xdg-utils xdg-user-dirs tzdata locales
-  libical-dev 7zip librsvg2-bin libglib2.0-dev-bin
+  libical-dev libgeonames-dev 7zip librsvg2-bin libglib2.0-dev-bin
   xvfb xauth x11-utils imagemagick xdotool
 )
 if [ "${1:-}" != run ]; then

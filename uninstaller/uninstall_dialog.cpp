@@ -151,6 +151,8 @@ void report_result(DialogState *state)
         g_free(text);
         g_free(shown_path);
     }
+    // The status tells a script whether anything stayed.
+    exit_code = result.complete ? 0 : 1;
     if (result.complete) {
         uninstall_message(owner, uninstall_lookup("The program is removed completely!"),
                           GTK_MESSAGE_INFO, GTK_BUTTONS_OK);
@@ -331,7 +333,6 @@ static void on_window_destroy(GtkWidget *, gpointer data)
         state->window_gone = true;
     else
         delete state;
-    exit_code = 0;
     if (gtk_main_level() > 0)
         gtk_main_quit();
 }

@@ -2,11 +2,16 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "install_log/install_log.h"
+#include "install_log/install_places.h"
+#include "install_log/run_journal.h"
 #include "platform/desktop_folders.h"
 #include "platform/registry.h"
 #include "uninstaller/cleanup_script.h"
@@ -57,119 +62,6 @@ std::string running_program_path(void)
 namespace
 {
 
-bool is_folder(const std::string &path)
-{
-    struct stat info;
-    return g_lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The root with a trailing "/" when line lies below it; "" otherwise (or for an empty root).
-std::string root_below(const std::string &line, std::string root)
-{
-    if (root.empty())
-        return "";
-    if (root.back() != '/')
-        root += '/';
-    if (!g_str_has_prefix(line.c_str(), root.c_str()) || line.size() == root.size())
-        return "";
-    return root;
-}
-
-std::string without_trailing_slash(const std::string &path)
-{
-    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-}
-
-} // namespace
-
-bool absolute_line_is_ours(const std::string &line, const std::string &base,
-                           const WorkPlaces &places)
-{
-    // No part may climb out of the folder it names.
-    if (line.find("/../") != std::string::npos || g_str_has_suffix(line.c_str(), "/.."))
-        return false;
-    std::string folder = without_trailing_slash(base);
-    if (line == base || line == folder || g_str_has_prefix(line.c_str(), base.c_str()))
-        return true;
-    for (const std::string &root : places.shortcut_roots) {
-        if (root_below(line, root).empty())
-            continue;
-        // What the work makes there: desktop entries and the menu folder that holds them.
-        if (g_str_has_suffix(line.c_str(), ".desktop") || is_folder(line))
-            return true;
-    }
-    for (const std::string &root : places.icon_roots) {
-        // The theme folders the work made, and the program's icons in them.
-        if (line == without_trailing_slash(root) && is_folder(line))
-            return true;
-        if (root_below(line, root).empty())
-            continue;
-        if (is_folder(line))
-            return true;
-        gchar *name = g_path_get_basename(line.c_str());
-        bool icon = g_str_has_prefix(name, PROGRAM_ICON_NAME) &&
-                    (g_str_equal(name + strlen(PROGRAM_ICON_NAME), ".png") ||
-                     g_str_equal(name + strlen(PROGRAM_ICON_NAME), ".svg"));
-        g_free(name);
-        struct stat info;
-        if (icon && g_lstat(line.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            return true;
-    }
-    for (const std::string &root : places.command_roots) {
-        std::string links = without_trailing_slash(root);
-        if (line == links && is_folder(line))
-            return true;
-        for (const CommandLink &link : COMMAND_LINKS) {
-            if (line != links + "/" + link.name)
-                continue;
-            // Only while it is still the link the work made: one into the installation.
-            gchar *target = g_file_read_link(line.c_str(), nullptr);
-            bool into = target && g_str_has_prefix(target, base.c_str());
-            g_free(target);
-            if (into)
-                return true;
-        }
-    }
-    return false;
-}
-
-bool absolute_line_is_ours(const std::string &line, const std::string &base,
-                           const std::vector<std::string> &roots)
-{
-    WorkPlaces places;
-    places.shortcut_roots = roots;
-    return absolute_line_is_ours(line, base, places);
-}
-
-namespace
-{
-
-const char SHELL_FOLDERS_KEY[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-WorkPlaces work_places()
-{
-    WorkPlaces places;
-    std::vector<std::string> &roots = places.shortcut_roots;
-    const std::pair<RegistryRoot, const char *> folders[] = {
-        {RegistryRoot::current_user, "Desktop"},
-        {RegistryRoot::current_user, "Programs"},
-        {RegistryRoot::local_machine, "Common Desktop"},
-        {RegistryRoot::local_machine, "Common Programs"},
-    };
-    for (const auto &folder : folders) {
-        std::string path;
-        if (registry_read_value(folder.first, SHELL_FOLDERS_KEY, folder.second, &path) &&
-            g_path_is_absolute(path.c_str()) && path != "/")
-            roots.push_back(path);
-    }
-    for (bool all_users : {false, true}) {
-        places.icon_roots.push_back(icon_theme_base(all_users));
-        places.command_roots.push_back(command_link_folder(all_users));
-    }
-    return places;
-}
-
 std::vector<std::string> complete_lines(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -187,6 +79,38 @@ bool exists(const std::string &path)
     struct stat info;
     return g_lstat(path.c_str(), &info) == 0;
 }
+
+// A symbolic link to a folder: never the work's, so not something the removal left.
+bool linked_folder(const std::string &path)
+{
+    struct stat info;
+    return g_lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+}
+
+// Holds the lock a Setup takes on the installation folder while it installs there.
+class FolderLock
+{
+  public:
+    explicit FolderLock(const std::string &folder)
+        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // A folder that cannot be opened has nothing to guard; the removal finds what it can.
+        held_ = fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_;
+};
 
 bool empty_folder(const std::string &path)
 {
@@ -209,14 +133,44 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
     RemovalResult result;
     std::string base = program_folder(program_path);
     result.log_path = base + INSTALL_LOG_NAME;
+    WorkPlaces places = work_places();
+    // A Setup that installs into this folder holds it: nothing is taken from under it.
+    FolderLock lock(base);
+    if (!lock.held()) {
+        result.log_opened = true;
+        result.left.push_back(base);
+        return result;
+    }
+    // A Setup killed half way left its journal: that run is finished or undone first.
+    bool undone = false;
+    if (run_journal_exists(base) || exists(run_journal_path(base))) {
+        JournalRecovery recovery = run_journal_recover(
+            base, false,
+            [&base, &places](const std::string &path) {
+                return absolute_line_is_ours(path, base, places);
+            },
+            nullptr);
+        if (!recovery.left.empty()) {
+            result.log_opened = true;
+            result.left = recovery.left;
+            return result;
+        }
+        undone = !recovery.finished;
+    }
     std::string log_text;
     result.log_opened = install_log_read(result.log_path, &log_text);
-    if (!result.log_opened)
+    if (!result.log_opened) {
+        // The undone run was the first installation here: nothing of it is left.
+        if (undone && !exists(program_path)) {
+            result.log_opened = true;
+            result.complete = true;
+        }
         return result;
+    }
 
-    // The log, the program and the folder's own line go last, once all else is gone.
+    // The log, the program, the folder's own line and the folders made above it go last, once
+    // all else is gone.
     gchar *program_name = g_path_get_basename(program_path.c_str());
-    WorkPlaces places = work_places();
     std::string first_text, last_text;
     std::vector<std::string> checked;
     std::vector<std::string> lines = complete_lines(log_text);
@@ -230,7 +184,7 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
         }
         std::string path = absolute ? line : base + line;
         if (line == INSTALL_LOG_NAME || line == program_name || path == base ||
-            path + "/" == base) {
+            g_str_has_prefix(base.c_str(), (path + "/").c_str())) {
             last_text += line + "\n";
         } else {
             first_text += line + "\n";
@@ -245,7 +199,7 @@ RemovalResult remove_installation(const std::string &program_path, const std::st
     for (const std::string &path : checked) {
         progress->checked.fetch_add(1, std::memory_order_relaxed);
         struct stat info;
-        if (g_lstat(path.c_str(), &info) != 0)
+        if (g_lstat(path.c_str(), &info) != 0 || linked_folder(path))
             continue;
         if (!S_ISDIR(info.st_mode) || empty_folder(path))
             result.left.push_back(path);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "install_log/install_places.h"
+
 #define INSTALL_LOG_NAME "uninstall.txt"
 
 // The folder of a program's file with a trailing "/": the path cut at the last "/" before its
@@ -23,24 +25,6 @@ struct RemovalResult {
     std::string script_path;       // the clean-up script started, empty when none
     std::vector<std::string> left; // the paths that could not be removed
 };
-
-// The places outside the installation folder where the install work puts things.
-struct WorkPlaces {
-    std::vector<std::string> shortcut_roots; // the desktop and applications-menu folders
-    std::vector<std::string> icon_roots;     // the icon theme bases (".../icons")
-    std::vector<std::string> command_roots;  // the folders of the command links
-};
-
-// Whether an absolute log line names something the install work makes: the installation folder
-// (base) or a path in it; a desktop entry or folder in one of the shortcut roots; the theme icon
-// or a folder in one of the icon roots (or that root); a command link in one of the command
-// roots that is still a symbolic link into base (or that root itself, a folder). Any other
-// absolute line is someone else's and stays.
-bool absolute_line_is_ours(const std::string &line, const std::string &base,
-                           const WorkPlaces &places);
-// The same with shortcut roots only.
-bool absolute_line_is_ours(const std::string &line, const std::string &base,
-                           const std::vector<std::string> &roots);
 
 // How far a removal has come, for another thread to show while it runs. The lines of the log
 // are sorted first, then the removal passes go over them, then the paths are looked at once more

@@ -24,6 +24,7 @@
 #include "app/report/report_text.h"
 #include "app/shell/garden_location.h"
 #include "app/shell/program_paths.h"
+#include "app/shell/town_search.h"
 #include "platform/program_catalog.h"
 #include "platform/time_zone.h"
 
@@ -61,7 +62,7 @@ struct ReportOption {
 // ReportOption table in main, then the rest.
 enum OptionCode {
     OPT_YEAR = 0x100, OPT_MONTH, OPT_WORK, OPT_PLANT, OPT_MONTHS, OPT_OUTPUT, OPT_REMIND,
-    OPT_FORMAT, OPT_ALMANAC, OPT_LAT, OPT_LON, OPT_LIST_WORKS, OPT_LIST_PLANTS, OPT_HELP,
+    OPT_FORMAT, OPT_ALMANAC, OPT_LAT, OPT_LON, OPT_PLACE, OPT_LIST_WORKS, OPT_LIST_PLANTS, OPT_HELP,
     OPT_VERSION
 };
 
@@ -77,6 +78,7 @@ const struct option LONG_OPTIONS[] = {
     {"almanac", no_argument, NULL, OPT_ALMANAC},
     {"lat", required_argument, NULL, OPT_LAT},
     {"lon", required_argument, NULL, OPT_LON},
+    {"place", required_argument, NULL, OPT_PLACE},
     {"list-works", no_argument, NULL, OPT_LIST_WORKS},
     {"list-plants", no_argument, NULL, OPT_LIST_PLANTS},
     {"help", no_argument, NULL, OPT_HELP},
@@ -101,14 +103,20 @@ const char *const HELP =
     "  --months N      N consecutive months from --year and --month, 1 to 24 (default: 1)\n"
     "  --format F      text (default), ics (iCalendar: favourable stretches, new and full\n"
     "                  moons) or json (spans, phases, signs, rated periods, day facts)\n"
-    "  --almanac       with --format ics, also an all-day event for each of the Moon's\n"
-    "                  perigees, apogees, node crossings, extreme declinations and eclipses\n"
+    "  --almanac       the Moon's perigees, apogees, node crossings, extreme declinations and\n"
+    "                  eclipses: with --format ics an all-day event for each, with text a\n"
+    "                  list of the month's after its report (json always has them)\n"
     "  --remind MINUTES  with --format ics, a reminder (VALARM, ACTION:DISPLAY) MINUTES\n"
-    "                  (0 to 10080) before each favourable stretch begins\n"
+    "                  (0 to 10080) before each favourable run begins (favourable and most\n"
+    "                  favourable stretches without a break between them)\n"
     "  --output FILE   write into FILE, whole or not at all, instead of standard output\n"
     "  --lat LAT       the garden's latitude, -90 to 90 decimal degrees, north positive\n"
     "  --lon LON       the garden's longitude, -180 to 180 decimal degrees, east positive;\n"
     "                  --lat and --lon go together (default: the calendar's place)\n"
+    "  --place NAME    the garden's town instead of --lat and --lon: its name in English or\n"
+    "                  in the locale's language, or the start of it (the largest such town\n"
+    "                  is taken); \"NAME, COUNTRY\" chooses by the country's name, the start\n"
+    "                  of it or its two-letter code (\"Moscow, US\")\n"
     "  --list-works    list the garden works with their numbers, then stop\n"
     "  --list-plants   list the plants with their numbers and groups, then stop\n"
     "  -h, --help      show this help, then stop\n"
@@ -225,12 +233,14 @@ enum ReportAction { ACTION_REPORT, ACTION_HELP, ACTION_VERSION, ACTION_LIST_WORK
                     ACTION_LIST_PLANTS };
 
 // The garden's place from --lat and --lon (decimal degrees, north and east positive), which
-// go together.
+// go together, or from --place, the town named.
 struct PlaceOptions {
     bool lat_given;
     bool lon_given;
     double lat_deg;
     double lon_deg;
+    const char *town_name; // NULL without --place
+    Town town;             // the town named, once found
 };
 
 // What the command line asks for, besides the valued options of the ReportOption table.
@@ -279,6 +289,33 @@ int place_option(const char *name, const char *value, double limit_deg, double *
                            limit_deg);
     *given = true;
     return 0;
+}
+
+// Finds the town --place names; prints the error, with the towns of a similar name, and
+// returns EXIT_USAGE when there is none.
+int find_place(PlaceOptions *place)
+{
+    if (!*place->town_name)
+        return usage_error("--place needs a town's name");
+    if (g_utf8_strlen(place->town_name, -1) > (glong)NAME_MAX_CHARS)
+        return usage_error("--place: no town has a name of more than %d characters",
+                           (int)NAME_MAX_CHARS);
+    GPtrArray *near = NULL;
+    if (town_find(place->town_name, &place->town, &near)) {
+        g_ptr_array_unref(near);
+        return 0;
+    }
+    GString *message = g_string_new(NULL);
+    g_string_printf(message, "--place: no town is named '%s'", place->town_name);
+    for (guint i = 0; i < near->len; i++)
+        g_string_append_printf(message, "%s%s", i ? "; " : "; did you mean ",
+                               (const char *)g_ptr_array_index(near, i));
+    if (near->len > 0)
+        g_string_append_c(message, '?');
+    g_ptr_array_unref(near);
+    const int status = usage_error("%s", message->str);
+    g_string_free(message, TRUE);
+    return status;
 }
 
 // Reads the command line in one pass, as GNU programs do: long options by their name or a
@@ -330,12 +367,17 @@ int parse_command_line(int argc, char **argv, ReportOption *options, ReportReque
             status = place_option("lon", optarg, 180.0, &request->place.lon_deg,
                                   &request->place.lon_given);
             break;
+        case OPT_PLACE:
+            request->place.town_name = optarg;
+            break;
         case ':':
             // A value left out reads as an empty one, which every option refuses.
             if (optopt >= OPT_YEAR && optopt <= OPT_REMIND)
                 return option_error(options[optopt - OPT_YEAR]);
             if (optopt == OPT_FORMAT)
                 return usage_error("--format needs text, ics or json");
+            if (optopt == OPT_PLACE)
+                return usage_error("--place needs a town's name");
             return usage_error("--%s needs decimal degrees from %g to %g",
                                optopt == OPT_LAT ? "lat" : "lon",
                                optopt == OPT_LAT ? -90.0 : -180.0,
@@ -372,9 +414,12 @@ int parse_command_line(int argc, char **argv, ReportOption *options, ReportReque
     }
     if (request->place.lat_given != request->place.lon_given)
         return usage_error("--lat and --lon go together");
+    if (request->place.town_name && request->place.lat_given)
+        return usage_error("--place and --lat/--lon do not go together");
+
     if (options[OPT_REMIND - OPT_YEAR].given && request->format != FORMAT_ICS)
         return usage_error("--remind needs --format ics");
-    return 0;
+    return request->place.town_name ? find_place(&request->place) : 0;
 }
 
 // The works or the plants, one a line: number, name in the user's language, the English name
@@ -454,8 +499,10 @@ GardenLocation calendar_location(const char *argv0)
     return location;
 }
 
-// Text reports of consecutive months, an empty line between two of them.
-char *build_text_reports(const ExportMonth *months, int count, const ExportSubject *subject)
+// Text reports of consecutive months, an empty line between two of them; with almanac, each
+// followed by its month's Moon events after an empty line.
+char *build_text_reports(const ExportMonth *months, int count, const ExportSubject *subject,
+                         bool almanac)
 {
     GString *text = g_string_new(NULL);
     for (int i = 0; i < count; i++) {
@@ -467,6 +514,11 @@ char *build_text_reports(const ExportMonth *months, int count, const ExportSubje
             g_string_append(text, "\n\n");
         g_string_append(text, report);
         g_free(report);
+        if (almanac) {
+            char *events = build_almanac_text(&months[i].table, &months[i].almanac);
+            g_string_append_printf(text, "\n\n%s", events);
+            g_free(events);
+        }
     }
     return g_string_free(text, FALSE);
 }
@@ -508,7 +560,7 @@ int main(int argc, char **argv)
         {"remind", 0, REMINDER_MAX_MIN, "the minutes before", false, NO_REMINDER, NULL, false,
          NULL},
     };
-    ReportRequest request = {ACTION_REPORT, FORMAT_TEXT, false, {false, false, 0.0, 0.0}};
+    ReportRequest request = {ACTION_REPORT, FORMAT_TEXT, false, {false, false, 0.0, 0.0, NULL, {}}};
     int status = parse_command_line(argc, argv, options, &request);
     if (status != 0 || request.action != ACTION_REPORT) {
         char *text = NULL;
@@ -534,7 +586,7 @@ int main(int argc, char **argv)
     const char *output = options[OPT_OUTPUT - OPT_YEAR].text;
     const int remind_min = options[OPT_REMIND - OPT_YEAR].value;
     const int format = request.format;
-    const PlaceOptions &place_options = request.place;
+    PlaceOptions &place_options = request.place;
 
     // The text report names the plant as the window does, whatever the work.
     ExportSubject subject = export_subject(work, plant, articles_plant);
@@ -547,13 +599,18 @@ int main(int argc, char **argv)
                               remind_min);
         break;
     case FORMAT_JSON: {
-        GardenLocation location = {LOCATION_FROM_SETTINGS, place_options.lat_deg,
-                                   place_options.lon_deg, g_strdup("")};
-        if (!place_options.lat_given) {
-            garden_location_clear(&location);
-            location = calendar_location(argv[0]);
-        }
-        const ExportPlace place = {location.lat_deg, location.lon_deg, location.place};
+        const Town &town = place_options.town;
+        GardenLocation location =
+            place_options.town_name
+                ? GardenLocation{LOCATION_FROM_SETTINGS, town.lat_deg, town.lon_deg,
+                                 g_strdup(town.name), g_strdup(town.region),
+                                 g_strdup(town.country), g_strdup(town.zone)}
+            : place_options.lat_given
+                ? GardenLocation{LOCATION_FROM_SETTINGS, place_options.lat_deg,
+                                 place_options.lon_deg, g_strdup("")}
+                : calendar_location(argv[0]);
+        const ExportPlace place = {location.lat_deg, location.lon_deg, location.place,
+                                   location.region, location.country};
         text = build_json_text(months, month_count, &subject,
                                location.source != LOCATION_UNKNOWN ? &place : NULL);
         garden_location_clear(&location);
@@ -561,9 +618,10 @@ int main(int argc, char **argv)
     }
     default:
         subject.plant_name = g_array_index(articles_plant, PlantRecord, plant).name;
-        text = build_text_reports(months, month_count, &subject);
+        text = build_text_reports(months, month_count, &subject, request.almanac);
     }
     free_export_months(months, month_count);
+    town_clear(&place_options.town);
 
     int result = 0;
     if (!text) {

@@ -81,6 +81,8 @@ const IcalLibrary *ical_library(GError **error)
 
 // A summer-time change between two months leaves at most an hour that neither counts.
 const double MONTH_SEAM_DAYS = 1.0 / 24.0 + 1e-6;
+// Two favourable stretches closer than this follow each other without a break.
+const double RUN_JOIN_DAYS = 1.0 / 86400.0;
 // Searching for the previous event from a day before this one finds the one before it.
 const double EVENT_STEP_DAYS = 1.0;
 
@@ -352,9 +354,15 @@ char *build_ics_text(const ExportMonth *months, int month_count, const ExportSub
     icaltimetype stamp_time =
         lib->icaltime_from_timet_with_zone(stamp, 0, lib->icaltimezone_get_utc_timezone());
     if (month_count > 0) {
-        for (const Stretch &stretch : favourable_stretches(months, month_count))
-            add_stretch_event(lib, calendar, stretch, subject, subject_name, stamp_time,
-                              remind_min);
+        const std::vector<Stretch> stretches = favourable_stretches(months, month_count);
+        for (size_t i = 0; i < stretches.size(); i++) {
+            // One reminder per favourable run: a stretch that directly continues the one
+            // before it (of the other class, or across the seam of two months) rings none.
+            const bool run_start =
+                i == 0 || stretches[i].start - stretches[i - 1].end > RUN_JOIN_DAYS;
+            add_stretch_event(lib, calendar, stretches[i], subject, subject_name, stamp_time,
+                              run_start ? remind_min : (int)NO_REMINDER);
+        }
         for (const MoonEvent &moon : moon_events(months, month_count))
             add_moon_event(lib, calendar, moon, stamp_time);
         if (almanac)
@@ -374,9 +382,4 @@ char *build_ics_text(const ExportMonth *months, int month_count, const ExportSub
                      folded_line("X-WR-CALNAME:" + escape_ical_text(calendar_name)));
     g_free(calendar_name);
     return g_strdup(text.c_str());
-}
-
-char *ics_file_name(int month, int year)
-{
-    return g_strdup_printf("gardora-%04d-%02d.ics", year, month);
 }

@@ -12,13 +12,13 @@
 // depend only on what an event stands for, so a re-import updates rather than duplicates.
 // stamp is the DTSTAMP of every event. With almanac, an all-day event for each Moon event of
 // the months' almanacs (perigee, apogee, nodes, extremes of declination, eclipses), its exact
-// time in the description. With remind_min 0 or more, each timed event carries a display alarm
-// (TRIGGER:-PT<remind_min>M) that many minutes before it begins; NO_REMINDER gives none. Newly
-// allocated (g_free); lines end in CR LF. NULL with error set when libical cannot be loaded.
+// time in the description. With remind_min 0 or more, the timed event that begins a favourable
+// run (favourable and most favourable stretches that follow each other without a break, also
+// across the seam of two months) carries a display alarm (TRIGGER:-PT<remind_min>M) that many
+// minutes before it begins, and the stretches that continue the run carry none; NO_REMINDER
+// gives none at all. Newly allocated (g_free); lines end in CR LF. NULL with error set when
+// libical cannot be loaded.
 enum { NO_REMINDER = -1, REMINDER_MAX_MIN = 7 * 24 * 60 };
 char *build_ics_text(const ExportMonth *months, int month_count, const ExportSubject *subject,
                      time_t stamp, GError **error, bool almanac = false,
                      int remind_min = NO_REMINDER);
-
-// "gardora-2009-03.ics": the name proposed for an export of month of year. Newly allocated.
-char *ics_file_name(int month, int year);

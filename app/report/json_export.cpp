@@ -231,6 +231,10 @@ char *build_json_text(const ExportMonth *months, int month_count, const ExportSu
         g_ascii_formatd(lon, sizeof lon, "%.5f", place->lon_deg);
         g_string_append_printf(out, "{\"lat_deg\": %s, \"lon_deg\": %s, \"place\": ", lat, lon);
         append_json_string(out, place->name);
+        g_string_append(out, ", \"region\": ");
+        append_json_string(out, place->region);
+        g_string_append(out, ", \"country\": ");
+        append_json_string(out, place->country);
         g_string_append_c(out, '}');
     } else {
         g_string_append(out, "null");

@@ -7,10 +7,13 @@
 struct ExportPlace {
     double lat_deg;
     double lon_deg;
-    const char *name; // "" or NULL when the user typed coordinates
+    const char *name;              // "" or NULL when the user typed coordinates
+    const char *region = nullptr;  // the town's region, "" or NULL when not known
+    const char *country = nullptr; // the town's country, "" or NULL when not known
 };
 
-// One object: the generator, the work and plant, the place (null when unknown), and per month
+// One object: the generator, the work and plant, the place (its coordinates, name, region and
+// country; null when unknown), and per month
 // its span, phase periods, sign periods (both cut to the month), rated periods and one object
 // a day with its moonrise, moonset and lunar day (null without a place, or without a rise or
 // set that day). Times are ISO 8601 local times with their offset from UT

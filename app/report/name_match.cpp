@@ -7,13 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace
+std::string fold_name(const char *text)
 {
-
-// Case-folded and normalised, so that "Ё" and "ё", "A" and "a" compare equal.
-std::string fold(const char *text)
-{
-    char *normal = g_utf8_normalize(text, -1, G_NORMALIZE_ALL_COMPOSE);
+    char *normal = text ? g_utf8_normalize(text, -1, G_NORMALIZE_ALL_COMPOSE) : NULL;
     if (!normal)
         return std::string();
     char *folded = g_utf8_casefold(normal, -1);
@@ -22,6 +18,9 @@ std::string fold(const char *text)
     g_free(normal);
     return result;
 }
+
+namespace
+{
 
 // True when some word of name (a run of letters and digits) begins with prefix, or name
 // itself does.
@@ -41,7 +40,9 @@ bool word_begins_with(const std::string &name, const std::string &prefix)
     return strncmp(name.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
-std::vector<gunichar> characters(const std::string &text)
+} // namespace
+
+std::vector<gunichar> name_characters(const std::string &text)
 {
     std::vector<gunichar> result;
     for (const char *p = text.c_str(); *p; p = g_utf8_next_char(p))
@@ -49,14 +50,11 @@ std::vector<gunichar> characters(const std::string &text)
     return result;
 }
 
-size_t length_difference(size_t a, size_t b)
+static size_t length_difference(size_t a, size_t b)
 {
     return a > b ? a - b : b - a;
 }
 
-// Levenshtein's edit distance in characters (insertions, deletions, substitutions), computed
-// only within Ukkonen's band of max_distance diagonals on either side of the main one: a
-// distance beyond max_distance comes back as max_distance + 1.
 size_t bounded_edit_distance(const std::vector<gunichar> &a, const std::vector<gunichar> &b,
                              size_t max_distance)
 {
@@ -86,6 +84,9 @@ size_t bounded_edit_distance(const std::vector<gunichar> &a, const std::vector<g
     }
     return row[b.size()];
 }
+
+namespace
+{
 
 bool whole_number(const char *text, int count, int *position)
 {
@@ -118,12 +119,12 @@ NameMatch match_name(const char *text, const char *const *english, const char *c
         return match;
     }
 
-    const std::string wanted = fold(text);
+    const std::string wanted = fold_name(text);
     std::vector<std::string> names[3];
     for (int i = 0; i < count; i++) {
-        names[0].push_back(fold(english[i]));
-        names[1].push_back(fold(translated[i]));
-        names[2].push_back(aliases && aliases[i] ? fold(aliases[i]) : std::string());
+        names[0].push_back(fold_name(english[i]));
+        names[1].push_back(fold_name(translated[i]));
+        names[2].push_back(aliases && aliases[i] ? fold_name(aliases[i]) : std::string());
     }
     for (int i = 0; i < count; i++) {
         if (!wanted.empty() && (names[0][i] == wanted || names[1][i] == wanted)) {
@@ -151,7 +152,7 @@ NameMatch match_name(const char *text, const char *const *english, const char *c
     // Near misses: within about one mistake in three characters of the whole name or, for a
     // text of three characters or more, of the name's start as long as the text; closest
     // first and at most a few of them.
-    const std::vector<gunichar> typed = characters(wanted);
+    const std::vector<gunichar> typed = name_characters(wanted);
     const size_t allowed = MAX((size_t)1, typed.size() / 3);
     std::vector<std::pair<size_t, int>> near; // (distance, position)
     for (int i = 0; i < count; i++) {
@@ -159,7 +160,7 @@ NameMatch match_name(const char *text, const char *const *english, const char *c
         for (const std::vector<std::string> &list : names) {
             if (list[i].empty())
                 continue;
-            const std::vector<gunichar> name = characters(list[i]);
+            const std::vector<gunichar> name = name_characters(list[i]);
             best = MIN(best, bounded_edit_distance(typed, name, allowed));
             if (typed.size() >= 3 && name.size() > typed.size()) {
                 const std::vector<gunichar> start(name.begin(), name.begin() + typed.size());

@@ -4,6 +4,9 @@
 
 #include <glib.h>
 
+#include <string>
+#include <vector>
+
 enum { NAME_NOT_FOUND = -1, NAME_AMBIGUOUS = -2, NAME_TOO_LONG = -3 };
 
 // No name is longer: a longer text is refused before it is compared with any.
@@ -28,3 +31,16 @@ struct NameMatch {
 // near misses. Case and accents of letters are compared as GLib folds them.
 NameMatch match_name(const char *text, const char *const *english, const char *const *translated,
                      const char *const *aliases, int count);
+
+// text case-folded and normalised, so that "Ё" and "ё", "A" and "a" compare equal; "" for NULL
+// or for text that is not UTF-8.
+std::string fold_name(const char *text);
+
+// The characters of a UTF-8 text.
+std::vector<gunichar> name_characters(const std::string &text);
+
+// Levenshtein's edit distance in characters (insertions, deletions, substitutions), computed
+// only within Ukkonen's band of max_distance diagonals on either side of the main one: a
+// distance beyond max_distance comes back as max_distance + 1.
+size_t bounded_edit_distance(const std::vector<gunichar> &a, const std::vector<gunichar> &b,
+                             size_t max_distance);

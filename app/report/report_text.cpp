@@ -104,6 +104,26 @@ char *build_report_text(int month, int year, int work, const char *plant_name,
     return g_string_free(text, FALSE);
 }
 
+char *build_almanac_text(const MonthTable *table, const MonthAlmanac *almanac)
+{
+    GString *text = g_string_new(NULL);
+    g_string_append_printf(text, "%s: ", _("Moon events"));
+    int shown = 0;
+    for (int i = 0; i < almanac->event_count; i++) {
+        const AlmanacEvent &event = almanac->events[i];
+        if (event.when < table->month_start || event.when >= table->month_end)
+            continue;
+        if (shown % RUNS_PER_LINE == 0)
+            g_string_append_c(text, '\n');
+        append_time(text, month_clock_value(table, month_day_value(table, event.when)) + 1.0);
+        g_string_append_printf(text, " %s  ", _(moon_event_title(&event)));
+        shown++;
+    }
+    if (shown == 0)
+        g_string_append(text, " --- ");
+    return g_string_free(text, FALSE);
+}
+
 int collect_rating_runs(const RatedPeriod *periods, int count, RatingRun *out)
 {
     int runs = 0;

@@ -2,6 +2,7 @@
 // rated periods that the report and the exports list.
 #pragma once
 
+#include "app/moon/almanac.h"
 #include "app/moon/ratings.h"
 
 // The program's version as the report and the exports state it, "1.0".
@@ -14,6 +15,12 @@ extern const char *const program_version;
 char *build_report_text(int month, int year, int work, const char *plant_name,
                         const RatedPeriod *periods, int period_count,
                         const MonthTable *table = NULL);
+
+// The Moon events of a month's almanac as a section that follows the month's report: the
+// translation of "Moon events", ": ", then each event as its day(hh:mm) on the wall clock of
+// table's zone and its title, three to a line on the lines after the heading (" --- " when the
+// month has none). No line end at the end. Newly allocated (g_free).
+char *build_almanac_text(const MonthTable *table, const MonthAlmanac *almanac);
 
 // "March 2009" in the user's language: the stand-alone month name, which in Russian differs
 // from the one in a date. Newly allocated UTF-8 (g_free).

@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "app/moon/rise_set.h"
 #include "app/shell/settings.h"
 #include "platform/zone_places.h"
@@ -38,6 +40,9 @@ GardenLocation garden_location(void)
         location.lat_deg = lat;
         location.lon_deg = lon;
         location.place = settings_get_string(LOCATION_GROUP, "place", "");
+        location.region = settings_get_string(LOCATION_GROUP, "region", "");
+        location.country = settings_get_string(LOCATION_GROUP, "country", "");
+        location.zone = settings_get_string(LOCATION_GROUP, "zone", "");
     }
     g_free(lat_text);
     g_free(lon_text);
@@ -48,28 +53,41 @@ GardenLocation garden_location(void)
             location.lat_deg = lat;
             location.lon_deg = lon;
             location.place = zone_place_name(zone);
+            location.zone = g_strdup(zone);
         }
         g_free(zone);
     }
-    if (!location.place)
-        location.place = g_strdup("");
+    for (char **text : {&location.place, &location.region, &location.country, &location.zone})
+        if (!*text)
+            *text = g_strdup("");
     return location;
 }
 
 void garden_location_clear(GardenLocation *location)
 {
-    g_free(location->place);
-    location->place = NULL;
+    for (char **text : {&location->place, &location->region, &location->country, &location->zone}) {
+        g_free(*text);
+        *text = NULL;
+    }
 }
 
-bool save_garden_location(double lat_deg, double lon_deg, const char *place)
+bool save_garden_location(double lat_deg, double lon_deg, const char *place, const char *region,
+                          const char *country, const char *zone)
 {
     if (!geo_location_valid(lat_deg, lon_deg))
         return false;
     char lat_text[G_ASCII_DTOSTR_BUF_SIZE], lon_text[G_ASCII_DTOSTR_BUF_SIZE];
     g_ascii_formatd(lat_text, sizeof lat_text, "%.5f", lat_deg);
     g_ascii_formatd(lon_text, sizeof lon_text, "%.5f", lon_deg);
-    return settings_set_string(LOCATION_GROUP, "lat_deg", lat_text) &&
-           settings_set_string(LOCATION_GROUP, "lon_deg", lon_text) &&
-           settings_set_string(LOCATION_GROUP, "place", place ? place : "");
+    // One write: a place is never kept half changed, one town's name beside another's
+    // coordinates.
+    const SettingsEntry entries[] = {
+        {LOCATION_GROUP, "lat_deg", lat_text},
+        {LOCATION_GROUP, "lon_deg", lon_text},
+        {LOCATION_GROUP, "place", place ? place : ""},
+        {LOCATION_GROUP, "region", region ? region : ""},
+        {LOCATION_GROUP, "country", country ? country : ""},
+        {LOCATION_GROUP, "zone", zone ? zone : ""},
+    };
+    return settings_set_many(entries, G_N_ELEMENTS(entries));
 }

@@ -77,10 +77,10 @@ static GtkWidget *add_help_row(GtkWidget *menu, const char *picture, const char 
     return item;
 }
 
-GtkWidget *build_menu_bar(void)
+GtkWidget *build_menu_bar(GtkWidget *window)
 {
     GtkAccelGroup *accel_group = gtk_accel_group_new();
-    gtk_window_add_accel_group(GTK_WINDOW(main_window), accel_group);
+    gtk_window_add_accel_group(GTK_WINDOW(window), accel_group);
     g_object_unref(accel_group); // the window holds it now
 
     GtkWidget *menu_bar = gtk_menu_bar_new();
@@ -108,7 +108,17 @@ static void open_regional_page(const char *page_path)
     g_free(address);
 }
 
-void on_menu_action(GtkMenuItem *, gpointer data)
+// The window whose menu bar holds item's menu, NULL when there is none.
+static GtkWidget *window_of_item(GtkMenuItem *item)
+{
+    GtkWidget *menu = item ? gtk_widget_get_parent(GTK_WIDGET(item)) : NULL;
+    GtkWidget *owner =
+        menu && GTK_IS_MENU(menu) ? gtk_menu_get_attach_widget(GTK_MENU(menu)) : NULL;
+    GtkWidget *top = owner ? gtk_widget_get_toplevel(owner) : NULL;
+    return top && gtk_widget_is_toplevel(top) ? top : NULL;
+}
+
+void on_menu_action(GtkMenuItem *item, gpointer data)
 {
     const char *action = (const char *)data;
     if (!action)
@@ -120,5 +130,5 @@ void on_menu_action(GtkMenuItem *, gpointer data)
     if (g_strcmp0(action, "help") == 0)
         open_help();
     if (g_strcmp0(action, "about") == 0)
-        show_about_dialog(main_window);
+        show_about_dialog(window_of_item(item));
 }

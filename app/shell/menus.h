@@ -3,15 +3,16 @@
 
 #include <gtk/gtk.h>
 
-// Builds the menu bar and attaches its keyboard accelerators to main_window.
-GtkWidget *build_menu_bar(void);
+// Builds the menu bar and attaches its keyboard accelerators to window.
+GtkWidget *build_menu_bar(GtkWidget *window);
 
 // Appends one item to menu. picture_path may be NULL (plain label), hint may be NULL (no
 // right-hand label). The item's "activate" runs on_menu_action with action.
 GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *text,
                          const char *hint, const char *action);
 
-// "online", "soft", "help" or "about"; any other action does nothing.
+// "online", "soft", "help" or "about" (over the window of item's menu bar, if any); any other
+// action does nothing.
 void on_menu_action(GtkMenuItem *item, gpointer action);
 
 // A table of a picture (left cell) and a text (right cell), type "Mygtk_pixtex".

@@ -195,25 +195,55 @@ static bool keep_bad_copy(const char *path)
     return false;
 }
 
+// The start of the name of the fresh file a write goes through, before its six random letters.
+// Not the file's name and a dot alone, as GLib's whole-file write names it: "gardora.ini.backup"
+// may be the user's own copy, and only what is surely a fresh file may be removed at start.
+static char *fresh_prefix_of(const char *path)
+{
+    GCharHolder name(g_path_get_basename(path));
+    return g_strconcat(name.text, ".tmp-", NULL);
+}
+
 static bool store_settings(const char *path, GKeyFile *file)
 {
     gsize length = 0;
-    char *text = g_key_file_to_data(file, &length, NULL);
-    bool stored = g_file_set_contents(path, text, (gssize)length, NULL);
-    g_free(text);
-    return stored;
+    GCharHolder text(g_key_file_to_data(file, &length, NULL));
+    GCharHolder prefix(fresh_prefix_of(path));
+    GCharHolder fresh_name(g_strconcat(prefix.text, "XXXXXX", NULL));
+    return replace_file(path, text.text, length, fresh_name.text, NULL);
 }
 
-// The parsed file for reading (owned by the cache), or NULL with the result that kept it
-// from loading. A file too large is kept aside at once, and the defaults apply.
+// Makes the folder of the user's own settings file: the program's folder, and the configuration
+// folder it lies in when that is missing too (0700, as the XDG base-directory rules ask), but
+// never a missing home.
+static bool make_user_settings_folder(const char *folder)
+{
+    if (g_mkdir(folder, 0700) == 0 || errno == EEXIST)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    GCharHolder config(g_path_get_dirname(folder));
+    if (g_mkdir(config.text, 0700) != 0 && errno != EEXIST)
+        return false;
+    return g_mkdir(folder, 0700) == 0 || errno == EEXIST;
+}
+
+// The parsed file for reading (owned by the cache), or NULL when it could not be loaded.
+// Reading never changes anything on disk: a file too large or broken is only kept aside by the
+// next write.
 static GKeyFile *load_for_read(void)
 {
     GCharHolder path(settings_file_path());
-    const char *name = path.text;
+    // Through links only where a write would go: another user's link in a shared folder reads
+    // as no file.
+    GCharHolder target(resolve_links(path.text));
+    if (!target.text)
+        return NULL;
+    const char *name = target.text;
     struct stat st;
     if (stat(name, &st) != 0) {
         // A user without a file of their own yet starts from the shipped one.
-        if (strcmp(name, SETTINGS_FILE_NAME) == 0)
+        if (strcmp(path.text, SETTINGS_FILE_NAME) == 0)
             return NULL;
         name = shipped_settings_path();
         if (stat(name, &st) != 0)
@@ -224,11 +254,6 @@ static GKeyFile *load_for_read(void)
     KeyFileHolder holder;
     struct stat seen;
     LoadResult result = load_settings(name, holder.file, &seen);
-    if (result == LoadResult::TOO_LARGE && name == path.text) {
-        GCharHolder target(resolve_links(name));
-        if (target.text)
-            keep_bad_copy(target.text);
-    }
     if (result != LoadResult::LOADED)
         return NULL;
     if (parsed_settings.file)
@@ -251,23 +276,23 @@ static bool rewrite_settings(const std::function<void(GKeyFile *)> &change)
     GCharHolder path(settings_file_path());
     GCharHolder target(resolve_links(path.text));
     if (!target.text)
-        return false;
+        return saving_failed_now(); // a loop of links, or another user's in a shared folder
     KeyFileHolder holder;
     switch (load_settings(target.text, holder.file)) {
     case LoadResult::LOADED:
         break;
     case LoadResult::ABSENT: {
         struct stat st;
+        // A folder, a FIFO or a device under the file's name (or at the end of its link, such as
+        // /dev/zero) is never replaced, and the choices are not kept.
         if (lstat(target.text, &st) == 0)
-            return false; // a folder, a FIFO or a device under the file's name
+            return saving_failed_now();
         holder.reset();
         if (strcmp(path.text, SETTINGS_FILE_NAME) != 0) {
             if (load_settings(shipped_settings_path(), holder.file) != LoadResult::LOADED)
                 holder.reset();
-            // Only the program's own folder, inside a configuration folder that exists: a home
-            // that is missing is not made up.
             GCharHolder folder(g_path_get_dirname(target.text));
-            if (g_mkdir(folder.text, 0700) != 0 && errno != EEXIST)
+            if (!make_user_settings_folder(folder.text))
                 return saving_failed_now();
         }
         break;
@@ -318,19 +343,41 @@ static bool holds_value(const char *group, const char *key, const char *value)
     return same;
 }
 
+bool settings_set_many(const SettingsEntry *entries, int count)
+{
+    bool all_held = true;
+    for (int i = 0; i < count && all_held; i++)
+        all_held = holds_value(entries[i].group, entries[i].key, entries[i].value);
+    if (all_held)
+        return true;
+    return rewrite_settings([&](GKeyFile *file) {
+        for (int i = 0; i < count; i++)
+            g_key_file_set_string(file, entries[i].group, entries[i].key, entries[i].value);
+    });
+}
+
+void settings_remove_stale_files(void)
+{
+    GCharHolder path(settings_file_path());
+    GCharHolder target(resolve_links(path.text));
+    if (!target.text)
+        return;
+    GCharHolder folder(g_path_get_dirname(target.text));
+    GCharHolder prefix(fresh_prefix_of(target.text));
+    remove_stale_fresh_files(folder.text, prefix.text);
+}
+
 bool settings_set_integer(const char *group, const char *key, int value)
 {
     char text[16];
     g_snprintf(text, sizeof text, "%d", value);
-    if (!holds_value(group, key, text))
-        rewrite_settings([&](GKeyFile *file) { g_key_file_set_integer(file, group, key, value); });
+    const SettingsEntry entry = {group, key, text};
+    settings_set_many(&entry, 1);
     return true;
 }
 
 bool settings_set_string(const char *group, const char *key, const char *value)
 {
-    if (holds_value(group, key, value))
-        return true;
-    return rewrite_settings(
-        [&](GKeyFile *file) { g_key_file_set_string(file, group, key, value); });
+    const SettingsEntry entry = {group, key, value};
+    return settings_set_many(&entry, 1);
 }

@@ -22,14 +22,15 @@ char *program_path = NULL;
 char *program_file_name = NULL;
 bool russian_locale = false;
 const char *help_file_name = "gardora.chm";
-GtkWidget *main_window = NULL;
-GtkWidget *main_menu_bar = NULL;
-GtkWidget *main_status_bar = NULL;
+// The status bar that tells when the settings cannot be saved: the first window's, while it
+// lives.
+static GtkWidget *settings_notice_bar = NULL;
 
 static const size_t PROGRAM_PATH_MAX_CHARS = 511;
 
 static gboolean on_main_window_delete_event(GtkWidget *widget, GdkEvent *event, gpointer data);
 static void on_main_window_destroy(GtkWidget *widget, gpointer data);
+static void free_main_window(gpointer data, GObject *window);
 static gboolean on_settings_notice_idle(gpointer data);
 
 bool locale_name_is_russian(const char *locale_name)
@@ -54,7 +55,9 @@ char **build_argument_vector(const char *program_path, const char *command_line,
     return argv;
 }
 
-// The program file's full name in the file system's own bytes, cut at 511 characters.
+// The program file's full name in the file system's own bytes, cut at 511 characters. A "\\"
+// is a character of a Linux file name like any other, so the name is kept as the system gives
+// it.
 static char *read_program_file_name(const char *fallback)
 {
     char *raw = g_file_read_link("/proc/self/exe", NULL);
@@ -62,7 +65,6 @@ static char *read_program_file_name(const char *fallback)
         raw = g_strdup(fallback ? fallback : "");
     if (strlen(raw) > PROGRAM_PATH_MAX_CHARS)
         raw[PROGRAM_PATH_MAX_CHARS] = '\0';
-    g_strdelimit(raw, "\\", '/');
     return raw;
 }
 
@@ -112,8 +114,8 @@ static void on_main_window_destroy(GtkWidget *, gpointer)
 // window is built, whose first readout would otherwise cover it at once.
 static gboolean on_settings_notice_idle(gpointer)
 {
-    if (main_status_bar) {
-        GtkStatusbar *bar = GTK_STATUSBAR(main_status_bar);
+    if (settings_notice_bar) {
+        GtkStatusbar *bar = GTK_STATUSBAR(settings_notice_bar);
         gtk_statusbar_push(bar, gtk_statusbar_get_context_id(bar, "settings"),
                            _("The settings cannot be saved: the choices last only until the "
                              "program ends."));
@@ -126,31 +128,49 @@ static void notify_settings_not_saved(void)
     g_idle_add(on_settings_notice_idle, NULL);
 }
 
-void build_main_window(void)
+MainFrame *build_main_window(void)
 {
     settings_on_first_failed_save(notify_settings_not_saved);
+    MainFrame *main = g_new0(MainFrame, 1);
     char *title = g_strdup_printf("%s %s", _("Gardora"), program_version);
-    main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(main_window), title);
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    main->window = window;
+    gtk_window_set_title(GTK_WINDOW(window), title);
     g_free(title);
-    g_signal_connect(main_window, "delete_event", G_CALLBACK(on_main_window_delete_event), NULL);
-    g_signal_connect(main_window, "destroy", G_CALLBACK(on_main_window_destroy), NULL);
+    g_signal_connect(window, "delete_event", G_CALLBACK(on_main_window_delete_event), NULL);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_main_window_destroy), NULL);
+    // After the content, which follows the model until it is taken down.
+    g_object_weak_ref(G_OBJECT(window), free_main_window, main);
 
     GtkWidget *outer_box = gtk_vbox_new(FALSE, 4);
-    gtk_container_add(GTK_CONTAINER(main_window), outer_box);
-    main_menu_bar = build_menu_bar();
-    gtk_box_pack_start(GTK_BOX(outer_box), main_menu_bar, FALSE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), outer_box);
+    main->menu_bar = build_menu_bar(window);
+    gtk_box_pack_start(GTK_BOX(outer_box), main->menu_bar, FALSE, TRUE, 0);
     GtkWidget *inner_box = gtk_vbox_new(FALSE, 4);
     gtk_container_set_border_width(GTK_CONTAINER(inner_box), 6);
     gtk_box_pack_start(GTK_BOX(outer_box), inner_box, TRUE, TRUE, 0);
     // The content writes its first status text while it is built.
-    main_status_bar = gtk_statusbar_new();
-    gtk_box_pack_end(GTK_BOX(outer_box), main_status_bar, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(inner_box), build_main_content(), TRUE, TRUE, 0);
+    main->status_bar = gtk_statusbar_new();
+    gtk_box_pack_end(GTK_BOX(outer_box), main->status_bar, FALSE, FALSE, 0);
+    if (!settings_notice_bar) {
+        settings_notice_bar = main->status_bar;
+        g_object_add_weak_pointer(G_OBJECT(settings_notice_bar), (gpointer *)&settings_notice_bar);
+    }
+    main->model = calendar_model_from_settings();
+    main->content = build_main_content(main->model, main->status_bar);
+    gtk_box_pack_start(GTK_BOX(inner_box), main->content->table, TRUE, TRUE, 0);
     gtk_widget_show_all(outer_box);
 
-    gtk_window_set_default_size(GTK_WINDOW(main_window), 600, 400);
-    gtk_window_set_position(GTK_WINDOW(main_window), GTK_WIN_POS_CENTER);
+    gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    return main;
+}
+
+static void free_main_window(gpointer data, GObject *)
+{
+    MainFrame *main = (MainFrame *)data;
+    calendar_model_free(main->model);
+    g_free(main);
 }
 
 int gardora_run(int argc, char **argv)
@@ -175,6 +195,7 @@ int gardora_run(int argc, char **argv)
         // Relative paths then resolve in the folder we were started in.
     }
     g_free(folder);
+    settings_remove_stale_files();
 
     setlocale(LC_ALL, "");
     char *locale_name = user_locale_name();
@@ -198,8 +219,7 @@ int gardora_run(int argc, char **argv)
     // initialise here and "g_thread_init" is never printed.
 
     set_default_icons();
-    build_main_window();
-    gtk_widget_show(main_window);
+    gtk_widget_show(build_main_window()->window);
     gtk_main();
     return 0;
 }

@@ -10,12 +10,11 @@
 #include "app/moon/ratings.h"
 #include "app/report/report_text.h"
 #include "app/shell/app_state.h"
-#include "app/ui/calendar_menu.h"
 #include "app/ui/cairo_text.h"
-#include "app/ui/calendar_view.h"
-#include "app/ui/garden_sky.h"
-#include "app/ui/main_content.h"
+#include "app/ui/date_formats.h"
 #include "app/ui/moon_glyphs.h"
+#include "app/ui/rating_colours.h"
+#include "app/ui/text_report.h"
 
 static void on_print_operation_draw_page(GtkPrintOperation *operation, GtkPrintContext *context,
                                          gint page, gpointer data);
@@ -49,9 +48,12 @@ static double show_text(cairo_t *cr, PangoLayout *layout, const char *text, doub
 
 // The calendar as the window draws it: weekday header, day cells painted by the rated periods
 // (a day split where a period ends inside it), outlines, day numbers and the Moon glyphs.
-static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W,
-                            double H)
+static void draw_month_grid(CalendarModel *model, cairo_t *cr, PangoLayout *layout, double x0,
+                            double y0, double W, double H)
 {
+    const RatedPeriod *rated_periods = model->rated_periods;
+    const int rated_period_count = model->rated_period_count;
+    const int week_start = model->week_start;
     set_font(layout, "Sans", CELL_TEXT_PT, false);
     pango_layout_set_text(layout, "Sunday", -1);
     int unused = 0, hdr = 0;
@@ -61,7 +63,7 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
     // Today's frame stays off: the page is kept after today has passed.
     int number_w = 0, number_h = 0;
     measure_day_number(layout, &number_w, &number_h);
-    MonthLayoutInput in = {&month_table,
+    MonthLayoutInput in = {&model->month_table,
                            rated_periods,
                            rated_period_count,
                            week_start,
@@ -71,10 +73,10 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
                            (double)number_w,
                            (double)number_h,
                            false,
-                           show_rating_marks,
+                           model->show_rating_marks,
                            0,
-                           moon_seen_from_south(),
-                           &month_almanac};
+                           moon_seen_from_south(model),
+                           &model->month_almanac};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);
     if (month->days == 0) {
@@ -124,7 +126,8 @@ static void draw_month_grid(cairo_t *cr, PangoLayout *layout, double x0, double 
 }
 
 // The three legend words above the nine-colour bar.
-static double draw_legend_strip(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W)
+static double draw_legend_strip(const CalendarModel *model, cairo_t *cr, PangoLayout *layout,
+                                double x0, double y0, double W)
 {
     set_font(layout, "Sans", LEGEND_TEXT_PT, true);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -147,7 +150,7 @@ static double draw_legend_strip(cairo_t *cr, PangoLayout *layout, double x0, dou
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, x0, bar_y, W, LEGEND_BAR_PT);
     cairo_stroke(cr);
-    if (show_rating_marks)
+    if (model->show_rating_marks)
         draw_legend_marks(cr, x0, bar_y, seg, LEGEND_BAR_PT);
     return text_h + 2 + LEGEND_BAR_PT;
 }
@@ -170,8 +173,10 @@ char *printed_title(const char *month_title)
     return title;
 }
 
-void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt)
+void draw_month_page(CalendarModel *model, cairo_t *cr, PangoLayout *layout, double width_pt,
+                     double height_pt)
 {
+    const MonthTable &month_table = model->month_table;
     double y = 0;
     set_font(layout, "Sans", TITLE_PT, true);
     cairo_set_source_rgb(cr, 0, 0, 0.67);
@@ -180,19 +185,17 @@ void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double h
     y += show_text(cr, layout, title, 0, y);
     g_free(title);
     g_free(month);
-    if (caption_label) {
-        set_font(layout, "Sans", CAPTION_PT, false);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        y += show_text(cr, layout, gtk_label_get_text(GTK_LABEL(caption_label)), 0, y);
-    }
+    set_font(layout, "Sans", CAPTION_PT, false);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    y += show_text(cr, layout, model->caption, 0, y);
     y += GAP_PT;
     const double grid_h = height_pt * CALENDAR_SHARE;
-    draw_month_grid(cr, layout, 0, y, width_pt, grid_h);
+    draw_month_grid(model, cr, layout, 0, y, width_pt, grid_h);
     y += grid_h + GAP_PT;
-    y += draw_legend_strip(cr, layout, 0, y, width_pt) + 2 * GAP_PT;
+    y += draw_legend_strip(model, cr, layout, 0, y, width_pt) + 2 * GAP_PT;
 
     // The report in a fixed-width font, made smaller until it fits the rest of the page.
-    char *report = shown_report_text();
+    char *report = shown_report_text(model);
     cairo_set_source_rgb(cr, 0, 0, 0);
     pango_layout_set_width(layout, (int)(width_pt * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -210,8 +213,9 @@ void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double h
     g_free(report);
 }
 
-char *proposed_print_file_uri(void)
+char *proposed_print_file_uri(const CalendarModel *model)
 {
+    const MonthTable &month_table = model->month_table;
     const char *folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     if (!folder || !g_file_test(folder, G_FILE_TEST_IS_DIR))
         folder = g_get_home_dir();
@@ -223,9 +227,10 @@ char *proposed_print_file_uri(void)
     return uri;
 }
 
-GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_pdf_path,
-                                          GError **error)
+GtkPrintOperationResult print_shown_month(CalendarModel *model, GtkWindow *parent,
+                                          const char *export_pdf_path, GError **error)
 {
+    const MonthTable &month_table = model->month_table;
     GtkPrintOperation *operation = gtk_print_operation_new();
     gtk_print_operation_set_n_pages(operation, 1);
     gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
@@ -235,7 +240,7 @@ GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_
     gtk_print_operation_set_job_name(operation, job);
     g_free(job);
     g_free(month);
-    g_signal_connect(operation, "draw-page", G_CALLBACK(on_print_operation_draw_page), NULL);
+    g_signal_connect(operation, "draw-page", G_CALLBACK(on_print_operation_draw_page), model);
     GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG;
     if (export_pdf_path) {
         gtk_print_operation_set_export_filename(operation, export_pdf_path);
@@ -243,7 +248,7 @@ GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_
     } else {
         // Printing to a file proposes the month's name in the documents folder.
         GtkPrintSettings *settings = gtk_print_settings_new();
-        char *uri = proposed_print_file_uri();
+        char *uri = proposed_print_file_uri(model);
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
         gtk_print_operation_set_print_settings(operation, settings);
@@ -256,11 +261,11 @@ GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_
 }
 
 static void on_print_operation_draw_page(GtkPrintOperation *, GtkPrintContext *context, gint,
-                                         gpointer)
+                                         gpointer model)
 {
     cairo_t *cr = gtk_print_context_get_cairo_context(context);
     PangoLayout *layout = gtk_print_context_create_pango_layout(context);
-    draw_month_page(cr, layout, gtk_print_context_get_width(context),
+    draw_month_page((CalendarModel *)model, cr, layout, gtk_print_context_get_width(context),
                     gtk_print_context_get_height(context));
     g_object_unref(layout);
 }

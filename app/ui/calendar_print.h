@@ -4,17 +4,21 @@
 
 #include <gtk/gtk.h>
 
-// Runs the print dialog over parent; with export_pdf_path, writes the page to that PDF file
-// instead, without a dialog. Returns the print operation's result; error is set on failure.
-GtkPrintOperationResult print_shown_month(GtkWindow *parent, const char *export_pdf_path,
-                                          GError **error);
+#include "app/ui/calendar_model.h"
+
+// Prints the model's month: runs the print dialog over parent; with export_pdf_path, writes the
+// page to that PDF file instead, without a dialog. Returns the print operation's result; error
+// is set on failure.
+GtkPrintOperationResult print_shown_month(CalendarModel *model, GtkWindow *parent,
+                                          const char *export_pdf_path, GError **error);
 
 // Where printing to a file proposes to write: gardora-<year>-<month>.pdf in the user's
 // documents folder (else the home folder), as a file URI. Newly allocated (g_free).
-char *proposed_print_file_uri(void);
+char *proposed_print_file_uri(const CalendarModel *model);
 
 // The page's title for the month's title (as "December 2026"); newly allocated (g_free).
 char *printed_title(const char *month_title);
 
-// Draws the page into cr, width_pt by height_pt points.
-void draw_month_page(cairo_t *cr, PangoLayout *layout, double width_pt, double height_pt);
+// Draws the model's month page into cr, width_pt by height_pt points.
+void draw_month_page(CalendarModel *model, cairo_t *cr, PangoLayout *layout, double width_pt,
+                     double height_pt);

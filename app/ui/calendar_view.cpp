@@ -8,23 +8,18 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
-#include "app/ui/garden_sky.h"
+#include "app/ui/date_formats.h"
 #include "app/ui/moon_glyphs.h"
+#include "app/ui/rating_colours.h"
 
-int week_start = 0;
-DayCell day_cells[MAX_MONTH_DAYS] = {};
-
-const GdkColor rating_colours[RATING_COLOUR_COUNT] = {
-    {0, 0xFFFF, 0x0000, 0x0000}, {0, 0xFFFF, 0x6E6E, 0x0000}, {0, 0xFFFF, 0x9696, 0x0000},
-    {0, 0xFFFF, 0xC8C8, 0x0000}, {0, 0xFFFF, 0xFFFF, 0x0000}, {0, 0xE1E1, 0xFFFF, 0x0000},
-    {0, 0xB4B4, 0xFFFF, 0x0000}, {0, 0x7878, 0xFFFF, 0x0000}, {0, 0x0000, 0xFFFF, 0x0000},
-};
+static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *event, gpointer view);
+static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *event, gpointer view);
+static void on_area_style_set(GtkWidget *area, GtkStyle *previous, gpointer view);
+static void on_area_destroy(GtkWidget *area, gpointer view);
+static void on_model_changed(CalendarModel *model, unsigned changes, gpointer view);
 static const GdkColor SUNDAY_RED = {0, 0xFFFF, 0x0000, 0x0000};
 static const GdkColor BLACK = {0, 0x0000, 0x0000, 0x0000};
 
-static const char WEEK_START_KEY[] = "calendar:week_start:0";
-static const size_t WEEK_START_PREFIX_CHARS = 20; // "calendar:week_start:"
-static const size_t WEEKDAY_NAME_MAX_CHARS = 29;
 // The last column's paint also covers what the integer column width leaves at the right edge.
 static const int LAST_COLUMN_SLACK_PX = 6;
 static const int LEGEND_LAST_SEGMENT_SLACK_PX = 9;
@@ -33,43 +28,6 @@ static const int HEADER_TOP_PX = 2;
 static const int CELL_PAD_X_PX = 4;
 static const int CELL_PAD_Y_PX = 2;
 static const int MAX_ROWS = 6;
-
-int rating_colour_index(int rating)
-{
-    return std::clamp(rating, -4, 4) + 4;
-}
-
-void determine_week_start(void)
-{
-    // GTK's own catalog says which weekday a locale's calendars begin with.
-    textdomain("gtk20");
-    char *translated = g_strdup(gettext(WEEK_START_KEY));
-    textdomain("gardora");
-
-    bool well_formed = strncmp(translated, WEEK_START_KEY, WEEK_START_PREFIX_CHARS) == 0 &&
-                       translated[WEEK_START_PREFIX_CHARS] >= '0' &&
-                       translated[WEEK_START_PREFIX_CHARS] <= '6';
-    if (well_formed) {
-        week_start = translated[WEEK_START_PREFIX_CHARS] - '0';
-    } else {
-        g_log(NULL, G_LOG_LEVEL_WARNING,
-              "Whoever translated calendar:week_start:0 did so wrongly.\n");
-        week_start = 0;
-    }
-    g_free(translated);
-}
-
-char *weekday_abbreviation(int weekday)
-{
-    struct tm tm_value;
-    memset(&tm_value, 0, sizeof tm_value);
-    tm_value.tm_wday = weekday;
-    char buffer[WEEKDAY_NAME_MAX_CHARS + 1];
-    if (strftime(buffer, sizeof buffer, "%a", &tm_value) == 0)
-        buffer[0] = '\0';
-    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
-    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
-}
 
 // Draws text centred across the cell; with cell_h negative its top stands at y, else it is
 // centred vertically in the cell too (a row squeezed to no height still centres on its top).
@@ -88,10 +46,11 @@ static void draw_text(GdkDrawable *window, GdkGC *gc, PangoLayout *layout, const
 
 // Paints the stretches of day d that the rated periods from *p on cover, left to right, and
 // leaves *p on the period that runs into the next day. Parts no period covers stay unpainted.
-static void paint_day(GdkDrawable *window, GdkGC *gc, int d, int column, int colw, int y, int rowH,
-                      int *p)
+static void paint_day(GdkDrawable *window, GdkGC *gc, const CalendarModel *model, int d, int column,
+                      int colw, int y, int rowH, int *p)
 {
-    while (*p < rated_period_count && rated_periods[*p].start < d) {
+    const RatedPeriod *rated_periods = model->rated_periods;
+    while (*p < model->rated_period_count && rated_periods[*p].start < d) {
         const RatedPeriod &period = rated_periods[*p];
         double s = std::max((double)(d - 1), period.start);
         double e = std::min(period.end, (double)d);
@@ -109,55 +68,64 @@ static void paint_day(GdkDrawable *window, GdkGC *gc, int d, int column, int col
     }
 }
 
-// The day numbers' font: the widget's own, larger in large cells. Set with the layout.
-static PangoFontDescription *number_font = NULL;
-MonthLayout shown_layout = {};
-DayGlyphLayout (&day_glyphs)[MONTH_LAYOUT_DAYS] = shown_layout.glyphs;
+CalendarView *build_calendar_view(CalendarModel *model)
+{
+    CalendarView *view = g_new0(CalendarView, 1);
+    view->model = model;
+    view->layout_stale = true;
+    view->area = gtk_drawing_area_new();
+    g_signal_connect(view->area, "expose_event", G_CALLBACK(on_area_expose_event), view);
+    // Another font measures the day numbers afresh.
+    g_signal_connect(view->area, "style-set", G_CALLBACK(on_area_style_set), view);
+    g_signal_connect(view->area, "destroy", G_CALLBACK(on_area_destroy), view);
+    view->legend_area = gtk_drawing_area_new();
+    g_signal_connect(view->legend_area, "expose_event", G_CALLBACK(on_legend_area_expose_event),
+                     view);
+    add_model_listener(model, on_model_changed, view);
+    return view;
+}
 
-// What the shown layout was computed for; any difference computes it again.
-struct LayoutKey {
-    int width, height, month, year, week_start, today;
-    bool marks;
-    const RatedPeriod *periods;
-    int period_count;
-    double month_start;
-    bool operator==(const LayoutKey &o) const
-    {
-        return width == o.width && height == o.height && month == o.month && year == o.year &&
-               week_start == o.week_start && today == o.today && marks == o.marks &&
-               periods == o.periods && period_count == o.period_count &&
-               month_start == o.month_start;
+static void on_model_changed(CalendarModel *, unsigned changes, gpointer data)
+{
+    CalendarView *view = (CalendarView *)data;
+    if (changes & (MODEL_MONTH | MODEL_CHOICES | MODEL_MARKS | MODEL_LOCATION)) {
+        view->layout_stale = true;
+        gtk_widget_queue_draw(view->area);
     }
-};
-static LayoutKey shown_key = {};
-static bool layout_stale = true;
-
-void invalidate_calendar_layout(void)
-{
-    layout_stale = true;
+    if (changes & MODEL_MARKS)
+        gtk_widget_queue_draw(view->legend_area);
 }
 
-static int today_in_month(const MonthTable &table)
+static void on_area_style_set(GtkWidget *, GtkStyle *, gpointer view)
 {
-    const time_t now = time(NULL);
-    struct tm today;
-    localtime_r(&now, &today);
-    return table.year == today.tm_year + 1900 && table.month == today.tm_mon + 1 ? today.tm_mday
-                                                                                 : 0;
+    ((CalendarView *)view)->layout_stale = true;
 }
 
-const MonthLayout &calendar_layout(GtkWidget *area)
+static void on_area_destroy(GtkWidget *, gpointer data)
 {
+    CalendarView *view = (CalendarView *)data;
+    remove_model_listener(view->model, on_model_changed, view);
+    if (view->number_font)
+        pango_font_description_free(view->number_font);
+    g_free(view);
+}
+
+const MonthLayout &calendar_layout(CalendarView *view)
+{
+    CalendarModel *model = view->model;
+    GtkWidget *area = view->area;
     GtkAllocation allocation;
     gtk_widget_get_allocation(area, &allocation);
-    const LayoutKey key = {allocation.width,       allocation.height, month_table.month,
-                           month_table.year,       week_start,        today_in_month(month_table),
-                           show_rating_marks,      rated_periods,     rated_period_count,
-                           month_table.month_start};
-    if (!layout_stale && key == shown_key)
-        return shown_layout;
-    layout_stale = false;
-    shown_key = key;
+    const int today = today_in_month(model->month_table);
+    const CalendarLayoutKey key = {
+        allocation.width,         allocation.height,         model->month_table.month,
+        model->month_table.year,  model->week_start,         today,
+        model->show_rating_marks, model->rated_period_count, model->month_table.month_start};
+    if (!view->layout_stale && key == view->layout_key)
+        return view->layout;
+    view->layout_stale = false;
+    view->layout_key = key;
+    MonthLayout &shown_layout = view->layout;
 
     PangoContext *context = gtk_widget_create_pango_context(area);
     PangoLayout *layout = pango_layout_new(context);
@@ -166,18 +134,29 @@ const MonthLayout &calendar_layout(GtkWidget *area)
     pango_layout_get_pixel_size(layout, NULL, &hdrH);
     measure_day_number(layout, &number_w, &number_h);
 
-    MonthLayoutInput in = {&month_table, rated_periods,     rated_period_count,
-                           week_start,   (double)key.width, (double)key.height,
-                           (double)hdrH, (double)number_w,  (double)number_h,
-                           true,         show_rating_marks, key.today,
-                           moon_seen_from_south(), &month_almanac};
+    MonthLayoutInput in = {&model->month_table,
+                           model->rated_periods,
+                           model->rated_period_count,
+                           model->week_start,
+                           (double)allocation.width,
+                           (double)allocation.height,
+                           (double)hdrH,
+                           (double)number_w,
+                           (double)number_h,
+                           true,
+                           model->show_rating_marks,
+                           today,
+                           moon_seen_from_south(model),
+                           &model->month_almanac};
     // A first pass gives the cells' size, which sets the numbers' size for the second.
     layout_month(in, &shown_layout);
     const double scale =
         day_number_scale(shown_layout.column_w, shown_layout.row_h, number_w, number_h);
-    if (number_font)
-        pango_font_description_free(number_font);
-    number_font = pango_font_description_copy(pango_context_get_font_description(context));
+    if (view->number_font)
+        pango_font_description_free(view->number_font);
+    PangoFontDescription *number_font =
+        pango_font_description_copy(pango_context_get_font_description(context));
+    view->number_font = number_font;
     if (scale > 1.0) {
         const int size = pango_font_description_get_size(number_font);
         if (pango_font_description_get_size_is_absolute(number_font))
@@ -195,13 +174,16 @@ const MonthLayout &calendar_layout(GtkWidget *area)
     return shown_layout;
 }
 
-gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
+static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer data)
 {
+    CalendarView *view = (CalendarView *)data;
+    CalendarModel *model = view->model;
+    const int week_start = model->week_start;
     GtkAllocation allocation;
     gtk_widget_get_allocation(area, &allocation);
     const int W = allocation.width;
     GdkWindow *window = gtk_widget_get_window(area);
-    const MonthLayout &month = calendar_layout(area);
+    const MonthLayout &month = calendar_layout(view);
     const int colw = (int)month.column_w, rowH = (int)month.row_h;
 
     GdkGC *gc = gdk_gc_new(window);
@@ -221,16 +203,16 @@ gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
     gdk_draw_line(window, gc, 0, (int)month.grid_top, W - 1, (int)month.grid_top);
 
-    if (number_font)
-        pango_layout_set_font_description(layout, number_font);
+    if (view->number_font)
+        pango_layout_set_font_description(layout, view->number_font);
     cairo_t *cr = gdk_cairo_create(window);
     int p = 0;
     for (int d = 1; d <= month.days; d++) {
         const CellBox &cell = month.cells[d - 1];
         const int c = cell.column, x = (int)cell.x, y = (int)cell.y;
         // The drawing says where each day lies, for the readout and the tooltips.
-        day_cells[d - 1] = {x, y, x + colw, y + rowH};
-        paint_day(window, gc, d, c, colw, y, rowH, &p);
+        model->day_cells[d - 1] = {x, y, x + colw, y + rowH};
+        paint_day(window, gc, model, d, c, colw, y, rowH, &p);
 
         gdk_gc_set_rgb_fg_color(gc, &BLACK);
         gdk_draw_rectangle(window, gc, FALSE, x, y, c == 6 ? W - 6 * colw : colw, rowH);
@@ -250,8 +232,9 @@ gboolean draw_calendar(GtkWidget *area, GdkEventExpose *, gpointer)
     return TRUE;
 }
 
-gboolean draw_legend(GtkWidget *area, GdkEventExpose *, gpointer)
+static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer data)
 {
+    const CalendarView *view = (const CalendarView *)data;
     GtkAllocation allocation;
     gtk_widget_get_allocation(area, &allocation);
     const int W = allocation.width, H = allocation.height;
@@ -266,7 +249,7 @@ gboolean draw_legend(GtkWidget *area, GdkEventExpose *, gpointer)
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
     gdk_draw_rectangle(window, gc, FALSE, 0, 0, W - 1, H - 1);
     g_object_unref(gc);
-    if (show_rating_marks) {
+    if (view->model->show_rating_marks) {
         cairo_t *cr = gdk_cairo_create(window);
         draw_legend_marks(cr, 0, 0, seg, H);
         cairo_destroy(cr);

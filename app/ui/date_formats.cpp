@@ -1,6 +1,7 @@
 #include "app/ui/date_formats.h"
 
 #include <glib.h>
+#include <libintl.h>
 #include <langinfo.h>
 #include <math.h>
 #include <string.h>
@@ -156,4 +157,56 @@ char *month_genitive_ru(int month_index)
     char *text = g_convert_with_fallback(MONTH_GENITIVE_RU[month_index], -1, charset, "UTF-8", "?",
                                          NULL, NULL, NULL);
     return text ? text : g_strdup("null");
+}
+
+enum { MONTH_NAME_MAX_CHARS = 59, WEEKDAY_NAME_MAX_CHARS = 29 };
+static const char WEEK_START_KEY[] = "calendar:week_start:0";
+static const size_t WEEK_START_PREFIX_CHARS = 20; // "calendar:week_start:"
+
+// strftime's text for format of tm_value, as UTF-8.
+static char *locale_text(const char *format, const struct tm *tm_value, size_t max_chars)
+{
+    char buffer[FORMAT_BUFFER_BYTES];
+    if (strftime(buffer, MIN(sizeof buffer, max_chars + 1), format, tm_value) == 0)
+        buffer[0] = '\0';
+    char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
+    return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
+}
+
+char *standalone_month_name(int month_index)
+{
+    struct tm tm_value;
+    memset(&tm_value, 0, sizeof tm_value);
+    tm_value.tm_mon = month_index;
+    tm_value.tm_mday = 1;
+    tm_value.tm_year = 100;
+    return locale_text("%OB", &tm_value, MONTH_NAME_MAX_CHARS);
+}
+
+char *weekday_abbreviation(int weekday)
+{
+    struct tm tm_value;
+    memset(&tm_value, 0, sizeof tm_value);
+    tm_value.tm_wday = weekday;
+    return locale_text("%a", &tm_value, WEEKDAY_NAME_MAX_CHARS);
+}
+
+int determine_week_start(void)
+{
+    // GTK's own catalog says which weekday a locale's calendars begin with.
+    textdomain("gtk20");
+    char *translated = g_strdup(gettext(WEEK_START_KEY));
+    textdomain("gardora");
+
+    const bool well_formed = strncmp(translated, WEEK_START_KEY, WEEK_START_PREFIX_CHARS) == 0 &&
+                             translated[WEEK_START_PREFIX_CHARS] >= '0' &&
+                             translated[WEEK_START_PREFIX_CHARS] <= '6';
+    int week_start = 0;
+    if (well_formed)
+        week_start = translated[WEEK_START_PREFIX_CHARS] - '0';
+    else
+        g_log(NULL, G_LOG_LEVEL_WARNING,
+              "Whoever translated calendar:week_start:0 did so wrongly.\n");
+    g_free(translated);
+    return week_start;
 }

@@ -7,11 +7,8 @@
 
 #include "app/moon/intl.h"
 #include "app/moon/plant_catalogue.h"
-#include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
 #include "app/ui/day_sky_text.h"
-#include "app/ui/garden_sky.h"
-#include "app/ui/selection.h"
 
 static gboolean on_calendar_query_tooltip(GtkWidget *calendar, gint x, gint y,
                                           gboolean keyboard_mode, GtkTooltip *tooltip,
@@ -231,11 +228,11 @@ GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods
     return lines;
 }
 
-char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int period_count,
-                       int day, const char *work_name)
+char *day_tooltip_text(const CalendarModel *model, int day, const char *work_name)
 {
-    GPtrArray *lines = day_tooltip_lines(table, periods, period_count, day, work_name, current_work,
-                                         shown_plant());
+    GPtrArray *lines =
+        day_tooltip_lines(&model->month_table, model->rated_periods, model->rated_period_count, day,
+                          work_name, model->current_work, shown_plant(model));
     if (!lines)
         return NULL;
     g_ptr_array_add(lines, NULL);
@@ -244,52 +241,33 @@ char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int 
     return text;
 }
 
-const PlantRecord *shown_plant(void)
-{
-    if (current_work < 0 || current_work >= WORK_WEEDING || !articles_plant || current_plant < 0 ||
-        (guint)current_plant >= articles_plant->len)
-        return NULL;
-    return &g_array_index(articles_plant, PlantRecord, current_plant);
-}
-
-char *shown_work_name(void)
-{
-    if (current_work < 0 || current_work >= GARDEN_WORK_COUNT)
-        return g_strdup("");
-    const char *work = _(GARDEN_WORK_NAMES[current_work]);
-    if (current_work < WORK_WEEDING && articles_plant && current_plant >= 0 &&
-        (guint)current_plant < articles_plant->len)
-        return g_strdup_printf("%s, %s", work,
-                               g_array_index(articles_plant, PlantRecord, current_plant).name);
-    return g_strdup(work);
-}
-
 const char *calendar_keys_hint(void)
 {
     return _("Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");
 }
 
-void attach_day_tooltips(GtkWidget *calendar)
+void attach_day_tooltips(GtkWidget *calendar, CalendarModel *model)
 {
     gtk_widget_set_has_tooltip(calendar, TRUE);
-    g_signal_connect(calendar, "query-tooltip", G_CALLBACK(on_calendar_query_tooltip), NULL);
+    g_signal_connect(calendar, "query-tooltip", G_CALLBACK(on_calendar_query_tooltip), model);
 }
 
 static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean,
-                                          GtkTooltip *tooltip, gpointer)
+                                          GtkTooltip *tooltip, gpointer data)
 {
-    const int n = CLAMP(month_table.days_in_month, 0, (int)MAX_MONTH_DAYS);
+    CalendarModel *model = (CalendarModel *)data;
+    const int n = CLAMP(model->month_table.days_in_month, 0, (int)MAX_MONTH_DAYS);
     for (int d = 1; d <= n; d++) {
-        const DayCell &cell = day_cells[d - 1];
+        const DayCell &cell = model->day_cells[d - 1];
         if (x < cell.x0 || x >= cell.x1 || y < cell.y0 || y >= cell.y1)
             continue;
-        char *work = shown_work_name();
-        char *text = day_tooltip_text(&month_table, rated_periods, rated_period_count, d, work);
+        char *work = shown_work_name(model);
+        char *text = day_tooltip_text(model, d, work);
         g_free(work);
         if (!text)
             return FALSE;
         // The Moon over the garden that day, below the day's signs, phases and rating.
-        char *sky = day_sky_lines(garden_month_sky(month_table.month, month_table.year), d);
+        char *sky = day_sky_lines(garden_month_sky(model), d);
         if (sky) {
             char *joined = g_strconcat(text, "\n", sky, NULL);
             g_free(text);

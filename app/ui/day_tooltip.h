@@ -7,6 +7,7 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
+#include "app/ui/calendar_model.h"
 
 // Adds lines of its own to a day's tooltip: appends new strings (g_free) to lines.
 typedef void (*DayTooltipLineSource)(const MonthTable *table, int day, GPtrArray *lines);
@@ -26,19 +27,13 @@ GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods
 void append_rating_reasons(const MonthTable *table, int day, const char *work_name, int work,
                            const PlantRecord *plant, GPtrArray *lines);
 
-// The tooltip's text for day (1-based) of table, rating periods for work_name (the work, and
-// the plant for plant works); a new UTF-8 string (g_free), NULL for a day outside the month.
-char *day_tooltip_text(const MonthTable *table, const RatedPeriod *periods, int period_count,
-                       int day, const char *work_name);
-
-// The plant of the shown plant work, NULL for other works or without a plant.
-const PlantRecord *shown_plant(void);
-
-// The shown work's name with the chosen plant's for plant works; a new string (g_free).
-char *shown_work_name(void);
+// The tooltip's text for day (1-based) of the model's month, rating periods for work_name (the
+// work, and the plant for plant works); a new UTF-8 string (g_free), NULL for a day outside the
+// month.
+char *day_tooltip_text(const CalendarModel *model, int day, const char *work_name);
 
 // The calendar's keys, as the last line of a day's tooltip shows them.
 const char *calendar_keys_hint(void);
 
-// Gives each day cell of the calendar area its tooltip.
-void attach_day_tooltips(GtkWidget *calendar);
+// Gives each day cell of calendar, the calendar area of model, its tooltip.
+void attach_day_tooltips(GtkWidget *calendar, CalendarModel *model);

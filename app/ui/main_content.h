@@ -1,24 +1,33 @@
-// The main window's content between the menu bar and the status bar.
+// The main window's content between the menu bar and the status bar: the month and year
+// boxes, the work box, the caption, the calendar with its legend, the report link and the plant
+// panel, all following the window's model.
 #pragma once
 
 #include <gtk/gtk.h>
 
-// Widgets kept for the life of the window; NULL until the content is built.
-extern GtkWidget *month_combo;   // active entry + 1 is the displayed month
-extern GtkWidget *year_spin;     // the displayed year, 1900..2200
-extern GtkWidget *work_combo;    // entry index is current_work
-extern GtkWidget *caption_label; // work and plant above the calendar
-extern GtkWidget *calendar_area;
-extern GtkWidget *legend_area;
+#include "app/ui/calendar_menu.h"
+#include "app/ui/calendar_model.h"
+#include "app/ui/calendar_view.h"
+#include "app/ui/subtab_plant.h"
 
-// Builds the content, restoring the saved choices, and returns its top widget.
-GtkWidget *build_main_content(void);
+// The content's widgets; they live as long as table, the top widget.
+struct MainContent {
+    CalendarModel *model;
+    GtkWidget *status_bar; // the window's, where the readout and the notes go
+    GtkWidget *table;
+    GtkWidget *month_combo; // active entry + 1 is the displayed month
+    GtkWidget *year_spin;   // the displayed year, YEAR_MIN..YEAR_MAX
+    GtkWidget *work_combo;  // entry index is current_work
+    GtkWidget *marks_check;
+    GtkWidget *caption_label; // work and plant above the calendar
+    GtkWidget *calendar_area;
+    GtkWidget *legend_area;
+    GtkWidget *report_link;
+    CalendarView *calendar;
+    CalendarMenu *menu;
+    PlantPanel *plant_panel;
+    char *pending_year_note; // about the year typed, shown again after the new month's readout
+};
 
-// Shows month (0 = January) of year in the month and year boxes and recomputes once; a year
-// outside the year box's bounds changes nothing.
-void show_month(int month_index, int year);
-// Shows the current month, as the "Set current month" button does.
-void show_current_month(void);
-
-// Rewrites the caption for the current work and plant and queues the calendar's redraw.
-void update_caption(void);
+// Builds the content for model, which holds the saved choices, with its readout in status_bar.
+MainContent *build_main_content(CalendarModel *model, GtkWidget *status_bar);

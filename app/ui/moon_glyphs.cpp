@@ -9,8 +9,7 @@
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/ui/day_moon.h"
-
-bool show_rating_marks = true;
+#include "app/ui/rating_colours.h"
 
 static const double MIN_SIGN_STROKE_PX = 1.0;
 // Widest day number: two digits.
@@ -359,15 +358,6 @@ void draw_today_frame(cairo_t *cr, const CellBox &cell)
 }
 
 } // namespace
-
-bool day_is_today(int day)
-{
-    const time_t now = time(NULL);
-    struct tm today;
-    localtime_r(&now, &today);
-    return month_table.year == today.tm_year + 1900 && month_table.month == today.tm_mon + 1 &&
-           day == today.tm_mday;
-}
 
 void measure_day_number(PangoLayout *layout, int *number_w, int *number_h)
 {

@@ -5,15 +5,7 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 
-#include "app/ui/calendar_view.h"
 #include "app/ui/month_layout.h"
-
-// Whether every stretch of a day carries a mark of its rating class, so that the month reads
-// without telling the colours apart. On unless the user turns it off.
-extern bool show_rating_marks;
-
-// Glyph layouts of the calendar's current layout, day d at index d - 1 (as day_cells).
-extern DayGlyphLayout (&day_glyphs)[MONTH_LAYOUT_DAYS];
 
 // The sign (index 0 Aries .. 11 Pisces) as line art in the square of side size at (x, y).
 void draw_sign_glyph(cairo_t *cr, int sign_index, double x, double y, double size);
@@ -22,9 +14,6 @@ void draw_sign_glyph(cairo_t *cr, int sign_index, double x, double y, double siz
 // (x, y): one triangle pointing up for favourable, down for unsuccessful, two for the strongest
 // classes, a bar for neutral.
 void draw_rating_mark(cairo_t *cr, int rating_class, double x, double y, double size);
-
-// Whether day of the shown month is the current local date.
-bool day_is_today(int day);
 
 // Measures the widest day number in layout's font, in layout's units.
 void measure_day_number(PangoLayout *layout, int *number_w, int *number_h);

@@ -11,9 +11,8 @@
 #include "app/report/export_months.h"
 #include "app/report/ical_export.h"
 #include "app/report/season_export.h"
-#include "app/ui/calendar_menu.h"
-#include "app/ui/main_content.h"
-#include "app/ui/selection.h"
+#include "app/ui/date_formats.h"
+#include "app/ui/month_export.h"
 
 static void on_remind_combo_changed(GtkComboBox *combo, gpointer spin);
 
@@ -35,7 +34,7 @@ static GtkWidget *labelled_row(GtkWidget *table, int row, const char *label, Gtk
     return box;
 }
 
-SeasonDialog build_season_dialog(GtkWindow *parent)
+SeasonDialog build_season_dialog(GtkWindow *parent, const CalendarModel *model)
 {
     SeasonDialog d;
     d.dialog = gtk_dialog_new_with_buttons(_("Export a season"), parent, GTK_DIALOG_MODAL,
@@ -48,26 +47,15 @@ SeasonDialog build_season_dialog(GtkWindow *parent)
     gtk_container_set_border_width(GTK_CONTAINER(table), 8);
     gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d.dialog)->vbox), table, TRUE, TRUE, 0);
 
+    const MonthTable &month_table = model->month_table;
     const int shown_month = month_table.month >= 1 && month_table.month <= 12 ? month_table.month : 1;
     const int shown_year = month_table.year >= 1900 ? month_table.year : 2000;
     d.month_combo = gtk_combo_box_new_text();
-    if (month_combo) {
-        // The same month names as the main window's month box.
-        GtkTreeModel *months = gtk_combo_box_get_model(GTK_COMBO_BOX(month_combo));
-        GtkTreeIter iter;
-        for (gboolean ok = gtk_tree_model_get_iter_first(months, &iter); ok;
-             ok = gtk_tree_model_iter_next(months, &iter)) {
-            char *name = NULL;
-            gtk_tree_model_get(months, &iter, 0, &name, -1);
-            gtk_combo_box_append_text(GTK_COMBO_BOX(d.month_combo), name ? name : "");
-            g_free(name);
-        }
-    } else {
-        for (int m = 1; m <= 12; m++) {
-            char *number = g_strdup_printf("%d", m);
-            gtk_combo_box_append_text(GTK_COMBO_BOX(d.month_combo), number);
-            g_free(number);
-        }
+    // The same month names as the main window's month box.
+    for (int m = 0; m < 12; m++) {
+        char *name = standalone_month_name(m);
+        gtk_combo_box_append_text(GTK_COMBO_BOX(d.month_combo), name);
+        g_free(name);
     }
     gtk_combo_box_set_active(GTK_COMBO_BOX(d.month_combo), shown_month - 1);
     d.year_spin = gtk_spin_button_new_with_range(1900, 2200, 1);
@@ -114,17 +102,20 @@ SeasonChoice season_choice(const SeasonDialog &d)
     return c;
 }
 
-char *season_choice_file_name(const SeasonChoice &c)
+char *season_choice_file_name(const CalendarModel *model, const SeasonChoice &c)
 {
-    const ExportSubject subject = export_subject(current_work, current_plant, articles_plant);
-    return season_file_name(current_work, subject.plant_name, c.first_month, c.first_year,
+    const ExportSubject subject =
+        export_subject(model->current_work, model->current_plant, articles_plant);
+    return season_file_name(model->current_work, subject.plant_name, c.first_month, c.first_year,
                             c.month_count);
 }
 
-bool export_season(const SeasonChoice &c, const char *path, GError **error)
+bool export_season(const CalendarModel *model, const SeasonChoice &c, const char *path,
+                   GError **error)
 {
     const int count = std::clamp(c.month_count, 1, (int)SEASON_MONTHS_MAX);
-    ExportSubject subject = export_subject(current_work, current_plant, articles_plant);
+    ExportSubject subject =
+        export_subject(model->current_work, model->current_plant, articles_plant);
     ExportMonth *months =
         compute_export_months(c.first_month, c.first_year, count, &subject, articles_plant);
     char *text = build_ics_text(months, count, &subject, time(NULL), error, false, c.remind_min);
@@ -134,16 +125,16 @@ bool export_season(const SeasonChoice &c, const char *path, GError **error)
     return written;
 }
 
-void run_season_export(GtkWindow *parent)
+void run_season_export(GtkWindow *parent, const CalendarModel *model)
 {
-    SeasonDialog season = build_season_dialog(parent);
+    SeasonDialog season = build_season_dialog(parent, model);
     const bool chosen = gtk_dialog_run(GTK_DIALOG(season.dialog)) == GTK_RESPONSE_ACCEPT;
     const SeasonChoice choice = season_choice(season);
     gtk_widget_destroy(season.dialog);
     if (!chosen)
         return;
-    GtkWidget *save = build_export_dialog(parent);
-    char *name = season_choice_file_name(choice);
+    GtkWidget *save = build_export_dialog(model, parent);
+    char *name = season_choice_file_name(model, choice);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), name);
     g_free(name);
     char *path = NULL;
@@ -151,7 +142,7 @@ void run_season_export(GtkWindow *parent)
         path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(save));
     gtk_widget_destroy(save);
     GError *error = NULL;
-    if (path && !export_season(choice, path, &error))
+    if (path && !export_season(model, choice, path, &error))
         tell_export_failure(parent, path, error);
     g_free(path);
 }

@@ -5,6 +5,8 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include "app/ui/calendar_model.h"
+
 struct SeasonDialog {
     GtkWidget *dialog;
     GtkWidget *month_combo;  // the first month, entry 0 = January
@@ -21,18 +23,19 @@ struct SeasonChoice {
     int remind_min; // NO_REMINDER or minutes before
 };
 
-// The dialog over parent, set to the shown month up to the end of its year, without reminder.
-SeasonDialog build_season_dialog(GtkWindow *parent);
+// The dialog over parent, set to the model's month up to the end of its year, without reminder.
+SeasonDialog build_season_dialog(GtkWindow *parent, const CalendarModel *model);
 
 SeasonChoice season_choice(const SeasonDialog &dialog);
 
-// The file name proposed for choice with the shown work and plant.
-char *season_choice_file_name(const SeasonChoice &choice);
+// The file name proposed for choice with the model's work and plant.
+char *season_choice_file_name(const CalendarModel *model, const SeasonChoice &choice);
 
-// Writes the season for the shown work and plant as an iCalendar file at path, whole or not at
-// all; false with error set when that fails.
-bool export_season(const SeasonChoice &choice, const char *path, GError **error);
+// Writes the season for the model's work and plant as an iCalendar file at path, whole or not
+// at all; false with error set when that fails.
+bool export_season(const CalendarModel *model, const SeasonChoice &choice, const char *path,
+                   GError **error);
 
 // Runs the dialog, then the save dialog with the proposed name, and exports; a failure is told
 // in a message dialog.
-void run_season_export(GtkWindow *parent);
+void run_season_export(GtkWindow *parent, const CalendarModel *model);

@@ -1,5 +1,7 @@
 // Short notes in the main window's status bar: what an action just did.
 #pragma once
 
-// Shows text in the status bar until the pointer's date readout takes it back.
-void show_status_note(const char *text);
+#include <gtk/gtk.h>
+
+// Shows text in status_bar until the pointer's date readout takes it back.
+void show_status_note(GtkWidget *status_bar, const char *text);

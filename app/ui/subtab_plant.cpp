@@ -5,22 +5,17 @@
 
 #include "app/moon/intl.h"
 #include "app/moon/plant_catalogue.h"
-#include "app/shell/settings.h"
-#include "app/ui/engine_calls.h"
-#include "app/ui/main_content.h"
-#include "app/ui/selection.h"
 
 enum { PLANT_NAME_COLUMN = 0, PLANT_ID_COLUMN = 1 };
 
-GtkWidget *plant_view = NULL;
-GtkWidget *filter_combo = NULL;
-static GtkListStore *plant_store = NULL;
-static GtkTreeModel *plant_sort_model = NULL;
-
 static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer data);
 static gint keep_store_order(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer data);
-static void restore_selected_plant(void);
+static void restore_selected_plant(PlantPanel *panel);
 static void on_plant_view_state_changed(GtkWidget *view, GtkStateType previous, gpointer data);
+static void on_filter_combo_changed(GtkComboBox *combo, gpointer panel);
+static void on_plant_selection_changed(GtkTreeSelection *selection, gpointer panel);
+static void on_panel_destroy(GtkWidget *widget, gpointer panel);
+static void on_model_changed(CalendarModel *model, unsigned changes, gpointer panel);
 static gboolean snap_plant_list_to_row(gpointer data);
 
 static gint compare_plant_names(GtkTreeModel *model, GtkTreeIter *a, GtkTreeIter *b, gpointer)
@@ -41,54 +36,75 @@ static gint keep_store_order(GtkTreeModel *, GtkTreeIter *, GtkTreeIter *, gpoin
     return 0;
 }
 
-GtkWidget *build_plant_panel(void)
+PlantPanel *build_plant_panel(CalendarModel *model)
 {
+    PlantPanel *p = g_new0(PlantPanel, 1);
+    p->model = model;
     GtkWidget *panel = gtk_vbox_new(FALSE, 0);
+    p->panel = panel;
     GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
 
-    plant_store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
-    plant_sort_model = gtk_tree_model_sort_new_with_model(GTK_TREE_MODEL(plant_store));
-    g_object_unref(plant_store); // the sort model holds it
-    gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(plant_sort_model), PLANT_NAME_COLUMN,
+    p->plant_store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+    p->plant_sort_model = gtk_tree_model_sort_new_with_model(GTK_TREE_MODEL(p->plant_store));
+    g_object_unref(p->plant_store); // the sort model holds it
+    gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(p->plant_sort_model), PLANT_NAME_COLUMN,
                                     compare_plant_names, NULL, NULL);
-    gtk_tree_sortable_set_default_sort_func(GTK_TREE_SORTABLE(plant_sort_model), keep_store_order,
-                                            NULL, NULL);
-    plant_view = gtk_tree_view_new_with_model(plant_sort_model);
-    g_object_unref(plant_sort_model); // the view holds it
+    gtk_tree_sortable_set_default_sort_func(GTK_TREE_SORTABLE(p->plant_sort_model),
+                                            keep_store_order, NULL, NULL);
+    GtkWidget *plant_view = gtk_tree_view_new_with_model(p->plant_sort_model);
+    p->plant_view = plant_view;
+    g_object_unref(p->plant_sort_model); // the view holds it
 
     GtkTreeViewColumn *column = gtk_tree_view_column_new_with_attributes(
         _("List of plants"), gtk_cell_renderer_text_new(), "text", PLANT_NAME_COLUMN, NULL);
     gtk_tree_view_column_set_sort_column_id(column, PLANT_NAME_COLUMN);
     gtk_tree_view_append_column(GTK_TREE_VIEW(plant_view), column);
 
-    // The catalogue is loaded once for the whole run.
-    if (articles_plant)
-        g_array_free(articles_plant, TRUE);
-    articles_plant = g_array_sized_new(FALSE, FALSE, sizeof(PlantRecord), 1);
-    build_plant_catalogue(articles_plant);
-
     gtk_container_add(GTK_CONTAINER(scrolled), plant_view);
     gtk_box_pack_start(GTK_BOX(panel), scrolled, TRUE, TRUE, 0);
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(plant_view)), "changed",
-                     G_CALLBACK(plant_selection_changed), plant_view);
+                     G_CALLBACK(on_plant_selection_changed), p);
     g_signal_connect(plant_view, "state-changed", G_CALLBACK(on_plant_view_state_changed), NULL);
-    gtk_widget_set_sensitive(plant_view, current_work < 3);
+    gtk_widget_set_sensitive(plant_view, model->current_work < WORK_WEEDING);
 
     GtkWidget *filter_label = gtk_label_new(_("Filter"));
     gtk_box_pack_start(GTK_BOX(panel), filter_label, FALSE, FALSE, 0);
-    filter_combo = gtk_combo_box_new_text();
+    GtkWidget *filter_combo = gtk_combo_box_new_text();
+    p->filter_combo = filter_combo;
     for (int i = 0; i < PLANT_FILTER_COUNT; i++)
         gtk_combo_box_append_text(GTK_COMBO_BOX(filter_combo), _(PLANT_FILTER_NAMES[i]));
-    gtk_combo_box_set_active(GTK_COMBO_BOX(filter_combo), current_filter);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(filter_combo), model->current_filter);
     gtk_box_pack_start(GTK_BOX(panel), filter_combo, FALSE, FALSE, 0);
-    g_signal_connect(filter_combo, "changed", G_CALLBACK(filter_combo_changed), NULL);
+    g_signal_connect(filter_combo, "changed", G_CALLBACK(on_filter_combo_changed), p);
+    g_signal_connect(panel, "destroy", G_CALLBACK(on_panel_destroy), p);
+    add_model_listener(model, on_model_changed, p);
     g_signal_emit_by_name(filter_combo, "changed");
 
-    restore_selected_plant();
-    return panel;
+    restore_selected_plant(p);
+    return p;
+}
+
+static void on_panel_destroy(GtkWidget *, gpointer data)
+{
+    PlantPanel *panel = (PlantPanel *)data;
+    remove_model_listener(panel->model, on_model_changed, panel);
+    if (panel->snap_source)
+        g_source_remove(panel->snap_source);
+    g_free(panel);
+}
+
+// The list is usable for plant works only; it follows the filter chosen elsewhere.
+static void on_model_changed(CalendarModel *model, unsigned changes, gpointer data)
+{
+    PlantPanel *panel = (PlantPanel *)data;
+    if (changes & MODEL_CHOICES)
+        gtk_widget_set_sensitive(panel->plant_view, model->current_work < WORK_WEEDING);
+    if ((changes & MODEL_FILTER) &&
+        gtk_combo_box_get_active(GTK_COMBO_BOX(panel->filter_combo)) != model->current_filter)
+        gtk_combo_box_set_active(GTK_COMBO_BOX(panel->filter_combo), model->current_filter);
 }
 
 // A greyed list draws its selected row in the selection's text colour on the greyed background,
@@ -108,11 +124,14 @@ static void on_plant_view_state_changed(GtkWidget *view, GtkStateType, gpointer)
 
 // Selects the row of the saved plant and centres it; a plant the filter hides, or an index
 // that names no plant, leaves the list without a selection.
-static void restore_selected_plant(void)
+static void restore_selected_plant(PlantPanel *panel)
 {
-    if (current_plant < 0 || !articles_plant || (guint)current_plant >= articles_plant->len)
+    const PlantRecord *plant = chosen_plant(panel->model);
+    if (!plant)
         return;
-    const char *name = g_array_index(articles_plant, PlantRecord, current_plant).name;
+    const char *name = plant->name;
+    GtkTreeModel *plant_sort_model = panel->plant_sort_model;
+    GtkWidget *plant_view = panel->plant_view;
     GtkTreeIter iter;
     for (gboolean valid = gtk_tree_model_get_iter_first(plant_sort_model, &iter); valid;
          valid = gtk_tree_model_iter_next(plant_sort_model, &iter)) {
@@ -128,12 +147,9 @@ static void restore_selected_plant(void)
         gtk_tree_path_free(path);
         // Once the centring has been applied (after the list is laid out and drawn), the list
         // starts on a whole row.
-        static guint snap_source = 0;
-        if (snap_source)
-            g_source_remove(snap_source);
-        g_object_set_data(G_OBJECT(plant_view), "snap-source", &snap_source);
-        snap_source = g_idle_add_full(G_PRIORITY_LOW, snap_plant_list_to_row,
-                                      g_object_ref(plant_view), g_object_unref);
+        if (panel->snap_source)
+            g_source_remove(panel->snap_source);
+        panel->snap_source = g_idle_add_full(G_PRIORITY_LOW, snap_plant_list_to_row, panel, NULL);
         return;
     }
 }
@@ -169,18 +185,19 @@ void fill_plant_list(GtkWidget *view, int32_t group_mask)
                                          GTK_SORT_ASCENDING);
 }
 
-void filter_combo_changed(GtkComboBox *combo, gpointer)
+static void on_filter_combo_changed(GtkComboBox *combo, gpointer data)
 {
+    PlantPanel *panel = (PlantPanel *)data;
     int index = gtk_combo_box_get_active(combo);
     if (index < 0)
         return;
-    current_filter = index;
-    settings_set_integer("Common", "cur_plant_filtr", current_filter);
-    fill_plant_list(plant_view, plant_filter_mask(index));
+    choose_filter(panel->model, index);
+    fill_plant_list(panel->plant_view, plant_filter_mask(index));
 }
 
-void plant_selection_changed(GtkTreeSelection *selection, gpointer)
+static void on_plant_selection_changed(GtkTreeSelection *selection, gpointer data)
 {
+    PlantPanel *panel = (PlantPanel *)data;
     GtkTreeModel *model = NULL;
     GtkTreeIter iter;
     // A refill that removed the selected row: the last chosen plant stays in force.
@@ -192,22 +209,17 @@ void plant_selection_changed(GtkTreeSelection *selection, gpointer)
     while (index < articles_plant->len &&
            g_array_index(articles_plant, PlantRecord, index).id != id)
         index++;
-    current_plant = (int)index;
-    settings_set_integer("Common", "cur_plant_plant", current_plant);
-    rate_garden_work();
-    update_caption();
+    choose_plant(panel->model, (int)index);
 }
 
 // Moves the centred list by less than half a row, so that no row is cut at its top edge. Waits
-// (as an idle source) until the list, data, has its window; ends when the list is taken down.
+// (as an idle source) until the list of the panel, data, has its window; the panel removes it
+// when it is taken down.
 static gboolean snap_plant_list_to_row(gpointer data)
 {
-    GtkWidget *view = GTK_WIDGET(data);
-    guint *source = (guint *)g_object_get_data(G_OBJECT(view), "snap-source");
-    if (!gtk_widget_get_parent(view)) {
-        *source = 0;
-        return FALSE;
-    }
+    PlantPanel *panel = (PlantPanel *)data;
+    GtkWidget *view = panel->plant_view;
+    guint *source = &panel->snap_source;
     GtkTreePath *first = gtk_tree_path_new_first();
     GdkRectangle row = {};
     if (gtk_widget_get_realized(view))

@@ -9,9 +9,7 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/plant_catalogue.h"
-#include "app/shell/app_state.h"
 #include "app/ui/report_window.h"
-#include "app/ui/selection.h"
 #include "platform/launcher.h"
 
 char *report_file_path(const char *folder, int month, int year)
@@ -116,26 +114,36 @@ static char *settle_fallback(const char *report_path, char *written)
 struct ShownReport {
     char *path;
     char *text;
+    GtkWidget *parent; // the window to show it over; NULL once that has gone
 };
 
 static void on_report_opener_finished(bool succeeded, void *data)
 {
     ShownReport *shown = (ShownReport *)data;
     if (!succeeded && gdk_display_get_default())
-        show_report_window(main_window ? GTK_WINDOW(main_window) : NULL, shown->path, shown->text);
+        show_report_window(shown->parent ? GTK_WINDOW(shown->parent) : NULL, shown->path,
+                           shown->text);
+    if (shown->parent)
+        g_object_remove_weak_pointer(G_OBJECT(shown->parent), (gpointer *)&shown->parent);
     g_free(shown->path);
     g_free(shown->text);
     g_free(shown);
 }
 
-void show_text_report(GtkLinkButton *, const gchar *, gpointer)
+char *shown_report_text(const CalendarModel *model)
 {
-    const char *plant_name = NULL;
-    if (articles_plant && current_plant >= 0 && current_plant < (int)articles_plant->len)
-        plant_name = g_array_index(articles_plant, PlantRecord, current_plant).name;
-    char *text = build_report_text(month_table.month, month_table.year, current_work, plant_name,
-                                   rated_periods, rated_period_count, &month_table);
-    char *path = report_file_path(g_get_tmp_dir(), month_table.month, month_table.year);
+    const PlantRecord *plant = chosen_plant(model);
+    const MonthTable &table = model->month_table;
+    return build_report_text(table.month, table.year, model->current_work,
+                             plant ? plant->name : NULL, model->rated_periods,
+                             model->rated_period_count, &table);
+}
+
+void show_text_report(const CalendarModel *model, GtkWindow *parent)
+{
+    char *text = shown_report_text(model);
+    char *path =
+        report_file_path(g_get_tmp_dir(), model->month_table.month, model->month_table.year);
     char *written = write_report_file(path, text);
     if (written)
         written = settle_fallback(path, written);
@@ -145,6 +153,9 @@ void show_text_report(GtkLinkButton *, const gchar *, gpointer)
         ShownReport *shown = g_new0(ShownReport, 1);
         shown->path = g_strdup(written);
         shown->text = g_strdup(text);
+        shown->parent = parent ? GTK_WIDGET(parent) : NULL;
+        if (shown->parent)
+            g_object_add_weak_pointer(G_OBJECT(shown->parent), (gpointer *)&shown->parent);
         if (!launch_default_application_watched(written, on_report_opener_finished, shown))
             on_report_opener_finished(false, shown);
     }

@@ -6,6 +6,7 @@
 
 #include "app/moon/ratings.h"
 #include "app/report/report_text.h"
+#include "app/ui/calendar_model.h"
 
 // "plant%02d%04d.txt" for month and year in folder; an empty folder means "/tmp". Newly
 // allocated.
@@ -17,6 +18,11 @@ char *report_file_path(const char *folder, int month, int year);
 // text (g_free), or NULL when nothing could be written.
 char *write_report_file(const char *path, const char *text);
 
-// Link-button hook of the main window: reports the displayed month for the current work and
-// plant and opens the file. The button and the address are ignored.
-void show_text_report(GtkLinkButton *button, const gchar *link, gpointer data);
+// The text report of the model's month, work and plant, as the report link writes it. Newly
+// allocated (g_free).
+char *shown_report_text(const CalendarModel *model);
+
+// Writes the report of the model's month for its work and plant into the temporary folder and
+// opens the file; when the desktop cannot open it, shows it in a window over parent (may be
+// NULL).
+void show_text_report(const CalendarModel *model, GtkWindow *parent);

@@ -7,9 +7,8 @@
 #include "app/moon/intl.h"
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
-#include "app/ui/calendar_view.h"
-#include "app/ui/main_content.h"
 #include "app/ui/moon_glyphs.h"
+#include "app/ui/rating_colours.h"
 
 static void on_print_operation_draw_page(GtkPrintOperation *operation, GtkPrintContext *context,
                                          gint page, gpointer data);
@@ -22,9 +21,8 @@ static const char *const CLASS_NAMES[RATING_CLASS_COUNT] = {
     N_("The Most Favourable periods"), N_("Favourable periods"), N_("Neutral periods"),
     N_("Unsuccessful periods"), N_("The most unsuccessful periods")};
 
-char *year_planner_title(int year)
+char *year_planner_title(const char *caption, int year)
 {
-    const char *caption = caption_label ? gtk_label_get_text(GTK_LABEL(caption_label)) : "";
     if (!caption || !*caption)
         return g_strdup_printf("%s %d", _("Year planner"), year);
     return g_strdup_printf("%s %d: %s", _("Year planner"), year, caption);
@@ -123,15 +121,13 @@ static void draw_legend(cairo_t *cr, PangoLayout *layout, double x0, double y0, 
     }
 }
 
-void draw_year_page(cairo_t *cr, PangoLayout *layout, const YearData *data, double width_pt,
-                    double height_pt)
+void draw_year_page(cairo_t *cr, PangoLayout *layout, const YearData *data, const char *title,
+                    double width_pt, double height_pt)
 {
     set_font(layout, TITLE_PT, true);
     cairo_set_source_rgb(cr, 0, 0, 0.67);
-    char *title = year_planner_title(data->year);
     double title_h = 0;
     show_text(cr, layout, title, 0, 0, &title_h);
-    g_free(title);
     const double legend_h = legend_height(layout);
     const double grid_y = title_h + GAP_PT;
     const double grid_h = std::max(0.0, height_pt - grid_y - GAP_PT - legend_h);
@@ -139,9 +135,17 @@ void draw_year_page(cairo_t *cr, PangoLayout *layout, const YearData *data, doub
     draw_legend(cr, layout, 0, grid_y + grid_h + GAP_PT, width_pt);
 }
 
+// What the page's drawing needs while the print operation runs.
+struct YearPage {
+    const YearData *data;
+    const char *title;
+};
+
 GtkPrintOperationResult print_year_planner(GtkWindow *parent, const YearData *data,
-                                           const char *export_pdf_path, GError **error)
+                                           const char *title, const char *export_pdf_path,
+                                           GError **error)
 {
+    YearPage page = {data, title};
     GtkPrintOperation *operation = gtk_print_operation_new();
     gtk_print_operation_set_n_pages(operation, 1);
     gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
@@ -166,8 +170,7 @@ GtkPrintOperationResult print_year_planner(GtkWindow *parent, const YearData *da
     char *job = g_strdup_printf("%s (%s %d)", _("Gardora"), _("Year planner"), data->year);
     gtk_print_operation_set_job_name(operation, job);
     g_free(job);
-    g_signal_connect(operation, "draw-page", G_CALLBACK(on_print_operation_draw_page),
-                     (gpointer)data);
+    g_signal_connect(operation, "draw-page", G_CALLBACK(on_print_operation_draw_page), &page);
     GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG;
     if (export_pdf_path) {
         gtk_print_operation_set_export_filename(operation, export_pdf_path);
@@ -183,7 +186,8 @@ static void on_print_operation_draw_page(GtkPrintOperation *, GtkPrintContext *c
 {
     cairo_t *cr = gtk_print_context_get_cairo_context(context);
     PangoLayout *layout = gtk_print_context_create_pango_layout(context);
-    draw_year_page(cr, layout, (const YearData *)data, gtk_print_context_get_width(context),
+    const YearPage *page = (const YearPage *)data;
+    draw_year_page(cr, layout, page->data, page->title, gtk_print_context_get_width(context),
                    gtk_print_context_get_height(context));
     g_object_unref(layout);
 }

@@ -4,17 +4,19 @@
 
 #include <gtk/gtk.h>
 
-#include "app/ui/year_view.h"
+#include "app/ui/year_months.h"
 
-// "Year planner 2027: Plant/replant: carrot", from the main window's caption. Newly allocated.
-char *year_planner_title(int year);
+// "Year planner 2027: Plant/replant: carrot", from the main window's caption (may be NULL or
+// empty). Newly allocated.
+char *year_planner_title(const char *caption, int year);
 
-// Draws the page into cr, width_pt by height_pt points.
-void draw_year_page(cairo_t *cr, PangoLayout *layout, const YearData *data, double width_pt,
-                    double height_pt);
+// Draws the page with title into cr, width_pt by height_pt points.
+void draw_year_page(cairo_t *cr, PangoLayout *layout, const YearData *data, const char *title,
+                    double width_pt, double height_pt);
 
 // Runs the print dialog over parent, landscape by default; with export_pdf_path, writes the page
 // to that PDF file instead, without a dialog. Returns the print operation's result; error is
 // set on failure.
 GtkPrintOperationResult print_year_planner(GtkWindow *parent, const YearData *data,
-                                           const char *export_pdf_path, GError **error);
+                                           const char *title, const char *export_pdf_path,
+                                           GError **error);

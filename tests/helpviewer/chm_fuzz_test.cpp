@@ -180,8 +180,7 @@ uint64_t near_value(uint64_t value, std::mt19937 &random)
 // The structure of the LZX section as a whole: reset-table entries copied, shifted or moved
 // so that frames overlap, vanish or grow past chmlib's buffer; control data whose interval,
 // window and windows per reset disagree with the stream; section and directory sizes off.
-void mutate_structure(std::string *file, const Layout &layout, Mutation kind,
-                      std::mt19937 &random)
+void mutate_structure(std::string *file, const Layout &layout, Mutation kind, std::mt19937 &random)
 {
     size_t entries = layout.reset_table_length > 0x28 ? (layout.reset_table_length - 0x28) / 8 : 0;
     size_t first_entry = layout.reset_table + 0x28;

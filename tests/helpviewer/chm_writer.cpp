@@ -79,16 +79,16 @@ std::string chm_write(const std::vector<ChmWriterObject> &objects, const ChmWrit
     std::string data, unpacked;
     for (const ChmWriterObject &object : objects) {
         std::string &section = object.compressed ? unpacked : data;
-        entries.push_back({object.name, object.compressed ? 1u : 0u, section.size(),
-                           object.data.size()});
+        entries.push_back(
+            {object.name, object.compressed ? 1u : 0u, section.size(), object.data.size()});
         section += object.data;
     }
 
     // The LZX stream and its reset table.
     uint64_t frames_per_reset = options.encoded_frames_per_reset;
     if (!frames_per_reset && options.window_size)
-        frames_per_reset = 2ull * options.reset_interval / options.window_size *
-                           options.windows_per_reset;
+        frames_per_reset =
+            2ull * options.reset_interval / options.window_size * options.windows_per_reset;
     // Control data that makes no sense: written as if resetting at every frame.
     frames_per_reset = MAX(frames_per_reset, 1);
     std::string stream;
@@ -108,8 +108,8 @@ std::string chm_write(const std::vector<ChmWriterObject> &objects, const ChmWrit
     std::string control;
     put32(&control, 6);
     control += "LZXC";
-    for (uint32_t value : {2u, options.reset_interval, options.window_size,
-                           options.windows_per_reset, 0u})
+    for (uint32_t value :
+         {2u, options.reset_interval, options.window_size, options.windows_per_reset, 0u})
         put32(&control, value);
     std::string table;
     for (uint32_t value : {2u, (uint32_t)starts.size(), 8u, 0x28u})
@@ -220,10 +220,50 @@ std::vector<ChmWriterObject> chm_sample_objects()
     for (int line = 0; page.size() < 5 * FRAME + 1234; line++)
         page += "line " + std::to_string(line) + " of the long page<br>\n";
     return chm_help_objects(
-        "Crafted", "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
-                   "<param name=\"Local\" value=\"index.htm\"></object></ul>",
+        "Crafted",
+        "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Start\">"
+        "<param name=\"Local\" value=\"index.htm\"></object></ul>",
         {{"index.htm", "<html><body><h1>Start</h1><p>The start page.</p></body></html>"},
          {"long.htm", page}});
+}
+
+bool chm_set_entry_length(std::string *file, const ChmWriterLayout &layout, const std::string &name,
+                          uint64_t length)
+{
+    // The entry: name length (one byte for short names), name, section, offset, length.
+    std::string key = std::string(1, (char)name.size()) + name;
+    size_t at = file->find(key, layout.chunk + PMGL_HEADER);
+    if (name.size() >= 0x80 || at == std::string::npos || at >= layout.chunk + layout.chunk_size)
+        return false;
+    size_t field = at + key.size();
+    for (int skip = 0; skip < 3; skip++) {
+        size_t end = field;
+        while ((unsigned char)(*file)[end] & 0x80)
+            end++;
+        if (skip < 2) {
+            field = end + 1;
+            continue;
+        }
+        std::string encoded;
+        put_encint(&encoded, length);
+        size_t old_length = end + 1 - field;
+        uint32_t free_space = 0;
+        for (int i = 3; i >= 0; i--)
+            free_space = free_space << 8 | (unsigned char)(*file)[layout.chunk + 4 + i];
+        if (encoded.size() > old_length + free_space)
+            return false;
+        file->replace(field, old_length, encoded);
+        // The chunk keeps its size: the free space at its end shrinks or grows.
+        size_t chunk_end = layout.chunk + layout.chunk_size;
+        if (encoded.size() > old_length)
+            file->erase(chunk_end, encoded.size() - old_length);
+        else
+            file->insert(chunk_end, old_length - encoded.size(), '\0');
+        std::string free_field;
+        put32(&free_field, free_space + (uint32_t)old_length - (uint32_t)encoded.size());
+        file->replace(layout.chunk + 4, 4, free_field);
+    }
+    return true;
 }
 
 bool chm_write_file(const std::string &path, const std::string &data)

@@ -14,7 +14,7 @@
 struct ChmWriterObject {
     std::string name; // "/index.htm", "/#SYSTEM", ...
     std::string data;
-    bool compressed;  // in the LZX section (1), else in the uncompressed one (0)
+    bool compressed; // in the LZX section (1), else in the uncompressed one (0)
 };
 
 struct ChmWriterOptions {
@@ -51,6 +51,11 @@ chm_help_objects(const std::string &title, const std::string &contents,
 
 // A help file of a start page and a page of five frames and more, whose every frame differs.
 std::vector<ChmWriterObject> chm_sample_objects();
+
+// Gives the directory entry name a new length (the listing chunk's free space takes up the
+// difference); false when there is no such entry or no room.
+bool chm_set_entry_length(std::string *file, const ChmWriterLayout &layout, const std::string &name,
+                          uint64_t length);
 
 // Writes data to path (replacing what was there); false on failure.
 bool chm_write_file(const std::string &path, const std::string &data);

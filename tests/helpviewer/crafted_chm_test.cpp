@@ -8,6 +8,7 @@
 #include <functional>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "helpviewer/chm_check.h"
@@ -98,8 +99,7 @@ TEST(CraftedHelpFile, FramesResetTablesAndControlDataChmlibCannotTakeAreRefused)
          false},
         {"a frame 10 KB longer than chmlib's buffer",
          [](ChmWriterOptions *o) { o->frame_padding[0] = 10000; }, false},
-        {"the last frame too long", [](ChmWriterOptions *o) { o->frame_padding[5] = 8000; },
-         false},
+        {"the last frame too long", [](ChmWriterOptions *o) { o->frame_padding[5] = 8000; }, false},
         {"every entry at the last frame",
          [](ChmWriterOptions *o) {
              o->edit_reset_table = [](std::vector<uint64_t> *starts) {
@@ -159,6 +159,52 @@ TEST(CraftedHelpFile, FramesResetTablesAndControlDataChmlibCannotTakeAreRefused)
         c.craft(&options);
         EXPECT_EQ(opens_and_reads_back(chm_write(objects, options), objects), c.opens) << c.what;
     }
+}
+
+long peak_memory_kb()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Sizes a file claims are checked against what it holds before anything is allocated for them;
+// a sparse file holds what it claims and is read only as far as the viewer needs.
+TEST(CraftedHelpFile, ClaimedSizesDoNotDecideWhatIsAllocated)
+{
+    const uint64_t GB = 1ull << 30;
+    ChmWriterLayout layout;
+    std::string sound = chm_write(chm_sample_objects(), ChmWriterOptions(), &layout);
+    auto put64 = [](std::string *file, size_t at, uint64_t value) {
+        for (int i = 0; i < 8; i++)
+            (*file)[at + i] = (char)(value >> (8 * i));
+    };
+    auto put32 = [](std::string *file, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; i++)
+            (*file)[at + i] = (char)(value >> (8 * i));
+    };
+    TempFile temp;
+    HelpFile help;
+
+    // A directory of 64 GB, in a file that long.
+    std::string huge_directory = sound;
+    put64(&huge_directory, 0x50, 64 * GB + 0x54);
+    put32(&huge_directory, layout.directory + 0x2c, (uint32_t)(64 * GB / layout.chunk_size));
+    ASSERT_TRUE(chm_write_file(temp.path(), huge_directory));
+    ASSERT_EQ(truncate(temp.path().c_str(), (off_t)(65 * GB)), 0);
+    long before = peak_memory_kb();
+    EXPECT_FALSE(help_file_open(&help, temp.path()));
+
+    // A #SYSTEM object of 600 MB whose first records are the real ones.
+    std::string huge_system = sound;
+    ASSERT_TRUE(chm_set_entry_length(&huge_system, layout, "/#SYSTEM", 600ull << 20));
+    ASSERT_TRUE(chm_write_file(temp.path(), huge_system));
+    ASSERT_EQ(truncate(temp.path().c_str(), (off_t)(1 * GB)), 0);
+    ASSERT_TRUE(help_file_open(&help, temp.path()));
+    EXPECT_EQ(help.title, "Crafted");
+    EXPECT_EQ(help.default_page, "/index.htm");
+    help_file_close(&help);
+    EXPECT_LT(peak_memory_kb() - before, 100 << 10) << "kB more at the peak";
 }
 
 // What the check reports, for files it refuses: the reason must be the one crafted.

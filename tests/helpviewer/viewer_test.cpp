@@ -64,6 +64,19 @@ TEST(HelpContents, ListNestingGivesTheDepth)
     }
 }
 
+// Names beyond what a pane or a title bar could show are shortened with an ellipsis.
+TEST(HelpContents, LongNamesAreShortened)
+{
+    std::string name(10000, 'n');
+    std::vector<TocEntry> toc =
+        parse_contents("<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" +
+                       name + "\"><param name=\"Local\" value=\"a.htm\"></object></ul>");
+    ASSERT_EQ(toc.size(), 1u);
+    EXPECT_EQ(toc[0].name, std::string(500, 'n') + "\xe2\x80\xa6");
+    EXPECT_EQ(shorten_text("\xd0\xb0\xd0\xb1\xd0\xb2", 2), "\xd0\xb0\xd0\xb1\xe2\x80\xa6");
+    EXPECT_EQ(shorten_text("\xd0\xb0\xd0\xb1", 2), "\xd0\xb0\xd0\xb1");
+}
+
 TEST(HelpText, OlderRussianFilesInWindows1251BecomeUtf8)
 {
     EXPECT_EQ(to_utf8("\xc3\xe0\xf0\xe4\xee\xf0\xe0"), "Гардора");
@@ -206,59 +219,6 @@ TEST(HelpPage, VeryLongParagraphKeepsItsTextStylesAndLinks)
     g_object_unref(buffer);
 }
 
-// Styled runs and links with nothing between them: every character keeps its style or its
-// link although the lines are cut.
-TEST(HelpPage, AdjacentStyledRunsAndLinksKeepTheirStyles)
-{
-    REQUIRE_DISPLAY();
-    const int pairs = 200000;
-    std::string styled = "<p>", linked = "<p>";
-    for (int i = 0; i < pairs; i++) {
-        styled += "<b>a</b><i>b</i>";
-        linked += "<a href=\"p" + std::to_string(i) + ".htm\">x</a>";
-    }
-    GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
-    render_html(buffer, styled);
-    std::string text = buffer_text(buffer);
-    std::string flattened;
-    for (char c : text)
-        if (c != '\n')
-            flattened += c;
-    ASSERT_EQ(flattened.size(), 2u * pairs);
-    EXPECT_EQ(flattened.find_first_not_of("ab"), std::string::npos);
-    EXPECT_GT(gtk_text_buffer_get_line_count(buffer), 1);
-    GtkTextTag *bold = html_style_tag(buffer, "bold"), *italic = html_style_tag(buffer, "italic");
-    int checked = 0;
-    for (int offset : {0, 1, 777, 12345, (int)text.size() - 1}) {
-        GtkTextIter at;
-        gtk_text_buffer_get_iter_at_offset(buffer, &at, offset);
-        if (text[offset] == '\n')
-            continue;
-        bool is_a = text[offset] == 'a';
-        EXPECT_EQ(gtk_text_iter_has_tag(&at, bold), is_a) << offset;
-        EXPECT_EQ(gtk_text_iter_has_tag(&at, italic), !is_a) << offset;
-        checked++;
-    }
-    EXPECT_GE(checked, 4);
-
-    render_html(buffer, linked);
-    text = buffer_text(buffer);
-    // The n-th x links to page n.
-    int seen = 0;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] != 'x')
-            continue;
-        if (seen == 0 || seen == 4321 || seen == pairs - 1) {
-            GtkTextIter at;
-            gtk_text_buffer_get_iter_at_offset(buffer, &at, (gint)i);
-            EXPECT_STREQ(link_at(&at), ("p" + std::to_string(seen) + ".htm").c_str()) << seen;
-        }
-        seen++;
-    }
-    EXPECT_EQ(seen, pairs);
-    g_object_unref(buffer);
-}
-
 std::string repeated(const std::string &piece, size_t count)
 {
     std::string result;
@@ -266,6 +226,78 @@ std::string repeated(const std::string &piece, size_t count)
     for (size_t i = 0; i < count; i++)
         result += piece;
     return result;
+}
+
+bool ends_with_cut_note(const std::string &text)
+{
+    const std::string note = html_page_cut_note();
+    return text.size() >= note.size() &&
+           text.compare(text.size() - note.size(), note.size(), note) == 0;
+}
+
+// Styled runs and links with nothing between them: every character keeps its style or its
+// link although the lines are cut. A page shows at most 30,000 runs: beyond them it is cut,
+// and what it shows keeps its styles.
+TEST(HelpPage, AdjacentStyledRunsAndLinksKeepTheirStyles)
+{
+    REQUIRE_DISPLAY();
+    for (int pairs : {10000, 200000}) {
+        bool cut = 2 * pairs > 30000;
+        std::string styled = "<p>" + repeated("<b>a</b><i>b</i>", (size_t)pairs);
+        GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+        render_html(buffer, styled);
+        std::string text = buffer_text(buffer);
+        EXPECT_EQ(ends_with_cut_note(text), cut) << pairs;
+        std::string shown =
+            cut ? text.substr(0, text.find("\n\n" + std::string(html_page_cut_note()))) : text;
+        std::string flattened;
+        for (char c : shown)
+            if (c != '\n')
+                flattened += c;
+        if (cut)
+            EXPECT_GE(flattened.size(), 29000u);
+        else
+            EXPECT_EQ(flattened.size(), 2u * pairs);
+        EXPECT_EQ(flattened.find_first_not_of("ab"), std::string::npos);
+        EXPECT_GT(gtk_text_buffer_get_line_count(buffer), 1);
+        GtkTextTag *bold = html_style_tag(buffer, "bold"),
+                   *italic = html_style_tag(buffer, "italic");
+        int checked = 0;
+        for (int offset : {0, 1, 777, 12345, (int)shown.size() - 1}) {
+            GtkTextIter at;
+            gtk_text_buffer_get_iter_at_offset(buffer, &at, offset);
+            if (shown[offset] == '\n')
+                continue;
+            bool is_a = shown[offset] == 'a';
+            EXPECT_EQ(gtk_text_iter_has_tag(&at, bold), is_a) << offset;
+            EXPECT_EQ(gtk_text_iter_has_tag(&at, italic), !is_a) << offset;
+            checked++;
+        }
+        EXPECT_GE(checked, 4);
+        g_object_unref(buffer);
+    }
+
+    const int links = 20000;
+    std::string linked = "<p>";
+    for (int i = 0; i < links; i++)
+        linked += "<a href=\"p" + std::to_string(i) + ".htm\">x</a>";
+    GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+    render_html(buffer, linked);
+    std::string text = buffer_text(buffer);
+    // The n-th x links to page n.
+    int seen = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != 'x')
+            continue;
+        if (seen == 0 || seen == 4321 || seen == links - 1) {
+            GtkTextIter at;
+            gtk_text_buffer_get_iter_at_offset(buffer, &at, (gint)i);
+            EXPECT_STREQ(link_at(&at), ("p" + std::to_string(seen) + ".htm").c_str()) << seen;
+        }
+        seen++;
+    }
+    EXPECT_EQ(seen, links);
+    g_object_unref(buffer);
 }
 
 // Pages beyond what one page may show end with the note, and no line is endless; pages
@@ -361,6 +393,42 @@ TEST(HelpFile, NewBuffersStartZeroed)
             free(fresh);
         }
     }
+}
+
+// What makes Pango slow beyond the number of characters is bounded: marks piling on one
+// letter (at most 30 in a row are kept), changes of script (a new line after 50, like styled
+// runs) and runs on a page (cut with the note after 30,000).
+TEST(HelpPage, LayoutCostIsBounded)
+{
+    REQUIRE_DISPLAY();
+    const std::string acute = "\xcc\x81", alef = "\xd7\x90";
+    GtkTextBuffer *buffer = gtk_text_buffer_new(NULL);
+
+    render_html(buffer, "<p>a" + repeated(acute, 100) + "b" + repeated(acute, 3) + " c");
+    EXPECT_EQ(buffer_text(buffer), "a" + repeated(acute, 30) + "b" + repeated(acute, 3) + " c");
+    // Marks split by markup still count as one row.
+    render_html(buffer, "<p>a" + repeated(acute, 20) + "<b>" + repeated(acute, 20) + "</b>");
+    EXPECT_EQ(buffer_text(buffer), "a" + repeated(acute, 30));
+
+    render_html(buffer, "<p>" + repeated(alef + "a", 1000));
+    std::string text = buffer_text(buffer);
+    std::string flattened;
+    size_t longest = 0, line = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            longest = std::max(longest, line);
+            line = 0;
+            continue;
+        }
+        flattened += c;
+        line += ((unsigned char)c & 0xc0) != 0x80;
+    }
+    EXPECT_EQ(flattened, repeated(alef + "a", 1000));
+    EXPECT_LE(std::max(longest, line), 51u);
+
+    render_html(buffer, "<p>" + repeated(alef + "a", 100000));
+    EXPECT_TRUE(ends_with_cut_note(buffer_text(buffer)));
+    g_object_unref(buffer);
 }
 
 TEST(HelpPage, AttributesAreFoundByTheirWholeName)
@@ -569,24 +637,39 @@ TEST(HelpViewer, OutsideAddressesOtherThanWebAndMailAreAskedFirst)
     ViewerWindow *viewer = viewer_window_new(STAGE_BIN + "/Gardora.chm");
     gtk_widget_show(viewer->window);
     pump_events(50);
+    // Long addresses are shown by their start and end, and their length; one that a program's
+    // argument cannot hold (128 KB) is refused with a message, which the user closes.
+    const std::string long_file = "file:///" + std::string(3 << 20, 'f') + "/end.desktop";
+    const std::string long_web = "http://a.example/" + std::string(512 << 10, 'w') + "?end";
+    const std::string web_100k = "http://a.example/" + std::string(100 << 10, 'w');
+    const std::string share_1k = "smb://host/" + std::string(1000, 's') + "/last";
+    auto shortened = [](const std::string &href) {
+        return href.substr(0, 80) + "\xe2\x80\xa6" + href.substr(href.size() - 40) + "\n(" +
+               std::to_string(href.size()) + " characters in all)";
+    };
     struct Case {
-        const char *href;
+        std::string href;
         int answer;         // the answer to the question; 0 when none may be asked
-        const char *opened; // what reaches the opener, NULL for nothing
+        const char *opened; // what reaches the opener, NULL for nothing (else the address)
+        std::string shown;  // the address as the question shows it
     } cases[] = {
-        {"https://www.gardora.example/a", 0, "https://www.gardora.example/a"},
-        {"HTTP://www.gardora.example/b", 0, "HTTP://www.gardora.example/b"},
-        {"mailto:support@gardora.example", 0, "mailto:support@gardora.example"},
-        {"file:///tmp/evil.desktop", GTK_RESPONSE_NO, NULL},
-        {"smb://host/share", GTK_RESPONSE_NO, NULL},
-        {"smb://host/share/ok", GTK_RESPONSE_YES, "smb://host/share/ok"},
-        {"--help://x", 0, NULL},
-        {"-x mailto:a@b", 0, NULL},
+        {"https://www.gardora.example/a", 0, "", ""},
+        {"HTTP://www.gardora.example/b", 0, "", ""},
+        {"mailto:support@gardora.example", 0, "", ""},
+        {"file:///tmp/evil.desktop", GTK_RESPONSE_NO, NULL, "file:///tmp/evil.desktop"},
+        {"smb://host/share", GTK_RESPONSE_NO, NULL, "smb://host/share"},
+        {"smb://host/share/ok", GTK_RESPONSE_YES, "", "smb://host/share/ok"},
+        {"--help://x", 0, NULL, ""},
+        {"-x mailto:a@b", 0, NULL, ""},
+        {share_1k, GTK_RESPONSE_YES, "", shortened(share_1k)},
+        {web_100k, 0, "", ""},
+        {long_file, GTK_RESPONSE_CLOSE, NULL, shortened(long_file)},
+        {long_web, GTK_RESPONSE_CLOSE, NULL, shortened(long_web)},
     };
     size_t expected = 0;
     for (const Case &c : cases) {
         GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(viewer->page_view));
-        char *escaped = g_markup_escape_text(c.href, -1);
+        char *escaped = g_markup_escape_text(c.href.c_str(), -1);
         render_html(buffer, std::string("<p><a href=\"") + escaped + "\">go</a></p>");
         g_free(escaped);
         struct Answer {
@@ -614,15 +697,16 @@ TEST(HelpViewer, OutsideAddressesOtherThanWebAndMailAreAskedFirst)
         gtk_text_buffer_get_start_iter(buffer, &at);
         viewer_follow_link(viewer, &at);
         g_source_remove(watch);
-        EXPECT_EQ(answer.asked, c.answer != 0) << c.href;
+        std::string what = c.href.substr(0, 60);
+        EXPECT_EQ(answer.asked, c.answer != 0) << what;
         if (c.answer != 0) {
-            EXPECT_EQ(answer.shown, c.href);
+            EXPECT_TRUE(answer.shown == c.shown) << what << ": " << answer.shown.substr(0, 200);
         }
         if (c.opened) {
             expected++;
             std::vector<std::string> opened = opener.wait_for(expected);
-            ASSERT_EQ(opened.size(), expected) << c.href;
-            EXPECT_EQ(opened.back(), c.opened);
+            ASSERT_EQ(opened.size(), expected) << what;
+            EXPECT_TRUE(opened.back() == c.href) << what;
         }
     }
     // Nothing else arrives late: a last web link is the next line of the log.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/registry.h"
@@ -129,8 +130,8 @@ TEST_F(WizardTest, NextRefusesADiskWithoutRoomForTheInstallation)
     struct Case {
         guint64 free_bytes;
         bool refused;
-    } cases[] = {{0, true}, {10485760, true}, {17825792, true}, {17825793, false},
-                 {1073741824, false}};
+    } cases[] = {
+        {0, true}, {10485760, true}, {17825792, true}, {17825793, false}, {1073741824, false}};
     for (int russian : {0, 1}) {
         start(russian ? "ru_RU.UTF-8" : "en_US.UTF-8");
         EXPECT_EQ(label(wizard_->destination.requirement_1013),
@@ -159,6 +160,33 @@ TEST_F(WizardTest, NextRefusesADiskWithoutRoomForTheInstallation)
         wizard_free(wizard_);
         wizard_ = nullptr;
     }
+}
+
+TEST_F(WizardTest, NextRefusesAnotherProgramsFolderAndProposesAFolderInsideIt)
+{
+    char *made = g_dir_make_tmp("foreign-XXXXXX", nullptr);
+    const std::string foreign = made;
+    g_free(made);
+    g_file_set_contents((foreign + "/uninstall.txt").c_str(), "other.bin\n", -1, nullptr);
+    for (int russian : {0, 1}) {
+        start(russian ? "ru_RU.UTF-8" : "en_US.UTF-8");
+        go_to(PAGE_DESTINATION);
+        set_destination(wizard_, foreign.c_str());
+        MessageBox box = answering(GTK_RESPONSE_OK, [&] { next(); });
+        EXPECT_TRUE(box.seen);
+        EXPECT_EQ(box.type, GTK_MESSAGE_ERROR);
+        EXPECT_NE(box.text.find(foreign + "/Gardora"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("Gardora's files") != std::string::npos, !russian) << box.text;
+        EXPECT_EQ(wizard_->page_code, PAGE_DESTINATION);
+        EXPECT_EQ(wizard_destination(wizard_), foreign + "/Gardora");
+        // The proposal is taken on the next Next.
+        next();
+        EXPECT_EQ(wizard_->page_code, PAGE_START_MENU);
+        wizard_free(wizard_);
+        wizard_ = nullptr;
+    }
+    std::remove((foreign + "/uninstall.txt").c_str());
+    g_rmdir(foreign.c_str());
 }
 
 struct BrowserAnswer {
@@ -209,9 +237,8 @@ TEST_F(WizardTest, BrowseReplacesTheFolderOnlyWhenOneIsChosen)
         gtk_button_clicked(GTK_BUTTON(wizard_->destination.browse_1021));
         EXPECT_EQ(answer.title, "Выберите каталог для установки");
         EXPECT_EQ(wizard_->destination.folder_browser, nullptr);
-        EXPECT_EQ(wizard_destination(wizard_), response == GTK_RESPONSE_ACCEPT
-                                                   ? chosen + "/Gardora"
-                                                   : "/srv/programs/Gardora");
+        EXPECT_EQ(wizard_destination(wizard_),
+                  response == GTK_RESPONSE_ACCEPT ? chosen + "/Gardora" : "/srv/programs/Gardora");
     }
 }
 
@@ -232,7 +259,8 @@ TEST_F(WizardTest, BrowseOpensAtTheFieldsFolderAndPutsGardoraIntoTheChosenOne)
         // An existing folder opens as it is; one not made yet at its nearest existing parent.
         {scratch_ + "/a/b", scratch_ + "/a/b", scratch_ + "/a/b", scratch_ + "/a/b/Gardora"},
         {scratch_ + "/a/b/c/d", scratch_ + "/a/b", scratch_ + "/a", scratch_ + "/a/Gardora"},
-        {" " + scratch_ + "/a/b/ ", scratch_ + "/a/b", scratch_ + "/a/b", scratch_ + "/a/b/Gardora"},
+        {" " + scratch_ + "/a/b/ ", scratch_ + "/a/b", scratch_ + "/a/b",
+         scratch_ + "/a/b/Gardora"},
         // A folder already named so is taken as it is, whatever lies inside it.
         {scratch_ + "/a/Gardora", scratch_ + "/a/Gardora", scratch_ + "/a/Gardora",
          scratch_ + "/a/Gardora"},
@@ -361,11 +389,11 @@ TEST_F(WizardTest, TheDesktopIconIsOfferedForAllUsersOnlyWhereTheyShareADesktop)
     EXPECT_EQ(bool(GTK_WIDGET_SENSITIVE(p.desktop_icon_1009)), shared_desktop);
     EXPECT_EQ(wizard_desktop_icon_wanted(wizard_), shared_desktop);
     next();
-    EXPECT_EQ(wizard_->ready.summary,
-              "Destination Directory:\r\n/srv/programs/Gardora\r\n"
-              "\r\nStart Menu Folder (For all users): Gardora\r\n" +
-                  std::string(shared_desktop ? "\r\nAdditional tasks: Create a desktop icon.\r\n"
-                                             : ""));
+    EXPECT_EQ(
+        wizard_->ready.summary,
+        "Destination Directory:\r\n/srv/programs/Gardora\r\n"
+        "\r\nStart Menu Folder (For all users): Gardora\r\n" +
+            std::string(shared_desktop ? "\r\nAdditional tasks: Create a desktop icon.\r\n" : ""));
 
     // Back with the current user the box is as the user left it, ticked or not.
     for (bool wanted : {true, false}) {
@@ -470,16 +498,82 @@ TEST(DestinationCheck, AcceptsOnlyAbsoluteSingleLineFolders)
     }
 }
 
+TEST(DestinationOwnership, RefusesSystemFoldersTheHomeAndAnotherProgramsFolder)
+{
+    char *made = g_dir_make_tmp("destination-XXXXXX", nullptr);
+    const std::string root = made;
+    g_free(made);
+    const std::string saved_home = g_get_home_dir();
+    g_setenv("GARDORA_REGISTRY_DIR", (root + "/registry").c_str(), TRUE);
+    // Folders laid out as the report found them: another program's folder with its own
+    // uninstall.txt, an empty one, an earlier Gardora installation, a run's journal, a link.
+    for (const char *folder : {"/P/Other", "/empty", "/earlier", "/killed"})
+        g_mkdir_with_parents((root + folder).c_str(), 0755);
+    g_file_set_contents((root + "/P/uninstall.txt").c_str(), "Other\nOther/other.bin\n", -1,
+                        nullptr);
+    std::string earlier_log = "bin\nbin/Gardora\nuninstall\nuninstall.txt\n" + root + "/earlier/\n";
+    g_file_set_contents((root + "/earlier/uninstall.txt").c_str(), earlier_log.c_str(), -1,
+                        nullptr);
+    g_file_set_contents((root + "/killed/.gardora-journal").c_str(), "gardora-install-journal 1\n",
+                        -1, nullptr);
+    ASSERT_EQ(symlink("/usr", (root + "/usr-link").c_str()), 0);
+
+    const struct {
+        std::string folder;
+        const char *refusal; // the start of the English refusal, or null
+        std::string proposal;
+    } cases[] = {
+        {"/", "The folder %s is the root folder or a system folder", "/Gardora"},
+        {"/usr", "The folder %s is the root folder or a system folder", "/usr/Gardora"},
+        {"/usr/./", "The folder %s is the root folder or a system folder", "/usr/Gardora"},
+        {"//etc//", "The folder %s is the root folder or a system folder", "/etc/Gardora"},
+        {"/usr/local/bin/../share", "The folder %s is the root folder or a system folder",
+         "/usr/local/share/Gardora"},
+        {root + "/usr-link", "The folder %s is the root folder or a system folder", "/usr/Gardora"},
+        {saved_home, "The folder %s is your home folder", saved_home + "/Gardora"},
+        {saved_home + "/", "The folder %s is your home folder", saved_home + "/Gardora"},
+        {root + "/P", "The folder %s already holds files", root + "/P/Gardora"},
+        {root + "/empty", nullptr, ""},
+        {root + "/missing/Gardora", nullptr, ""},
+        {root + "/earlier", nullptr, ""},
+        {root + "/killed", nullptr, ""},
+        {"/opt/Gardora", nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        std::string proposal;
+        const char *refusal = destination_ownership_problem(c.folder, &proposal);
+        if (!c.refusal) {
+            EXPECT_EQ(refusal, nullptr) << c.folder;
+            continue;
+        }
+        ASSERT_NE(refusal, nullptr) << c.folder;
+        EXPECT_TRUE(g_str_has_prefix(refusal, c.refusal)) << c.folder << ": " << refusal;
+        EXPECT_EQ(proposal, c.proposal) << c.folder;
+        // Every refusal is said in Russian too, with the same two places for the folders.
+        texts_activate_russian(true);
+        std::string russian = text_lookup(refusal);
+        texts_activate_russian(false);
+        EXPECT_NE(russian, refusal);
+        EXPECT_EQ(std::count(russian.begin(), russian.end(), '%'), 2) << russian;
+    }
+    g_unsetenv("GARDORA_REGISTRY_DIR");
+    const char *argv[] = {"rm", "-rf", root.c_str(), nullptr};
+    g_spawn_sync(nullptr, (char **)argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr);
+}
+
 TEST(StartMenuNameCheck, KeepsTheFolderInsideTheMenu)
 {
     const struct {
         const char *name;
         bool accepted;
     } cases[] = {
-        {"Gardora", true},     {"Tools/100% Gardora", true}, {"Gardora/", true},
-        {"", false},           {"../../x", false},           {"Tools/../../x", false},
-        {"..", false},         {".", false},                 {"/etc/x", false},
-        {"a//b", false},       {"Gar\ndora", false},
+        {"Gardora", true},    {"Tools/100% Gardora", true},
+        {"Gardora/", true},   {"", false},
+        {"../../x", false},   {"Tools/../../x", false},
+        {"..", false},        {".", false},
+        {"/etc/x", false},    {"a//b", false},
+        {"Gar\ndora", false},
     };
     for (const auto &c : cases) {
         const char *problem = start_menu_name_problem(c.name);

@@ -55,14 +55,18 @@ links=$HOME/.local/bin
 expected_log=$scratch/expected.txt
 {
   cat "$list"
-  printf '%s\n' uninstall.txt "$folder" "$icons" "$icons/hicolor"
+  # The folder the wizard made above the installation folder comes before it.
+  printf '%s\n' uninstall.txt "$program_files" "$folder" "$icons" "$icons/hicolor"
   # Each icon of the tree's theme, after the theme folders made for it.
   grep '^share/icons/hicolor/.*/apps/gardora\.png$' "$list" | while IFS= read -r icon; do
     size=${icon#share/icons/hicolor/}
     size=${size%%/*}
     printf '%s\n' "$icons/hicolor/$size" "$icons/hicolor/$size/apps" "$icons/hicolor/$size/apps/gardora.png"
   done
-  printf '%s\n' "$desktop/Gardora.desktop" "$menu" "$menu/Gardora.desktop" \
+  # The desktop and the applications folder did not exist in the scratch home: the wizard made
+  # and logged them.
+  printf '%s\n' "$desktop" "$desktop/Gardora.desktop" "$XDG_DATA_HOME/applications" "$menu" \
+    "$menu/Gardora.desktop" \
     "$menu/Gardora Help.desktop" "$menu/Gardora Home Page.desktop" \
     "$menu/Uninstall Gardora.desktop" "$links" "$links/gardora" "$links/gardora-report"
 } >"$expected_log"

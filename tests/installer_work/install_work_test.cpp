@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -258,16 +259,19 @@ void drain_main_loop()
 std::string expected_log(const std::string &folder, const std::string &home,
                          const std::string &menu_folder, bool desktop_icon, bool menu)
 {
-    std::string log = std::string(TREE_LIST) + "uninstall.txt\n" + folder + "\n";
+    // The folder above D that the work made for it, then D.
+    std::string above = folder.substr(0, folder.rfind('/', folder.size() - 2));
+    std::string log = std::string(TREE_LIST) + "uninstall.txt\n" + above + "\n" + folder + "\n";
     // The theme's folders the work made, then the icon in it.
     std::string theme = home + "/.local/share/icons";
     for (const char *part : {"", "/hicolor", "/hicolor/48x48", "/hicolor/48x48/apps",
                              "/hicolor/48x48/apps/gardora.png"})
         log += theme + part + "\n";
+    // The desktop and the applications folder are made by the work in the fresh home.
     if (desktop_icon)
-        log += home + "/Desktop/Gardora.desktop\n";
+        log += home + "/Desktop\n" + home + "/Desktop/Gardora.desktop\n";
     if (menu) {
-        log += menu_folder + "\n";
+        log += home + "/.local/share/applications\n" + menu_folder + "\n";
         for (const char *name :
              {"Gardora", "Gardora Help", "Gardora Home Page", "Uninstall Gardora"})
             log += menu_folder + "/" + name + ".desktop\n";
@@ -377,19 +381,6 @@ TEST_F(InstallWorkTest, ForAllUsersPutsTheDesktopIconOnTheCommonDesktopWithoutAM
     EXPECT_FALSE(exists(links()));
     std::string log = read_file(folder_ + "uninstall.txt");
     EXPECT_NE(log.find("\n" + prefix + "/bin/gardora-report\n"), std::string::npos) << log;
-}
-
-TEST_F(InstallWorkTest, ATwoPartMenuFolderNameMakesBothFoldersAndLogsTheInnerOne)
-{
-    InstallChoices c = choices(false, true);
-    c.start_menu_name = "Tools/100% Gardora";
-    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
-    ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
-    std::string inner = home_ + "/.local/share/applications/Tools/100% Gardora";
-    EXPECT_TRUE(exists(inner + "/Gardora Help.desktop"));
-    std::string log = read_file(folder_ + "uninstall.txt");
-    EXPECT_NE(log.find("\n" + inner + "\n"), std::string::npos);
-    EXPECT_EQ(log.find("/applications/Tools\n"), std::string::npos);
 }
 
 TEST_F(InstallWorkTest, ShortcutsRunTheInstalledProgramsFromTheInstallationFolder)
@@ -613,7 +604,10 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
         write_file(root_ + "/plain file", "x");
         ch.folder_text = root_ + "/plain file/Gardora";
     } else if (name == "extractor's name taken by a folder") {
+        // In an earlier installation: Setup refuses any other folder that is not empty.
         g_mkdir_with_parents((folder_ + "7za").c_str(), 0755);
+        write_file(folder_ + "uninstall.txt",
+                   "uninstall\nbin/Gardora\nuninstall.txt\n" + folder_ + "\n");
     } else if (name == "menu folder below a file") {
         g_mkdir_with_parents((home_ + "/.local/share").c_str(), 0700);
         write_file(home_ + "/.local/share/applications", "x");
@@ -656,13 +650,18 @@ TEST_P(InstallFailures, EndsAtTheFailingStepWithItsCode)
     // The failed run undid what it put in place: no temporary file, tree, log, shortcut or
     // registry entry stays, and a folder it made is gone.
     // A folder in the extractor's place is not the run's to remove.
-    bool folder_in_place = name == "extractor's name taken by a folder" ||
-                           name == "extractor cannot be deleted";
+    bool folder_in_place =
+        name == "extractor's name taken by a folder" || name == "extractor cannot be deleted";
     if (!folder_in_place) {
         EXPECT_FALSE(exists(folder_ + "7za")) << name;
     }
     EXPECT_FALSE(exists(folder_ + "data.7z")) << name;
-    EXPECT_FALSE(exists(folder_ + "uninstall.txt")) << name;
+    if (name == "extractor's name taken by a folder")
+        EXPECT_EQ(read_file(folder_ + "uninstall.txt"),
+                  "uninstall\nbin/Gardora\nuninstall.txt\n" + folder_ + "\n")
+            << "the earlier log did not come back";
+    else
+        EXPECT_FALSE(exists(folder_ + "uninstall.txt")) << name;
     EXPECT_FALSE(exists(folder_ + "bin")) << name;
     EXPECT_FALSE(exists(desktop() + "Gardora.desktop")) << name;
     EXPECT_FALSE(exists(icons())) << name;
@@ -1053,6 +1052,7 @@ RemovalResult uninstall_and_wait(const std::string &folder, const std::string &t
 
 TEST_F(InstallWorkTest, AReinstallKeepsWhatTheEarlierInstallationMadeInItsLogForTheUninstaller)
 {
+    g_mkdir_with_parents(desktop().c_str(), 0700);
     InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
     ASSERT_EQ(install_work_run_now(first.get(), choices(true, true), false), 0);
     // The second run wants no desktop icon and another menu folder; the theme's folders and the
@@ -1096,11 +1096,33 @@ TEST_F(InstallWorkTest, AReinstallKeepsWhatTheEarlierInstallationMadeInItsLogFor
     RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
     EXPECT_TRUE(result.complete);
     EXPECT_EQ(result.left, std::vector<std::string>());
-    for (const std::string &path :
-         {desktop() + "Gardora.desktop", menu_folder(), other_menu, icons(), links(),
-          root_ + "/Gardora Apps/Gardora"})
+    for (const std::string &path : {desktop() + "Gardora.desktop", menu_folder(), other_menu,
+                                    icons(), links(), root_ + "/Gardora Apps/Gardora"})
         EXPECT_FALSE(exists(path)) << path << " stayed";
     EXPECT_TRUE(exists(desktop())) << "the desktop itself is not the installation's";
+}
+
+TEST_F(InstallWorkTest, ATwoPartMenuFolderNameMakesBothFoldersLogsThemAndTheUninstallerTakesBoth)
+{
+    std::string applications = home_ + "/.local/share/applications";
+    g_mkdir_with_parents(applications.c_str(), 0700);
+    InstallChoices c = choices(false, true);
+    c.start_menu_name = "Tools/100% Gardora";
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), c, false), 0);
+    std::string inner = applications + "/Tools/100% Gardora";
+    EXPECT_TRUE(exists(inner + "/Gardora Help.desktop"));
+    std::string log = read_file(folder_ + "uninstall.txt");
+    size_t outer_at = log.find("\n" + applications + "/Tools\n");
+    EXPECT_NE(outer_at, std::string::npos) << "the folder made above the menu folder is not logged";
+    EXPECT_LT(outer_at, log.find("\n" + inner + "\n"));
+    EXPECT_EQ(log.find("\n" + applications + "\n"), std::string::npos)
+        << "the applications folder was there before";
+
+    RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+    EXPECT_TRUE(result.complete);
+    EXPECT_FALSE(exists(applications + "/Tools"));
+    EXPECT_TRUE(exists(applications));
 }
 
 TEST_F(InstallWorkTest, ATamperedEarlierLogCarriedIntoTheNewLogRemovesNothingMore)
@@ -1146,6 +1168,199 @@ TEST_F(InstallWorkTest, ASecondWorkIntoTheSameFolderIsRefusedAndTouchesNothing)
     InstallWorkPtr third = install_work_new(real_payload(), InstallWindow());
     EXPECT_EQ(install_work_run_now(third.get(), choices(false, false), false), 0);
 }
+
+// Every entry below folder with its kind and content (a link's target), to compare a tree before
+// and after: what was not Gardora's must come out byte for byte the same.
+std::map<std::string, std::string> listing(const std::string &folder)
+{
+    std::map<std::string, std::string> entries;
+    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (!dir)
+        return entries;
+    while (const char *name = g_dir_read_name(dir)) {
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode)) {
+            gchar *target = g_file_read_link(path.c_str(), nullptr);
+            entries[path] = std::string("link ") + (target ? target : "");
+            g_free(target);
+        } else if (S_ISDIR(info.st_mode)) {
+            entries[path] = "folder";
+            for (const auto &entry : listing(path))
+                entries.insert(entry);
+        } else {
+            entries[path] = "file " + read_file(path);
+        }
+    }
+    g_dir_close(dir);
+    return entries;
+}
+
+TEST_F(InstallWorkTest, AnotherProgramsFolderAndInstallLogAreNeverTakenForAnEarlierInstallation)
+{
+    // The case of the report: P/Other/other.bin with P/uninstall.txt listing it.
+    g_mkdir_with_parents((folder_ + "Other").c_str(), 0755);
+    write_file(folder_ + "Other/other.bin", "another program");
+    write_file(folder_ + "uninstall.txt", "Other\nOther/other.bin\n");
+    std::map<std::string, std::string> before = listing(root_ + "/Gardora Apps");
+
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    EXPECT_EQ(install_work_run_now(work.get(), choices(true, true), false),
+              INSTALL_WORK_FOREIGN_FOLDER);
+    EXPECT_NE(install_work_failure(work.get()).find(folder_.substr(0, folder_.size() - 1)),
+              std::string::npos)
+        << install_work_failure(work.get());
+    EXPECT_EQ(listing(root_ + "/Gardora Apps"), before);
+    EXPECT_FALSE(exists(desktop() + "Gardora.desktop"));
+    EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY));
+    EXPECT_FALSE(install_folder_is_gardoras(folder_));
+    EXPECT_FALSE(install_folder_is_empty(folder_));
+}
+
+TEST_F(InstallWorkTest, OnlyFoldersTheRunMadeAreLoggedAndTheUninstallerLeavesTheOthers)
+{
+    // The user's folder "share" with a file of theirs is there before: it is not the log's.
+    g_mkdir_with_parents((folder_ + "share").c_str(), 0755);
+    write_file(folder_ + "share/mine.txt", "mine");
+    write_file(folder_ + "uninstall.txt", "");
+    // An empty earlier log is no proof: the folder is refused like any other not Gardora's.
+    InstallWorkPtr refused = install_work_new(real_payload(), InstallWindow());
+    EXPECT_EQ(install_work_run_now(refused.get(), choices(false, false), false),
+              INSTALL_WORK_FOREIGN_FOLDER);
+
+    // An earlier installation proves itself by its registry entry.
+    ASSERT_TRUE(registry_write_value(RegistryRoot::local_machine, UNINSTALL_KEY, "UninstallString",
+                                     folder_ + "uninstall"));
+    EXPECT_TRUE(install_folder_is_gardoras(folder_));
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices(false, false), false), 0);
+    std::vector<std::string> lines = log_lines(read_file(folder_ + "uninstall.txt"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "share"), 0) << "a folder that was there";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "share/icons"), 1);
+
+    RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(read_file(folder_ + "share/mine.txt"), "mine");
+    EXPECT_FALSE(exists(folder_ + "share/icons"));
+    EXPECT_FALSE(exists(folder_ + "bin"));
+}
+
+TEST_F(InstallWorkTest, FilesGoOnlyThroughRealFoldersAndTheUninstallerNeverThroughALink)
+{
+    // An earlier installation whose "bin" the user replaced by a link, as a Debian root has
+    // "bin -> usr/bin", with the user's own tool behind it.
+    InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(first.get(), choices(false, false), false), 0);
+    std::string usr_bin = root_ + "/usr/bin";
+    g_mkdir_with_parents(usr_bin.c_str(), 0755);
+    write_file(usr_bin + "/mytool", "the user's tool");
+    remove_tree(folder_ + "bin");
+    ASSERT_EQ(symlink(usr_bin.c_str(), (folder_ + "bin").c_str()), 0);
+    std::map<std::string, std::string> before = listing(root_);
+
+    InstallWorkPtr again = install_work_new(real_payload(), InstallWindow());
+    EXPECT_EQ(install_work_run_now(again.get(), choices(false, false), false),
+              INSTALL_WORK_FOLDER_NOT_CREATED);
+    EXPECT_NE(install_work_failure(again.get()).find("symbolic link"), std::string::npos)
+        << install_work_failure(again.get());
+    EXPECT_EQ(listing(root_), before) << "the refused run changed something";
+
+    // A calendar that an older Setup put through the link stays, and the uninstaller says so.
+    write_file(usr_bin + "/Gardora", "calendar through the link");
+    RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+    EXPECT_FALSE(result.complete);
+    EXPECT_NE(std::find(result.left.begin(), result.left.end(), folder_ + "bin/Gardora"),
+              result.left.end());
+    EXPECT_EQ(read_file(usr_bin + "/mytool"), "the user's tool");
+    EXPECT_TRUE(g_file_test((folder_ + "bin").c_str(), G_FILE_TEST_IS_SYMLINK));
+    EXPECT_TRUE(exists(folder_ + "uninstall.txt")) << "the log went although a file stayed";
+}
+
+// Runs the work in a child process that is killed (SIGKILL, as at a logout) when the work first
+// shows at least kill_at percent: 90 is the tree unpacked and nothing moved yet, 91 to 94 the
+// files being moved into place. True when the child died of the signal.
+bool run_killed_at(const InstallPayload &payload, const InstallChoices &choices, int kill_at)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        InstallWindow window;
+        window.set_progress = [kill_at](int percent) {
+            if (percent >= kill_at)
+                kill(getpid(), SIGKILL);
+        };
+        InstallWorkPtr work = install_work_new(payload, window);
+        install_work_start(work.get(), choices);
+        gint64 end = g_get_monotonic_time() + 120 * G_TIME_SPAN_SECOND;
+        while (g_get_monotonic_time() < end)
+            g_main_context_iteration(nullptr, TRUE);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+struct KilledRunCase {
+    const char *name;
+    int kill_at;    // percent at which the run dies
+    bool reinstall; // an earlier installation is there
+    bool uninstall; // the uninstaller meets the run, else the next Setup
+};
+
+class KilledRun : public InstallWorkTest, public testing::WithParamInterface<KilledRunCase>
+{
+};
+
+TEST_P(KilledRun, TheNextProgramUndoesItAndNothingOfGardorasStays)
+{
+    const KilledRunCase &c = GetParam();
+    g_mkdir_with_parents(desktop().c_str(), 0755);
+    write_file(desktop() + "notes.txt", "the user's");
+    std::map<std::string, std::string> untouched = listing(desktop());
+    if (c.reinstall) {
+        InstallWorkPtr first = install_work_new(real_payload(), InstallWindow());
+        ASSERT_EQ(install_work_run_now(first.get(), choices(true, true), false), 0);
+        write_file(folder_ + "bin/gardora.ini", "[Common]\ncur_plant_work=3\n");
+    }
+    std::map<std::string, std::string> installed = listing(root_ + "/Gardora Apps");
+    ASSERT_TRUE(run_killed_at(real_payload(), choices(true, true), c.kill_at));
+    ASSERT_TRUE(exists(folder_ + ".gardora-journal")) << "no journal stayed for the next run";
+
+    if (c.uninstall) {
+        RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+        EXPECT_TRUE(result.complete);
+        EXPECT_EQ(result.left, std::vector<std::string>());
+        EXPECT_FALSE(exists(root_ + "/Gardora Apps"))
+            << "left: " << listing(root_ + "/Gardora Apps").size();
+        EXPECT_FALSE(registry_key_exists(RegistryRoot::local_machine, UNINSTALL_KEY));
+    } else {
+        // The next Setup first undoes the killed run: the earlier installation is whole again.
+        InstallWorkPtr next = install_work_new(real_payload(), InstallWindow());
+        ASSERT_EQ(install_work_run_now(next.get(), choices(true, true), false, true), 0);
+        install_work_roll_back(next.get());
+        EXPECT_EQ(listing(root_ + "/Gardora Apps"), installed);
+        InstallWorkPtr last = install_work_new(real_payload(), InstallWindow());
+        ASSERT_EQ(install_work_run_now(last.get(), choices(true, true), false), 0);
+        RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+        EXPECT_TRUE(result.complete);
+        EXPECT_FALSE(exists(root_ + "/Gardora Apps"));
+    }
+    for (const std::string &path : {menu_folder(), icons(), links(), desktop() + "Gardora.desktop"})
+        EXPECT_FALSE(exists(path)) << path << " stayed";
+    EXPECT_EQ(listing(desktop()), untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, KilledRun,
+    testing::Values(KilledRunCase{"FreshUnpackedUninstalled", 90, false, true},
+                    KilledRunCase{"FreshMovingUninstalled", 92, false, true},
+                    KilledRunCase{"ReinstallUnpackedUninstalled", 90, true, true},
+                    KilledRunCase{"ReinstallMovingUninstalled", 92, true, true},
+                    KilledRunCase{"ReinstallMovingNextSetup", 92, true, false},
+                    KilledRunCase{"FreshMovingNextSetup", 92, false, false}),
+    [](const testing::TestParamInfo<KilledRunCase> &info) { return info.param.name; });
 
 TEST(InstallFolder, IsAbsoluteAndEndsInASlash)
 {

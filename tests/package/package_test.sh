@@ -49,7 +49,8 @@ grep -E '/(uninstall|CRVInstaller2|Gardora|gardora\.ini)$' "$scratch/files" | gr
 # is opened only when a calendar is written.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libc6 libical3; do
+for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libgeonames0 libc6 \
+  libical3; do
   grep -Eq "(^|, )$library_package( |,|$)" <<<"$depends" || fail "Depends lacks $library_package"
 done
 grep -Eq '(^|, )libical3 \(>= 3\.0\.16\)(,|$)' <<<"$depends" ||

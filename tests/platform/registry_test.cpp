@@ -143,6 +143,27 @@ TEST_F(Registry, EachRootKeepsItsOwnFileWrittenAtomically)
     EXPECT_EQ(names.size(), 2u);
 }
 
+TEST_F(Registry, AFileLeftWithoutKeysGoesAndRewritesPileUpNoBlankLines)
+{
+    const std::string machine = registry_ + "/HKEY_LOCAL_MACHINE.ini";
+    ASSERT_TRUE(registry_write_value(RegistryRoot::local_machine, "Software\\Other", "", "kept"));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(registry_write_value(RegistryRoot::local_machine, UNINSTALL_KEY, "A", "1"));
+        ASSERT_TRUE(registry_delete_key(RegistryRoot::local_machine, UNINSTALL_KEY));
+    }
+    ASSERT_TRUE(registry_write_value(RegistryRoot::local_machine, UNINSTALL_KEY, "A", "1"));
+    std::string text = slurp(machine);
+    EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
+    EXPECT_FALSE(g_str_has_suffix(text.c_str(), "\n\n")) << text;
+    EXPECT_EQ(read(RegistryRoot::local_machine, "Software\\Other", ""), "kept");
+
+    ASSERT_TRUE(registry_delete_key(RegistryRoot::local_machine, UNINSTALL_KEY));
+    ASSERT_TRUE(registry_delete_key(RegistryRoot::local_machine, "Software\\Other"));
+    EXPECT_FALSE(g_file_test(machine.c_str(), G_FILE_TEST_EXISTS))
+        << "an empty registry file stayed";
+    EXPECT_EQ(read(RegistryRoot::local_machine, UNINSTALL_KEY, "A"), "<none>");
+}
+
 TEST_F(Registry, CreatedKeysExistWithTheirParentsButNotTheirNamesakes)
 {
     const std::string app_path = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";

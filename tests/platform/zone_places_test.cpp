@@ -79,6 +79,7 @@ TEST(ZonePlaces, TableLinesWithoutCoordinatesAreSkipped)
     GArray *places = zone_places_load(path);
     ASSERT_EQ(places->len, 2u);
     EXPECT_STREQ(g_array_index(places, ZonePlace, 0).comment, "most of Germany");
+    EXPECT_STREQ(g_array_index(places, ZonePlace, 0).countries, "DE");
     EXPECT_STREQ(g_array_index(places, ZonePlace, 1).zone, "America/New_York");
     EXPECT_STREQ(g_array_index(places, ZonePlace, 1).comment, "");
     zone_places_free(places);
@@ -115,6 +116,28 @@ TEST(ZonePlaces, ZoneNameFromTzAndPlaceName)
     char *name = zone_place_name("America/New_York");
     EXPECT_STREQ(name, "New York");
     g_free(name);
+}
+
+// Links of the zone database (backward's Europe/Kiev for Europe/Kyiv) keep their target's clock.
+TEST(ZonePlaces, ZonesKeepTheSameClockOnlyAsOneZoneFile)
+{
+    const struct {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"Europe/Moscow", "Europe/Moscow", true},
+        {"Europe/Kyiv", "Europe/Kiev", true},
+        {"Asia/Calcutta", "Asia/Kolkata", true},
+        {"Europe/Moscow", "Europe/Berlin", false},
+        {"Europe/Berlin", "Europe/Vienna", false}, // one offset today, another history
+        {"Europe/Moscow", "EET-2EEST", false},
+        {"../../../etc/passwd", "../../../etc/passwd/", false},
+        {"Europe/Moscow", "", false},
+        {NULL, "Europe/Moscow", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(zones_keep_same_clock(c.a, c.b), c.same)
+            << (c.a ? c.a : "NULL") << " " << (c.b ? c.b : "NULL");
 }
 
 } // namespace

@@ -367,50 +367,84 @@ TEST_F(ExportsTest, AYearAcrossTheYearEndImportsWithEveryNewAndFullMoon)
     }
 }
 
-TEST_F(ExportsTest, RemindAddsOneDisplayAlarmToEveryTimedEventOverTwoYears)
+TEST_F(ExportsTest, RemindRingsOnceAtTheStartOfEveryFavourableRun)
 {
-    // Carrot sowing over 2027 and 2028; the file read back by python3-icalendar.
-    std::vector<std::string> plain =
-        report_args(2027, 1, 0, 7, {"--format", "ics", "--months", "24"});
-    std::vector<std::string> reminded = plain;
-    reminded.insert(reminded.end(), {"--remind", "90"});
-    std::vector<std::string> without =
-        run_checker("ics_alarms.py", export_to_file(plain, "UTC", "plain.ics"));
-    std::string file = export_to_file(reminded, "UTC", "reminded.ics");
-    std::vector<std::string> with = run_checker("ics_alarms.py", file);
-    ASSERT_EQ(with.size(), without.size()) << "reminders add or drop events";
+    // Seasons in several zones, read back by python3-icalendar. A timed event that begins where
+    // the one before it ends continues a favourable run (most favourable into favourable or
+    // back) and has no alarm; every other one begins a run and has exactly one, remind minutes
+    // before it. A stretch that runs on into the next month is one event.
+    struct Season {
+        const char *tz;
+        int year, month, months, work, plant, remind_min;
+    } seasons[] = {
+        {"Europe/Berlin", 2027, 3, 8, 0, 7, 120}, // carrot sowing
+        {"UTC", 2027, 1, 24, 0, 7, 90},
+        {EET, 2026, 9, 12, 3, 0, 30},                   // weeding
+        {"America/New_York", 2026, 10, 6, 1, 0, 0},     // tomato harvest, across the year end
+        {"Australia/Sydney", 2027, 3, 10, 5, 0, 10080}, // watering
+    };
+    int continuing_total = 0, seams_total = 0;
+    for (const Season &season : seasons) {
+        SCOPED_TRACE(std::string(season.tz) + " " + std::to_string(season.year) + "-" +
+                     std::to_string(season.month));
+        std::vector<std::string> plain =
+            report_args(season.year, season.month, season.work, season.plant,
+                        {"--format", "ics", "--months", std::to_string(season.months)});
+        std::vector<std::string> reminded = plain;
+        reminded.insert(reminded.end(), {"--remind", std::to_string(season.remind_min)});
+        for (const std::string &line :
+             run_checker("ics_runs.py", export_to_file(plain, season.tz, "plain.ics")))
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << "an alarm without --remind";
 
-    const std::string alarm = "\tDISPLAY -5400 described";
-    int timed = 0, days = 0;
-    long long last_start = 0;
-    for (size_t i = 0; i < with.size(); i++) {
-        const std::string &line = with[i];
-        SCOPED_TRACE(line);
-        EXPECT_EQ(without[i].find('\t', without[i].find('\t') + 1), std::string::npos)
-            << "an alarm without --remind";
-        if (line.rfind("timed\t", 0) == 0) {
-            timed++;
-            const size_t at = line.find(alarm);
-            ASSERT_NE(at, std::string::npos);
-            EXPECT_EQ(at + alarm.size(), line.size()) << "more than one alarm";
-            EXPECT_EQ(line.substr(0, at), without[i]);
-            last_start = std::max(last_start, std::stoll(line.substr(6, at - 6)));
-        } else {
-            days++;
-            EXPECT_EQ(line, without[i]) << "an all-day moon event got an alarm";
+        std::vector<std::string> rows =
+            run_checker("ics_runs.py", export_to_file(reminded, season.tz, "reminded.ics"));
+        ASSERT_GT(rows.size(), 4u);
+        long long run_end = 0;
+        int runs = 0, alarms = 0;
+        for (const std::string &row : rows) {
+            SCOPED_TRACE(row);
+            std::vector<std::string> fields;
+            std::istringstream stream(row);
+            for (std::string field; std::getline(stream, field, '\t');)
+                fields.push_back(field);
+            ASSERT_GE(fields.size(), 3u);
+            const long long start = std::stoll(fields[0]), end = std::stoll(fields[1]);
+            ASSERT_GE(start, run_end) << "stretches overlap";
+            const bool continues = run_end != 0 && start - run_end <= 1;
+            if (continues) {
+                continuing_total++;
+                EXPECT_EQ(fields.size(), 3u) << "an alarm inside a favourable run";
+            } else {
+                runs++;
+                ASSERT_EQ(fields.size(), 4u) << "a run without exactly one alarm";
+                EXPECT_EQ(fields[3], std::to_string(-60LL * season.remind_min));
+            }
+            // A stretch across the seam of two months is one event, with one alarm at most.
+            const time_t first = (time_t)start, last = (time_t)end - 1;
+            struct tm first_local, last_local;
+            g_setenv("TZ", season.tz, TRUE);
+            tzset();
+            localtime_r(&first, &first_local);
+            localtime_r(&last, &last_local);
+            if (first_local.tm_mon != last_local.tm_mon)
+                seams_total++;
+            alarms += (int)fields.size() - 3;
+            run_end = end;
         }
+        EXPECT_EQ(alarms, runs);
     }
-    // 24 synodic months hold 24 or 25 new moons and as many full moons.
-    EXPECT_GE(days, 48);
-    EXPECT_LE(days, 50);
-    EXPECT_GT(timed, 24);
-    EXPECT_GE(last_start, 1859241600LL) << "no stretch in December 2028"; // 2028-12-01 UT
+    g_unsetenv("TZ");
+    tzset();
+    EXPECT_GT(continuing_total, 10) << "the seasons hold no run of several stretches";
+    EXPECT_GT(seams_total, 0) << "no stretch crosses the seam of two months";
 
+    // The trigger is written in the minutes given, the action as a display.
+    std::string file = folder + "/reminded.ics";
     char *text = NULL;
     ASSERT_TRUE(g_file_get_contents(file.c_str(), &text, NULL, NULL));
     std::string ics = text;
     g_free(text);
-    EXPECT_NE(ics.find("TRIGGER:-PT90M\r\n"), std::string::npos) << "the trigger in minutes";
+    EXPECT_NE(ics.find("TRIGGER:-PT10080M\r\n"), std::string::npos) << "the trigger in minutes";
     EXPECT_NE(ics.find("ACTION:DISPLAY\r\n"), std::string::npos);
 }
 

@@ -81,7 +81,7 @@ TEST(GardoraReportTest, CommandLineFollowsGnuConventions)
         const char *error; // the whole first line after "gardora-report: "; NULL: no error
         const std::string *out; // what standard output holds when there is no error
     } cases[] = {
-        {with_march({"--wor", "3", "--pl", "carrot"}), NULL, &weeding.out},
+        {with_march({"--wor", "3", "--plan", "carrot"}), NULL, &weeding.out},
         {with_march({"--w=3", "--plant=7"}), NULL, &weeding.out},
         {with_march({"--work", "3", "--plant", "7", "--"}), NULL, &weeding.out},
         {{"--he"}, NULL, &help.out},
@@ -93,6 +93,8 @@ TEST(GardoraReportTest, CommandLineFollowsGnuConventions)
          "option '--l' is ambiguous; possibilities: '--lat' '--lon' '--list-works' "
          "'--list-plants'",
          NULL},
+        {with_march({"--work", "3", "--pla", "7"}),
+         "option '--pla' is ambiguous; possibilities: '--plant' '--place'", NULL},
         {with_march({"--work", "3", "--", "--plant", "7"}), "extra operand '--plant'", NULL},
         {with_march({"--work", "3", "--plant", "7", "carrot"}), "extra operand 'carrot'", NULL},
         {with_march({"--work", "3", "--plant", "--help"}),

@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@
 #include "app/moon/month_table.h"
 #include "app/moon/plant_catalogue.h"
 #include "app/moon/ratings.h"
-#include "app/ui/selection.h"
+#include "app/ui/calendar_model.h"
 #include "app/ui/text_report.h"
 
 namespace
@@ -191,18 +192,16 @@ TEST(ShowTextReportTest, WritesTheDisplayedMonthAndOpensIt)
 
     articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
     build_plant_catalogue(articles_plant);
-    RatedPeriod periods[] = {{0.0, 10.5, 3}, {10.5, 31.0, -5}};
-    month_table.month = 5;
-    month_table.year = 2011;
-    rated_periods = periods;
-    rated_period_count = 2;
-    current_work = WORK_HARVEST_FAST;
-    current_plant = 7;
+    const RatedPeriod periods[] = {{0.0, 10.5, 3}, {10.5, 31.0, -5}};
+    CalendarModel *model = calendar_model_new(4, 2011);
+    memcpy(model->rated_periods, periods, sizeof periods);
+    model->rated_period_count = 2;
+    model->current_work = WORK_HARVEST_FAST;
+    model->current_plant = 7;
 
-    show_text_report(NULL, "", NULL);
+    show_text_report(model, NULL);
 
-    rated_periods = NULL;
-    rated_period_count = 0;
+    calendar_model_free(model);
     g_array_free(articles_plant, TRUE);
     articles_plant = NULL;
 
@@ -230,11 +229,11 @@ TEST(ShowTextReportTest, PlantOutsideTheCatalogueLeavesOutThePlantLine)
     const std::string expected_path = ReportFolderEnvironment::tmp + "/plant062011.txt";
     articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
     build_plant_catalogue(articles_plant);
-    month_table.month = 6;
-    month_table.year = 2011;
-    current_work = WORK_PLANT;
-    current_plant = 64;
-    show_text_report(NULL, "", NULL);
+    CalendarModel *model = calendar_model_new(5, 2011);
+    model->current_plant = 64;
+    rate_garden_work(model);
+    show_text_report(model, NULL);
+    calendar_model_free(model);
     g_array_free(articles_plant, TRUE);
     articles_plant = NULL;
 
@@ -293,11 +292,12 @@ TEST(ShowTextReportTest, FallbackFilesDoNotPileUp)
     put_text(foreign, "not ours");
     articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
     build_plant_catalogue(articles_plant);
-    month_table.year = 2011;
-    current_work = WORK_WEEDING;
-    auto click = [](int month) {
-        month_table.month = month;
-        show_text_report(NULL, "", NULL);
+    CalendarModel *model = calendar_model_new(6, 2011);
+    model->current_work = WORK_WEEDING;
+    rate_garden_work(model);
+    auto click = [model](int month) {
+        show_month(model, month - 1, 2011);
+        show_text_report(model, NULL);
     };
     // Openings recorded so far; the openers run on their own, so wait for the count.
     auto ours = [&] {
@@ -332,6 +332,7 @@ TEST(ShowTextReportTest, FallbackFilesDoNotPileUp)
     EXPECT_FALSE(g_file_test(lines[0].c_str(), G_FILE_TEST_EXISTS)) << "July's file stayed";
     EXPECT_EQ(entries_starting(tmp, "plant082011-").size(), 1u);
     EXPECT_EQ(read_text(foreign), "not ours");
+    calendar_model_free(model);
     g_array_free(articles_plant, TRUE);
     articles_plant = NULL;
 }

@@ -51,11 +51,14 @@ MenuRow read_row(GtkWidget *item)
 class Menus : public ::testing::Test
 {
   protected:
+    GtkWidget *main_window = NULL;
+    GtkWidget *main_menu_bar = NULL;
+
     void SetUp() override
     {
         REQUIRE_DISPLAY();
         main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        main_menu_bar = build_menu_bar();
+        main_menu_bar = build_menu_bar(main_window);
         GtkWidget *box = gtk_vbox_new(FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), main_menu_bar, FALSE, FALSE, 0);
         gtk_container_add(GTK_CONTAINER(main_window), box);

@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <vector>
 
+#include "app/shell/garden_location.h"
 #include "app/shell/pictures.h"
 #include "app/shell/settings.h"
 
@@ -251,6 +255,59 @@ TEST_F(SettingsFile, SymbolicLinkIsWrittenThroughToItsTarget)
     }
 }
 
+int notices = 0;
+void count_notice(void)
+{
+    notices++;
+}
+
+// In a program folder anyone may write and that is sticky, the settings file is followed
+// through a link only when the link is the user's own (or the folder owner's): another user's
+// link reads as no file, and a write through it is refused and told, as for a file that cannot
+// be stored. So for root and for a plain user.
+TEST_F(SettingsFile, LinkInAStickySharedFolderIsFollowedOnlyWhenItIsOurOwn)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "links of other users can only be made by root";
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t stranger = 4242;
+    ASSERT_EQ(chmod(folder().c_str(), 01777), 0);
+    for (uid_t caller : {(uid_t)0, nobody->pw_uid}) {
+        for (bool own_link : {true, false}) {
+            const std::string shown = std::string(caller == 0 ? "root, " : "nobody, ") +
+                                      (own_link ? "own link" : "another user's link");
+            ASSERT_EQ(system("rm -rf kept gardora.ini"), 0);
+            ASSERT_EQ(g_mkdir("kept", 0700), 0);
+            write("[Common]\ncur_plant_plant=8\n", "kept/mine.ini");
+            ASSERT_EQ(chown("kept", caller, caller), 0);
+            ASSERT_EQ(chown("kept/mine.ini", caller, caller), 0);
+            ASSERT_EQ(symlink("kept/mine.ini", "gardora.ini"), 0);
+            const uid_t owner = own_link ? caller : stranger;
+            ASSERT_EQ(lchown("gardora.ini", owner, owner), 0);
+            int status = run_in_child(
+                [&] {
+                    notices = 0;
+                    settings_on_first_failed_save(count_notice);
+                    const int plant = settings_get_integer("Common", "cur_plant_plant", 0);
+                    const bool stored = settings_set_string("Common", "label", "bed");
+                    settings_on_first_failed_save(NULL);
+                    if (own_link)
+                        return plant == 8 && stored && notices == 0 ? 0 : 1;
+                    return plant == 0 && !stored && notices == 1 ? 0 : 2;
+                },
+                caller != 0);
+            EXPECT_EQ(status, 0) << shown;
+            EXPECT_EQ(read("kept/mine.ini"), own_link ? "[Common]\ncur_plant_plant=8\nlabel=bed\n"
+                                                      : "[Common]\ncur_plant_plant=8\n")
+                << shown;
+            struct stat st;
+            ASSERT_EQ(lstat("gardora.ini", &st), 0) << shown;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << shown;
+        }
+    }
+}
+
 TEST_F(SettingsFile, UnreadableFileIsKeptAsideBeforeARewrite)
 {
     hand_to_plain_user(folder());
@@ -381,9 +438,9 @@ TEST_F(SettingsFile, BrokenFileThatCannotBeKeptIsNotOverwritten)
     EXPECT_EQ(read("config/gardora/gardora.ini"), "broken\n");
 }
 
-// A settings file far larger than any the program writes is kept aside at the first read,
-// and the program goes on with the defaults.
-TEST_F(SettingsFile, HugeFileIsKeptAsideAndTheDefaultsApply)
+// A settings file far larger than any the program writes reads as the defaults and stays as it
+// is; the next write keeps it aside under a name of its own before it writes the new file.
+TEST_F(SettingsFile, HugeFileReadsAsDefaultsAndIsKeptAsideByTheNextWrite)
 {
     std::string huge = "[Common]\ncur_plant_work=3\n[Padding]\n";
     while (huge.size() < (5u << 20))
@@ -391,11 +448,12 @@ TEST_F(SettingsFile, HugeFileIsKeptAsideAndTheDefaultsApply)
     write(huge.c_str());
     write("[Common]\n", "gardora.ini.bad");
     EXPECT_EQ(settings_get_integer("Common", "cur_plant_work", 0), 0);
-    EXPECT_EQ(read(), "<absent>");
-    EXPECT_EQ(read("gardora.ini.bad"), "[Common]\n") << "an earlier copy stays";
-    EXPECT_EQ(read("gardora.ini.bad.1"), huge);
+    EXPECT_TRUE(read() == huge) << "reading must not touch the file";
+    EXPECT_EQ(read("gardora.ini.bad.1"), "<absent>");
     settings_set_integer("Common", "cur_plant_work", 4);
     EXPECT_EQ(read(), "[Common]\ncur_plant_work=4\n");
+    EXPECT_EQ(read("gardora.ini.bad"), "[Common]\n") << "an earlier copy stays";
+    EXPECT_TRUE(read("gardora.ini.bad.1") == huge);
 }
 
 // A write that changes nothing leaves the file alone: the same file, not a copy renamed over
@@ -414,12 +472,6 @@ TEST_F(SettingsFile, WriteOfTheValueAlreadyStoredLeavesTheFileAlone)
     ASSERT_EQ(stat("gardora.ini", &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(read(), "[Common]\ncur_plant_filtr=2\ncur_plant_plant=8\nlabel=bed\n");
-}
-
-int notices = 0;
-void count_notice(void)
-{
-    notices++;
 }
 
 // With the program folder read-only and a home that does not exist, nothing of the home is
@@ -452,30 +504,204 @@ TEST_F(SettingsFile, MissingHomeIsNotCreatedAndTheFailureIsToldOnce)
     EXPECT_FALSE(g_file_test(home.c_str(), G_FILE_TEST_EXISTS));
 }
 
-// The own folder is made inside a configuration folder that exists.
-TEST_F(SettingsFile, OwnFolderIsMadeInsideAnExistingConfigurationFolder)
+// The user's store is made where it is missing: the program's own folder, and the configuration
+// folder too (0700, as the XDG base-directory rules ask), but never the home it lies in.
+TEST_F(SettingsFile, UsersStoreIsMadeWithAMissingConfigurationFolder)
 {
+    struct Case {
+        const char *what;
+        const char *config_home; // $XDG_CONFIG_HOME below the scratch folder; NULL: unset
+        const char *made;        // the configuration folder that the write makes, if any
+        const char *file;        // where the settings land
+    } cases[] = {
+        {"~/.config exists", NULL, NULL, "home/.config/gardora/gardora.ini"},
+        {"no ~/.config", NULL, "home/.config", "home/.config/gardora/gardora.ini"},
+        {"no $XDG_CONFIG_HOME", "home/settings", "home/settings",
+         "home/settings/gardora/gardora.ini"},
+    };
     ASSERT_EQ(g_mkdir("bin", 0755), 0);
-    ASSERT_EQ(g_mkdir_with_parents("home/.config", 0700), 0);
     hand_to_plain_user(folder());
-    hand_to_plain_user(folder() + "/home");
-    hand_to_plain_user(folder() + "/home/.config");
     if (getuid() != 0) {
         ASSERT_EQ(chmod("bin", 0555), 0);
     }
-    const std::string home = folder() + "/home";
-    int status = run_in_child(
-        [&] {
-            g_unsetenv("XDG_CONFIG_HOME");
-            g_setenv("HOME", home.c_str(), TRUE);
-            if (chdir("bin") != 0)
-                return 2;
-            settings_set_integer("Common", "cur_plant_filtr", 2);
-            return 0;
-        },
-        true);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(read("home/.config/gardora/gardora.ini"), "[Common]\ncur_plant_filtr=2\n");
+    for (const Case &c : cases) {
+        ASSERT_EQ(system("rm -rf home"), 0);
+        ASSERT_EQ(g_mkdir("home", 0700), 0);
+        hand_to_plain_user(folder() + "/home");
+        if (!c.made) {
+            ASSERT_EQ(g_mkdir("home/.config", 0700), 0);
+            hand_to_plain_user(folder() + "/home/.config");
+        }
+        const std::string home = folder() + "/home";
+        const std::string config_home = c.config_home ? folder() + "/" + c.config_home : "";
+        int status = run_in_child(
+            [&] {
+                if (c.config_home)
+                    g_setenv("XDG_CONFIG_HOME", config_home.c_str(), TRUE);
+                else
+                    g_unsetenv("XDG_CONFIG_HOME");
+                g_setenv("HOME", home.c_str(), TRUE);
+                if (chdir("bin") != 0)
+                    return 2;
+                notices = 0;
+                settings_on_first_failed_save(count_notice);
+                const bool stored = settings_set_string("Common", "label", "bed");
+                settings_on_first_failed_save(NULL);
+                return stored && notices == 0 ? 0 : 3;
+            },
+            true);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(read(c.file), "[Common]\nlabel=bed\n") << c.what;
+        struct stat st;
+        if (c.made) {
+            ASSERT_EQ(stat(c.made, &st), 0) << c.what;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
+        }
+        const std::string own =
+            std::string(c.file).substr(0, strlen(c.file) - strlen("/gardora.ini"));
+        ASSERT_EQ(stat(own.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
+    }
+}
+
+// A rewrite keeps the mode the user gave the file; a new file gets 0666 less the umask.
+TEST_F(SettingsFile, RewriteKeepsTheFilesMode)
+{
+    const mode_t modes[] = {0600, 0444, 0640, 0664};
+    for (mode_t mode : modes) {
+        write("[Common]\ncur_plant_work=1\n");
+        ASSERT_EQ(chmod("gardora.ini", mode), 0);
+        int status = run_in_child([] {
+            return settings_set_string("Common", "label", "bed") ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << std::oct << mode;
+        struct stat st;
+        ASSERT_EQ(stat("gardora.ini", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(read(), "[Common]\ncur_plant_work=1\nlabel=bed\n") << std::oct << mode;
+        ASSERT_EQ(g_unlink("gardora.ini"), 0);
+    }
+    const mode_t mask = umask(027);
+    settings_set_string("Common", "label", "bed");
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat("gardora.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Where the choices cannot be kept because something other than a file stands under the
+// settings file's name, or at the end of its link, the program says so, once; nothing there is
+// replaced.
+TEST_F(SettingsFile, WriteThatCannotBeStoredIsToldOnce)
+{
+    struct Case {
+        const char *what;
+        std::function<int()> make;
+    } cases[] = {
+        {"link to /dev/zero", [] { return symlink("/dev/zero", "gardora.ini"); }},
+        {"dangling link into a missing folder",
+         [] { return symlink("missing/mine.ini", "gardora.ini"); }},
+        {"FIFO", [] { return mkfifo("gardora.ini", 0600); }},
+        {"folder", [] { return g_mkdir("gardora.ini", 0700); }},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.make(), 0) << c.what;
+        int status = run_in_child([] {
+            notices = 0;
+            settings_on_first_failed_save(count_notice);
+            const bool stored = settings_set_string("Common", "label", "bed");
+            settings_set_integer("Common", "cur_plant_work", 1);
+            const SettingsEntry both[] = {{"Location", "lat_deg", "1"},
+                                          {"Location", "lon_deg", "2"}};
+            const bool both_stored = settings_set_many(both, 2);
+            settings_on_first_failed_save(NULL);
+            return !stored && !both_stored && notices == 1 ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_FALSE(g_file_test("missing", G_FILE_TEST_EXISTS)) << c.what;
+        ASSERT_EQ(system("rm -rf gardora.ini"), 0);
+    }
+}
+
+// Several keys go into the file in one replacement: a writer killed at any moment leaves the
+// old place or the new one whole, never a new latitude under the old name. What the killed
+// writers leave behind is removed at the next start; a writer at work keeps its fresh file.
+TEST_F(SettingsFile, KilledLocationChangeLeavesTheOldPlaceOrTheNewOne)
+{
+    // Padding makes each write long enough for kills to land inside it.
+    std::string padding = "[Padding]\n";
+    for (int i = 0; i < 2000; i++)
+        padding += "key" + std::to_string(i) + "=" + std::string(60, 'p') + "\n";
+    const std::string old_place =
+        "[Location]\nlat_deg=52.52000\nlon_deg=13.40500\nplace=Berlin\n" + padding;
+    // Kills spread over the time a whole change takes here, measured first.
+    write(old_place.c_str());
+    const gint64 started_us = g_get_monotonic_time();
+    ASSERT_EQ(run_in_child(
+                  [] { return save_garden_location(-33.86667, 151.21667, "Sydney") ? 0 : 1; }),
+              0);
+    const gint64 change_us = MAX(g_get_monotonic_time() - started_us, 1000);
+    GRand *random = g_rand_new_with_seed(36);
+    int old_seen = 0, new_seen = 0;
+    for (int run = 0; run < 120; run++) {
+        write(old_place.c_str());
+        pid_t pid = fork();
+        if (pid == 0) {
+            save_garden_location(-33.86667, 151.21667, "Sydney");
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        g_usleep(g_rand_int_range(random, 0, (gint32)change_us));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        GKeyFile *file = g_key_file_new();
+        ASSERT_TRUE(g_key_file_load_from_file(file, "gardora.ini", G_KEY_FILE_NONE, NULL))
+            << "run " << run << ": the file is broken";
+        char *lat = g_key_file_get_string(file, "Location", "lat_deg", NULL);
+        char *lon = g_key_file_get_string(file, "Location", "lon_deg", NULL);
+        char *place = g_key_file_get_string(file, "Location", "place", NULL);
+        const std::string seen = std::string(lat ? lat : "-") + " " + (lon ? lon : "-") + " " +
+                                 (place ? place : "-");
+        if (seen == "52.52000 13.40500 Berlin")
+            old_seen++;
+        else if (seen == "-33.86667 151.21667 Sydney")
+            new_seen++;
+        else
+            ADD_FAILURE() << "run " << run << ": a place nobody chose: " << seen;
+        EXPECT_EQ(g_key_file_get_keys(file, "Padding", NULL, NULL) != NULL, true);
+        g_free(lat);
+        g_free(lon);
+        g_free(place);
+        g_key_file_free(file);
+    }
+    g_rand_free(random);
+    printf("%d of 120 kills left the old place, %d the new one (a change takes %lld us)\n",
+           old_seen, new_seen, (long long)change_us);
+
+    // A fresh file a writer still holds stays; the killed writers' go, and nothing else: not a
+    // name the user may have given a copy.
+    write("held", "gardora.ini.tmp-Held01");
+    int held = open("gardora.ini.tmp-Held01", O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock region = {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &region), 0);
+    write("not ours", "gardora.ini.bad.12");
+    write("not ours", "gardora.ini.backup");
+    write("not ours", "gardora.ini.Xy12ab");
+    settings_remove_stale_files();
+    close(held);
+    std::vector<std::string> left;
+    GDir *dir = g_dir_open(".", 0, NULL);
+    while (const char *name = g_dir_read_name(dir))
+        left.push_back(name);
+    g_dir_close(dir);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"gardora.ini", "gardora.ini.Xy12ab",
+                                              "gardora.ini.backup", "gardora.ini.bad.12",
+                                              "gardora.ini.tmp-Held01"}));
 }
 
 } // namespace

@@ -59,8 +59,8 @@ class AlmanacCalendar : public MainWindowTest
 
     std::string tooltip(int day)
     {
-        char *work = shown_work_name();
-        char *raw = day_tooltip_text(&month_table, rated_periods, rated_period_count, day, work);
+        char *work = shown_work_name(model);
+        char *raw = day_tooltip_text(model, day, work);
         g_free(work);
         std::string text = raw ? raw : "";
         g_free(raw);
@@ -109,7 +109,7 @@ TEST_F(AlmanacCalendar, TooltipNamesTheDaysElementCourseAndEventsInBothLanguages
         SCOPED_TRACE(locale);
         const bool english = locale[0] == 'e';
         OPEN_WINDOW_OR_SKIP(locale, ini_text(0, local_time_of(2026, 8, 12)).c_str());
-        ASSERT_EQ(month_table.month, 8);
+        ASSERT_EQ(model->month_table.month, 8);
         const std::set<std::string> elements =
             english ? std::set<std::string>{"Fruit day", "Root day", "Flower day", "Leaf day"}
                     : std::set<std::string>{"День плодов", "День корней", "День цветов",
@@ -188,16 +188,16 @@ TEST_F(AlmanacCalendar, DaysWithAnEventCarryTheirMark)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(2026, 8, 12)).c_str());
     gtk_window_move(GTK_WINDOW(main_window), 0, 0);
     gtk_window_resize(GTK_WINDOW(main_window), 1000, 900);
-    for (int i = 0; i < 100 && day_cells[0].y1 - day_cells[0].y0 < 90; i++)
+    for (int i = 0; i < 100 && model->day_cells[0].y1 - model->day_cells[0].y0 < 90; i++)
         pump();
-    ASSERT_GE(day_cells[0].y1 - day_cells[0].y0, 90);
+    ASSERT_GE(model->day_cells[0].y1 - model->day_cells[0].y0, 90);
     save_screenshot("august-2026-almanac-marks.png");
     GtkAllocation a;
     gtk_widget_get_allocation(calendar_area, &a);
     GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(NULL, gtk_widget_get_window(calendar_area),
                                                      NULL, 0, 0, 0, 0, a.width, a.height);
     ASSERT_NE(pixbuf, nullptr);
-    const MonthLayout &layout = calendar_layout(calendar_area);
+    const MonthLayout &layout = calendar_layout(calendar);
     ASSERT_EQ(layout.days, 31);
     int marked = 0;
     for (int d = 1; d <= 31; d++) {

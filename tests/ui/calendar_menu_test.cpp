@@ -20,6 +20,8 @@
 #include "app/moon/ratings.h"
 #include "app/shell/app_state.h"
 #include "app/ui/calendar_menu.h"
+#include "app/ui/month_export.h"
+#include "app/ui/text_report.h"
 #include "app/ui/calendar_print.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/day_moon.h"
@@ -243,9 +245,9 @@ bool any_pixel(GdkPixbuf *page, int scale, const WordBox &box, bool (*test)(cons
 bool day_fully_rated(int day)
 {
     double covered_to = day - 1;
-    for (int i = 0; i < rated_period_count; i++)
-        if (rated_periods[i].start <= covered_to && rated_periods[i].end > covered_to)
-            covered_to = rated_periods[i].end;
+    for (int i = 0; i < model->rated_period_count; i++)
+        if (model->rated_periods[i].start <= covered_to && model->rated_periods[i].end > covered_to)
+            covered_to = model->rated_periods[i].end;
     return covered_to >= day;
 }
 
@@ -285,8 +287,8 @@ TEST_F(CalendarMenuTest, RightClickOpensTheMenuAndLeftClickDoesNot)
         GdkEvent *press = gdk_event_new(GDK_BUTTON_PRESS);
         press->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(calendar_area)));
         press->button.button = button;
-        press->button.x = day_cells[9].x0 + 3;
-        press->button.y = day_cells[9].y0 + 3;
+        press->button.x = model->day_cells[9].x0 + 3;
+        press->button.y = model->day_cells[9].y0 + 3;
         press->button.time = GDK_CURRENT_TIME;
         gtk_widget_event(calendar_area, press);
         gdk_event_free(press);
@@ -310,7 +312,7 @@ TEST_F(CalendarMenuTest, CopyReportPutsTheShownMonthsReportOnTheClipboard)
     EXPECT_EQ(text.substr(0, text.find('\n')), "Gardora (March 2009).");
     EXPECT_NE(text.find("\nGarden work: Weeding\nThe Most Favourable periods: "), std::string::npos)
         << text;
-    char *shown = shown_report_text();
+    char *shown = shown_report_text(model);
     EXPECT_EQ(text, shown);
     g_free(shown);
 }
@@ -320,14 +322,14 @@ TEST_F(CalendarMenuTest, PrintingMakesOnePdfPageWithCaptionCalendarAndReport)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     std::string pdf = folder() + "/month.pdf";
     GError *error = NULL;
-    EXPECT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+    EXPECT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
               GTK_PRINT_OPERATION_RESULT_APPLY);
     ASSERT_EQ(error, nullptr) << error->message;
 
     std::string info = output_of({"pdfinfo", pdf});
     EXPECT_NE(info.find("\nPages:           1\n"), std::string::npos) << info;
     std::string text = squeezed(output_of({"pdftotext", "-enc", "UTF-8", pdf, "-"}));
-    char *report = shown_report_text();
+    char *report = shown_report_text(model);
     std::string report_text = report;
     g_free(report);
     const std::string plant = g_array_index(articles_plant, PlantRecord, 7).name;
@@ -357,7 +359,7 @@ TEST_F(CalendarMenuTest, PrintedMonthShowsTheMoonWhereTheWindowDoes)
     const int NEW_MOON_DAY = 26, FULL_MOON_DAY = 11;
     for (int day : {NEW_MOON_DAY, FULL_MOON_DAY}) {
         ASSERT_TRUE(day_fully_rated(day)) << "bare paper would read as a light disc, day " << day;
-        const DayGlyphLayout &g = day_glyphs[day - 1];
+        const DayGlyphLayout &g = calendar_layout(calendar).glyphs[day - 1];
         ASSERT_TRUE(g.has_moon) << day;
         const Rgb centre = pixel(calendar_area, (int)g.disc_cx, (int)g.disc_cy);
         EXPECT_TRUE(day == NEW_MOON_DAY ? is_dark(centre) : is_light(centre))
@@ -366,7 +368,7 @@ TEST_F(CalendarMenuTest, PrintedMonthShowsTheMoonWhereTheWindowDoes)
 
     std::string pdf = folder() + "/moon.pdf";
     GError *error = NULL;
-    ASSERT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+    ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
               GTK_PRINT_OPERATION_RESULT_APPLY);
     ASSERT_EQ(error, nullptr) << error->message;
     std::map<int, WordBox> numbers = day_number_boxes(pdf);
@@ -417,7 +419,7 @@ TEST_F(CalendarMenuTest, PrintedHalfDiscsAreMirroredSouthOfTheEquator)
         const int WAXING_DAY = 5, WANING_DAY = 19;
         std::string pdf = folder() + "/south.pdf";
         GError *error = NULL;
-        ASSERT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+        ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
                   GTK_PRINT_OPERATION_RESULT_APPLY);
         ASSERT_EQ(error, nullptr) << error->message;
         std::map<int, WordBox> numbers = day_number_boxes(pdf);
@@ -453,10 +455,10 @@ TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
         std::string ini =
             ini_for(0, 7, local_time_of(2009, 3, 10)) + (marks ? "" : "rating_marks=0\n");
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
-        ASSERT_EQ(show_rating_marks, marks);
+        ASSERT_EQ(model->show_rating_marks, marks);
         std::string pdf = folder() + "/marks.pdf";
         GError *error = NULL;
-        ASSERT_EQ(print_shown_month(GTK_WINDOW(main_window), pdf.c_str(), &error),
+        ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
                   GTK_PRINT_OPERATION_RESULT_APPLY);
         ASSERT_EQ(error, nullptr) << error->message;
         std::map<int, WordBox> numbers = day_number_boxes(pdf);
@@ -470,7 +472,8 @@ TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
         int whole_days = 0;
         for (int day = 1; day <= 31; day++) {
             DayStretch stretches[MAX_DAY_STRETCHES];
-            if (day_rating_stretches(rated_periods, rated_period_count, day, stretches) != 1 ||
+            if (day_rating_stretches(model->rated_periods, model->rated_period_count, day,
+                                     stretches) != 1 ||
                 !day_fully_rated(day))
                 continue;
             whole_days++;
@@ -575,7 +578,7 @@ TEST_F(CalendarMenuTest, FailedExportIsToldInAMessageDialogAndWritesNothing)
                              return true;
                          }};
     g_timeout_add(50, watch_dialogs, &watch);
-    EXPECT_FALSE(export_shown_month_or_tell(GTK_WINDOW(main_window), target.c_str()));
+    EXPECT_FALSE(export_shown_month_or_tell(model, GTK_WINDOW(main_window), target.c_str()));
     EXPECT_EQ(told, "Could not export to “" + target + "”: No such file or directory");
     EXPECT_FALSE(g_file_test((folder() + "/missing").c_str(), G_FILE_TEST_EXISTS));
 }
@@ -604,7 +607,7 @@ TEST_F(CalendarMenuTest, ShortcutsReachTheMonthsTools)
         pump();
         char *copied = gtk_clipboard_wait_for_text(clipboard);
         ASSERT_NE(copied, nullptr);
-        char *shown = shown_report_text();
+        char *shown = shown_report_text(model);
         EXPECT_STREQ(copied, shown);
         g_free(shown);
         g_free(copied);
@@ -625,7 +628,7 @@ TEST_F(CalendarMenuTest, ShortcutsReachTheMonthsTools)
     EXPECT_TRUE(export_watch.done);
     EXPECT_EQ(proposed, "gardora-2009-03-weeding.ics");
 
-    char *uri = proposed_print_file_uri();
+    char *uri = proposed_print_file_uri(model);
     const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     std::string folder =
         documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();

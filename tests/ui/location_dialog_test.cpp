@@ -9,12 +9,23 @@
 
 #include "app/shell/garden_location.h"
 #include "app/ui/calendar_menu.h"
+#include "app/ui/month_export.h"
+#include "app/ui/text_report.h"
 #include "app/ui/location_dialog.h"
 #include "app/ui/main_content.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace
 {
+
+// GLib decides at its first translation whether it translates at all in this process: not when
+// the program's text domain then has no catalog for the locale in force (C.UTF-8, say). The
+// tests switch locales and text domains, and the town database's names come through GLib's
+// lookup, so that first translation is made here, before any test sets a text domain.
+const bool GLIB_TRANSLATES = [] {
+    g_dgettext("geonames", "");
+    return true;
+}();
 
 std::string read_file(const char *name)
 {
@@ -80,23 +91,45 @@ class LocationDialogTest : public ::testing::Test
             gtk_main_iteration_do(FALSE);
     }
     int shown_rows() const { return gtk_tree_model_iter_n_children(dialog_.shown, NULL); }
-    // Selects the shown row whose zone is zone; false when it is not shown.
-    bool select_zone(const char *zone)
+    // Types text into the search field and waits until the list shows what it finds; false
+    // (after a failure) when it does not within a minute.
+    bool search(const char *text)
+    {
+        gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), text);
+        const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+        while (location_dialog_searching(&dialog_) && g_get_monotonic_time() < deadline) {
+            if (!gtk_events_pending())
+                g_usleep(1000);
+            pump();
+        }
+        pump();
+        EXPECT_FALSE(location_dialog_searching(&dialog_)) << "no answer for " << text;
+        return !location_dialog_searching(&dialog_);
+    }
+    std::string row_text(int row, int column) const
     {
         GtkTreeIter iter;
-        for (bool more = gtk_tree_model_get_iter_first(dialog_.shown, &iter); more;
-             more = gtk_tree_model_iter_next(dialog_.shown, &iter)) {
-            char *row_zone = NULL;
-            gtk_tree_model_get(dialog_.shown, &iter, PLACE_COL_ZONE, &row_zone, -1);
-            const bool found = g_strcmp0(row_zone, zone) == 0;
-            g_free(row_zone);
-            if (found) {
-                gtk_tree_selection_select_iter(
-                    gtk_tree_view_get_selection(GTK_TREE_VIEW(dialog_.place_view)), &iter);
-                return true;
-            }
-        }
-        return false;
+        if (!gtk_tree_model_iter_nth_child(dialog_.shown, &iter, NULL, row))
+            return "<no row>";
+        char *text = NULL;
+        gtk_tree_model_get(dialog_.shown, &iter, column, &text, -1);
+        std::string result = text ? text : "";
+        g_free(text);
+        return result;
+    }
+    void select_row(int row)
+    {
+        GtkTreeIter iter;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(dialog_.shown, &iter, NULL, row));
+        gtk_tree_selection_select_iter(
+            gtk_tree_view_get_selection(GTK_TREE_VIEW(dialog_.place_view)), &iter);
+    }
+    // The widget's top in the dialog's window.
+    int y_of(GtkWidget *widget) const
+    {
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(widget, dialog_.dialog, 0, 0, &x, &y);
+        return y;
     }
     void type(const char *lat, const char *lon)
     {
@@ -183,43 +216,143 @@ TEST_F(LocationDialogTest, RefusesBadCoordinatesWithTheirReason)
     EXPECT_NE(read_file("gardora.ini").find("[Location]"), std::string::npos);
 }
 
-// A place found by a part of its name (any case, blanks for underscores) is kept with its
-// name and the table's coordinates; typing over them afterwards keeps no name.
-TEST_F(LocationDialogTest, SearchFindsAPlaceByNameAndKeepsIt)
+// A town found by the start of its name, in any case, is kept with its name, region, country
+// and time zone; a name the town database lacks falls back to the zones' places; typing over
+// the coordinates afterwards keeps no name. Sydney's coordinates as Wikipedia publishes them
+// (33°52′04″S 151°12′36″E), Kiritimati's as tzdata's zone1970.tab does (+0152-15720).
+TEST_F(LocationDialogTest, SearchFindsATownByNameAndKeepsIt)
 {
     open("Europe/Berlin");
     const int all = shown_rows();
     EXPECT_GT(all, 300); // zone1970.tab names some 300 places
-    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "sYdN");
-    pump();
-    EXPECT_GE(shown_rows(), 1);
-    EXPECT_LT(shown_rows(), 5);
-    ASSERT_TRUE(select_zone("Australia/Sydney"));
-    EXPECT_NEAR(entry_degrees(dialog_.lat_entry), -(33.0 + 52.0 / 60.0), 1e-4);
-    EXPECT_NEAR(entry_degrees(dialog_.lon_entry), 151.0 + 13.0 / 60.0, 1e-4);
+    ASSERT_TRUE(search("sYdN"));
+    ASSERT_GE(shown_rows(), 1);
+    EXPECT_EQ(row_text(0, PLACE_COL_NAME), "Sydney");
+    EXPECT_EQ(row_text(0, PLACE_COL_COUNTRY), "Australia");
+    select_row(0);
+    EXPECT_NEAR(entry_degrees(dialog_.lat_entry), -33.8678, 0.1);
+    EXPECT_NEAR(entry_degrees(dialog_.lon_entry), 151.21, 0.1);
+    // Sydney keeps another clock than Berlin: the dialog says so.
+    EXPECT_NE(label_of(dialog_.note_label).find("Australia/Sydney"), std::string::npos);
+    EXPECT_NE(label_of(dialog_.note_label).find("Europe/Berlin"), std::string::npos);
     ASSERT_TRUE(apply_location_dialog(&dialog_));
     GardenLocation kept = garden_location();
     EXPECT_EQ(kept.source, LOCATION_FROM_SETTINGS);
     EXPECT_STREQ(kept.place, "Sydney");
-    EXPECT_NEAR(kept.lat_deg, -(33.0 + 52.0 / 60.0), 1e-4);
+    EXPECT_STREQ(kept.region, "New South Wales");
+    EXPECT_STREQ(kept.country, "Australia");
+    EXPECT_STREQ(kept.zone, "Australia/Sydney");
+    EXPECT_NEAR(kept.lat_deg, -33.8678, 0.1);
     garden_location_clear(&kept);
 
-    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "new york");
-    pump();
-    ASSERT_TRUE(select_zone("America/New_York"));
-    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "no such place anywhere");
-    pump();
+    ASSERT_TRUE(search("kiritimati"));
+    ASSERT_EQ(shown_rows(), 1);
+    EXPECT_EQ(row_text(0, PLACE_COL_ZONE), "Pacific/Kiritimati");
+    EXPECT_EQ(row_text(0, PLACE_COL_REGION), "Line Islands");
+    select_row(0);
+    EXPECT_NEAR(entry_degrees(dialog_.lat_entry), 1.0 + 52.0 / 60.0, 1e-4);
+    EXPECT_NEAR(entry_degrees(dialog_.lon_entry), -(157.0 + 20.0 / 60.0), 1e-4);
+
+    ASSERT_TRUE(search("no such place anywhere"));
     EXPECT_EQ(shown_rows(), 0);
-    gtk_entry_set_text(GTK_ENTRY(dialog_.search_entry), "");
-    pump();
+    EXPECT_NE(label_of(dialog_.note_label).find("No town or place is named “no such place anywhere”"),
+              std::string::npos)
+        << label_of(dialog_.note_label);
+    ASSERT_TRUE(search(""));
     EXPECT_EQ(shown_rows(), all);
+    EXPECT_EQ(label_of(dialog_.note_label).find("No town"), std::string::npos);
 
     type("40.7", "-74.0");
+    EXPECT_EQ(label_of(dialog_.note_label), "") << "typed coordinates keep no town's zone";
     ASSERT_TRUE(apply_location_dialog(&dialog_));
     kept = garden_location();
     EXPECT_STREQ(kept.place, "");
+    EXPECT_STREQ(kept.region, "");
+    EXPECT_STREQ(kept.zone, "");
     EXPECT_NEAR(kept.lon_deg, -74.0, 1e-9);
     garden_location_clear(&kept);
+}
+
+// Typed in Russian, the search lists the town by its Russian name; in its own zone no note on
+// the clock appears. Tver' at 56°51′N 35°54′E (Wikipedia).
+TEST_F(LocationDialogTest, RussianNameFindsTverInTheRussianInterface)
+{
+    ScopedLocale russian("ru_RU.UTF-8");
+    ASSERT_TRUE(russian.ok()) << "locale ru_RU.UTF-8 is not generated";
+    open("Europe/Moscow");
+    ASSERT_TRUE(search("Твер"));
+    ASSERT_GE(shown_rows(), 1);
+    EXPECT_EQ(row_text(0, PLACE_COL_NAME), "Тверь");
+    EXPECT_EQ(row_text(0, PLACE_COL_REGION), "Тверская область");
+    EXPECT_EQ(row_text(0, PLACE_COL_COUNTRY), "Россия");
+    select_row(0);
+    EXPECT_EQ(label_of(dialog_.note_label), "");
+    ASSERT_TRUE(apply_location_dialog(&dialog_));
+    GardenLocation kept = garden_location();
+    EXPECT_STREQ(kept.place, "Тверь");
+    EXPECT_STREQ(kept.country, "Россия");
+    EXPECT_STREQ(kept.zone, "Europe/Moscow");
+    EXPECT_NEAR(kept.lat_deg, 56.85, 0.1);
+    EXPECT_NEAR(kept.lon_deg, 35.90, 0.1);
+    garden_location_clear(&kept);
+}
+
+// The messages and the note keep their room: the fields do not move under the pointer when a
+// refusal appears, when typing clears it, or when the note comes and goes.
+TEST_F(LocationDialogTest, FieldsStayPutWhenMessagesComeAndGo)
+{
+    for (const char *locale : {"en_US.UTF-8", "ru_RU.UTF-8"}) {
+        ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.ok()) << locale;
+        open("Europe/Berlin");
+        const int lat_y = y_of(dialog_.lat_entry), lon_y = y_of(dialog_.lon_entry);
+        auto expect_still = [&](const char *step) {
+            pump();
+            EXPECT_EQ(y_of(dialog_.lat_entry), lat_y) << locale << ": " << step;
+            EXPECT_EQ(y_of(dialog_.lon_entry), lon_y) << locale << ": " << step;
+        };
+        type("123", "-500");
+        EXPECT_FALSE(apply_location_dialog(&dialog_));
+        EXPECT_NE(label_of(dialog_.message_label).find('\n'), std::string::npos);
+        expect_still("both refusals shown");
+        gtk_entry_set_text(GTK_ENTRY(dialog_.lat_entry), "5");
+        EXPECT_EQ(label_of(dialog_.message_label), "");
+        expect_still("refusals cleared by typing");
+        ASSERT_TRUE(search("Zzyzx Qwrtp"));
+        EXPECT_NE(label_of(dialog_.note_label), "");
+        expect_still("nothing found");
+        ASSERT_TRUE(search("Sydney"));
+        select_row(0);
+        EXPECT_NE(label_of(dialog_.note_label), "");
+        expect_still("another clock");
+        gtk_widget_destroy(dialog_.dialog);
+        dialog_.dialog = NULL;
+    }
+}
+
+// Every column of the list lies within its visible width: none is cut off at the right.
+TEST_F(LocationDialogTest, EveryColumnFitsTheList)
+{
+    open("Europe/Moscow");
+    for (const char *text : {"Tver", "Mosc", ""}) {
+        ASSERT_TRUE(search(text));
+        ASSERT_GT(shown_rows(), 0);
+        GdkRectangle visible;
+        gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(dialog_.place_view), &visible);
+        GtkTreePath *first = gtk_tree_path_new_first();
+        GList *columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(dialog_.place_view));
+        EXPECT_EQ(g_list_length(columns), 4u);
+        for (GList *c = columns; c; c = c->next) {
+            GdkRectangle cell;
+            gtk_tree_view_get_background_area(GTK_TREE_VIEW(dialog_.place_view), first,
+                                              GTK_TREE_VIEW_COLUMN(c->data), &cell);
+            const char *title = gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(c->data));
+            EXPECT_LE(cell.x + cell.width, visible.width) << text << ": " << title;
+            EXPECT_GE(cell.width, 60) << text << ": " << title;
+        }
+        g_list_free(columns);
+        gtk_tree_path_free(first);
+    }
 }
 
 TEST_F(LocationDialogTest, SpeaksRussian)

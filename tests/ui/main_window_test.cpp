@@ -17,7 +17,6 @@
 #include "app/shell/app_state.h"
 #include "app/ui/calendar_view.h"
 #include "app/ui/main_content.h"
-#include "app/ui/selection.h"
 #include "app/ui/subtab_plant.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -103,9 +102,9 @@ bool ini_has(const std::string &ini, const char *line)
 // The rating of the period covering day offset t, or false when no period covers it.
 bool rating_at(double t, int *rating)
 {
-    for (int i = 0; i < rated_period_count; i++) {
-        if (rated_periods[i].start <= t && t < rated_periods[i].end) {
-            *rating = rated_periods[i].rating;
+    for (int i = 0; i < model->rated_period_count; i++) {
+        if (model->rated_periods[i].start <= t && t < model->rated_periods[i].end) {
+            *rating = model->rated_periods[i].rating;
             return true;
         }
     }
@@ -166,10 +165,10 @@ void MainWindow::expect_readable_at_minimum_size(const char *what)
 {
     gtk_window_resize(GTK_WINDOW(main_window), 1, 1);
     pump();
-    memset(day_cells, 0, sizeof day_cells);
+    memset(model->day_cells, 0, sizeof model->day_cells);
     gdk_window_invalidate_rect(gtk_widget_get_window(calendar_area), NULL, FALSE);
     pump();
-    ASSERT_NE(day_cells[0].x1, 0) << what << ": not redrawn";
+    ASSERT_NE(model->day_cells[0].x1, 0) << what << ": not redrawn";
 
     PangoLayout *layout = gtk_widget_create_pango_layout(calendar_area, "31");
     int number_w = 0, number_h = 0, name_h = 0;
@@ -177,12 +176,12 @@ void MainWindow::expect_readable_at_minimum_size(const char *what)
     pango_layout_set_text(layout, "Sunday", -1);
     pango_layout_get_pixel_size(layout, NULL, &name_h);
     g_object_unref(layout);
-    for (int d = 1; d <= month_table.days_in_month; d++) {
-        const DayCell &cell = day_cells[d - 1];
+    for (int d = 1; d <= model->month_table.days_in_month; d++) {
+        const DayCell &cell = model->day_cells[d - 1];
         EXPECT_GE(cell.y1 - cell.y0, number_h) << what << ": day " << d << " is cut";
         EXPECT_GE(cell.x1 - cell.x0, number_w) << what << ": day " << d << " is cut";
     }
-    EXPECT_GE(day_cells[0].y0 - 2, name_h) << what << ": weekday names run into the grid";
+    EXPECT_GE(model->day_cells[0].y0 - 2, name_h) << what << ": weekday names run into the grid";
 
     GtkWidget *legend_row = NULL;
     GList *children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(legend_area)));
@@ -396,7 +395,7 @@ TEST_F(MainWindow, NonPlantWorksGreyTheListAndCaptionTheWorkAlone)
         EXPECT_EQ(label_text(caption_label), c.caption);
         EXPECT_EQ(gtk_widget_is_sensitive(plant_view), c.list_usable) << c.work;
         EXPECT_TRUE(gtk_widget_is_sensitive(filter_combo));
-        EXPECT_EQ(current_work, c.work);
+        EXPECT_EQ(model->current_work, c.work);
         std::string line = "cur_plant_work=" + std::to_string(c.work);
         EXPECT_TRUE(ini_has(settings_file(), line.c_str())) << settings_file();
     }
@@ -413,18 +412,20 @@ TEST_F(MainWindow, FilterThatDropsTheChosenPlantKeepsCaptionRatingsAndColours)
     ASSERT_LT(filter, PLANT_FILTER_COUNT);
     std::string caption = label_text(caption_label);
     std::vector<Rgb> before;
-    for (int d = 0; d < month_table.days_in_month; d++)
-        before.push_back(pixel(calendar_area, day_cells[d].x0 + 3, day_cells[d].y0 + 3));
+    for (int d = 0; d < model->month_table.days_in_month; d++)
+        before.push_back(
+            pixel(calendar_area, model->day_cells[d].x0 + 3, model->day_cells[d].y0 + 3));
 
     gtk_combo_box_set_active(GTK_COMBO_BOX(filter_combo), filter);
     pump();
     EXPECT_EQ(selected_row(), -1);
     for (const std::string &name : listed_names())
         EXPECT_NE(name, plant_name(0));
-    EXPECT_EQ(current_plant, 0);
+    EXPECT_EQ(model->current_plant, 0);
     EXPECT_EQ(label_text(caption_label), caption);
-    for (int d = 0; d < month_table.days_in_month; d++)
-        EXPECT_EQ(pixel(calendar_area, day_cells[d].x0 + 3, day_cells[d].y0 + 3), before[d])
+    for (int d = 0; d < model->month_table.days_in_month; d++)
+        EXPECT_EQ(pixel(calendar_area, model->day_cells[d].x0 + 3, model->day_cells[d].y0 + 3),
+                  before[d])
             << d + 1;
     std::string ini = settings_file();
     EXPECT_TRUE(ini_has(ini, ("cur_plant_filtr=" + std::to_string(filter)).c_str())) << ini;
@@ -493,7 +494,7 @@ TEST_F(MainWindow, SavedPlantIsSelectedAndCentred)
 
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(1, index, 0).c_str());
     EXPECT_EQ(selected_name(), wanted);
-    EXPECT_EQ(current_plant, index);
+    EXPECT_EQ(model->current_plant, index);
     EXPECT_EQ(label_text(caption_label), "Harvesting (fast use): " + wanted);
 
     GdkRectangle visible, row;
@@ -512,8 +513,8 @@ TEST_F(MainWindow, OutOfRangeSettingsFallBack)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(9, 99, 12).c_str());
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(work_combo)), 0);
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(filter_combo)), 0);
-    EXPECT_EQ(current_work, 0);
-    EXPECT_EQ(current_filter, 0);
+    EXPECT_EQ(model->current_work, 0);
+    EXPECT_EQ(model->current_filter, 0);
     EXPECT_EQ(selected_row(), -1);
     EXPECT_EQ(label_text(caption_label), "");
     EXPECT_FALSE(listed_names().empty());
@@ -524,11 +525,11 @@ TEST_F(MainWindow, DayColoursFollowTheEngineRatings)
     long march_2009 = local_time_of(2009, 3, 10);
     for (int work : {0, 3, 5}) {
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(work, 0, 0, march_2009).c_str());
-        ASSERT_EQ(month_table.month, 3);
-        ASSERT_GT(rated_period_count, 0);
+        ASSERT_EQ(model->month_table.month, 3);
+        ASSERT_GT(model->rated_period_count, 0);
         int checked = 0;
-        for (int d = 1; d <= month_table.days_in_month; d++) {
-            const DayCell &cell = day_cells[d - 1];
+        for (int d = 1; d <= model->month_table.days_in_month; d++) {
+            const DayCell &cell = model->day_cells[d - 1];
             int width = cell.x1 - cell.x0;
             for (double fraction : {0.1, 0.5, 0.9}) {
                 int x = cell.x0 + (int)(fraction * width);
@@ -538,7 +539,8 @@ TEST_F(MainWindow, DayColoursFollowTheEngineRatings)
                 // Skip pixels within a pixel of a change of rating.
                 int before = 0, after = 0;
                 rating_at(t - 1.5 / width, &before);
-                rating_at(std::min(t + 1.5 / width, month_table.days_in_month - 1e-9), &after);
+                rating_at(std::min(t + 1.5 / width, model->month_table.days_in_month - 1e-9),
+                          &after);
                 if (colour_for(before) != colour_for(rating) ||
                     colour_for(after) != colour_for(rating))
                     continue;
@@ -563,17 +565,18 @@ TEST_F(MainWindow, PaintingFollowsThePeriodsAcrossCellsAndRows)
         {9.25, 12.0, 40},
         {14.0, 31.0, -1}, // days 13 and 14 are left in a gap
     };
-    RatedPeriod *saved_periods = rated_periods;
-    int saved_count = rated_period_count;
-    rated_periods = crafted;
-    rated_period_count = 4;
-    Rgb gap = pixel(calendar_area, 1, day_cells[0].y0 - 2); // header background
+    RatedPeriod saved_periods[G_N_ELEMENTS(model->rated_periods)];
+    memcpy(saved_periods, model->rated_periods, sizeof saved_periods);
+    int saved_count = model->rated_period_count;
+    memcpy(model->rated_periods, crafted, sizeof crafted);
+    model->rated_period_count = 4;
+    Rgb gap = pixel(calendar_area, 1, model->day_cells[0].y0 - 2); // header background
     gtk_widget_queue_draw(calendar_area);
     pump();
 
     int colw = column_width();
     auto at = [](int day, int dx) {
-        const DayCell &c = day_cells[day - 1];
+        const DayCell &c = model->day_cells[day - 1];
         return pixel(calendar_area, c.x0 + dx, c.y0 + 3);
     };
     EXPECT_EQ(at(1, 2), colour_for(-4));
@@ -591,10 +594,11 @@ TEST_F(MainWindow, PaintingFollowsThePeriodsAcrossCellsAndRows)
     // The last column's paint reaches the right edge of the area.
     GtkAllocation allocation;
     gtk_widget_get_allocation(calendar_area, &allocation);
-    EXPECT_EQ(pixel(calendar_area, allocation.width - 2, day_cells[6].y0 + 3), colour_for(2));
+    EXPECT_EQ(pixel(calendar_area, allocation.width - 2, model->day_cells[6].y0 + 3),
+              colour_for(2));
 
-    rated_periods = saved_periods;
-    rated_period_count = saved_count;
+    memcpy(model->rated_periods, saved_periods, sizeof saved_periods);
+    model->rated_period_count = saved_count;
 }
 
 TEST_F(MainWindow, LegendShowsTheNineColoursLeftToRight)
@@ -615,7 +619,7 @@ TEST_F(MainWindow, StatusBarReadsTheTimeUnderThePointer)
     GtkAllocation allocation;
     gtk_widget_get_allocation(calendar_area, &allocation);
     const int colw = column_width();
-    const DayCell &day5 = day_cells[4], &day31 = day_cells[30];
+    const DayCell &day5 = model->day_cells[4], &day31 = model->day_cells[30];
     struct Case {
         int x, y;
         const char *expected;
@@ -624,15 +628,17 @@ TEST_F(MainWindow, StatusBarReadsTheTimeUnderThePointer)
         {day5.x0 + colw / 2, day5.y0 + 5, "Thu 05 Mar 2009 12:00 PM"},
         {day5.x0 + colw / 2, day5.y1 - 1, "Thu 05 Mar 2009 12:00 PM"},
         {day5.x0, day5.y0 + 5, "Thu 05 Mar 2009 12:00 AM"},
-        {day_cells[0].x0, day_cells[0].y0 + 1, "Sun 01 Mar 2009 12:00 AM"},
+        {model->day_cells[0].x0, model->day_cells[0].y0 + 1, "Sun 01 Mar 2009 12:00 AM"},
         {colw * 3 + 4, 3, "Sun 01 Mar 2009 12:00 AM"}, // the weekday header
         {day31.x1 + colw / 2, day31.y0 + 5,
          "Wed 01 Apr 2009 12:00 AM"}, // empty cell after the 31st
     };
     // The strip right of the seven columns belongs to no cell.
     if (allocation.width > 7 * colw) {
-        cases.push_back({allocation.width - 1, day_cells[0].y0 + 5, "Sun 01 Mar 2009 12:00 AM"});
-        cases.push_back({allocation.width - 1, day_cells[14].y0 + 5, "Wed 01 Apr 2009 12:00 AM"});
+        cases.push_back(
+            {allocation.width - 1, model->day_cells[0].y0 + 5, "Sun 01 Mar 2009 12:00 AM"});
+        cases.push_back(
+            {allocation.width - 1, model->day_cells[14].y0 + 5, "Wed 01 Apr 2009 12:00 AM"});
     }
     for (const Case &c : cases) {
         warp_pointer(calendar_area, c.x, c.y);
@@ -653,7 +659,7 @@ TEST_F(MainWindow, StatusBarFollowsThePointerEnteringTheCalendar)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
     make_column_width_even();
-    const DayCell &day5 = day_cells[4], &day20 = day_cells[19];
+    const DayCell &day5 = model->day_cells[4], &day20 = model->day_cells[19];
     const int colw = column_width();
     warp_pointer(calendar_area, day5.x0 + colw / 2, day5.y0 + 5);
     ASSERT_EQ(status_text(), "Current Data/Time:  Thu 05 Mar 2009 12:00 PM");
@@ -672,7 +678,7 @@ TEST_F(MainWindow, RussianReadoutUsesTheGenitiveForm)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
     make_column_width_even();
-    const DayCell &day5 = day_cells[4];
+    const DayCell &day5 = model->day_cells[4];
     warp_pointer(calendar_area, day5.x0 + (day5.x1 - day5.x0) / 2, day5.y0 + 5);
     std::string text = status_text();
     const std::string tail = "05 марта 2009  12:00, Чт.";
@@ -694,17 +700,18 @@ TEST_F(MainWindow, WeekStartsAsGtkCatalogSaysAndScreenshotsAreSaved)
     };
     for (const Case &c : cases) {
         OPEN_WINDOW_OR_SKIP(c.locale, ini_text(0, 0, 0, local_time_of(2009, 3, 10)).c_str());
-        EXPECT_EQ(week_start, c.week_start) << c.locale;
+        EXPECT_EQ(model->week_start, c.week_start) << c.locale;
         int colw = column_width();
-        EXPECT_EQ(day_cells[0].x0, c.first_column * colw) << c.locale;
-        int rowH = day_cells[0].y1 - day_cells[0].y0;
-        EXPECT_EQ((day_cells[30].y0 - day_cells[0].y0) / rowH + 1, c.rows) << c.locale;
+        EXPECT_EQ(model->day_cells[0].x0, c.first_column * colw) << c.locale;
+        int rowH = model->day_cells[0].y1 - model->day_cells[0].y0;
+        EXPECT_EQ((model->day_cells[30].y0 - model->day_cells[0].y0) / rowH + 1, c.rows)
+            << c.locale;
         GtkAllocation allocation;
         gtk_widget_get_allocation(calendar_area, &allocation);
-        EXPECT_EQ(day_cells[30].y1, allocation.height) << "grid ends at the bottom edge";
+        EXPECT_EQ(model->day_cells[30].y1, allocation.height) << "grid ends at the bottom edge";
         // Sunday's name, and no other, is red: it heads the column of the 1st.
         for (int k = 0; k < 7; k++)
-            EXPECT_EQ(header_has_red(k * colw, colw, day_cells[0].y0), k == c.first_column)
+            EXPECT_EQ(header_has_red(k * colw, colw, model->day_cells[0].y0), k == c.first_column)
                 << c.locale << " column " << k;
         save_screenshot(c.screenshot);
         TearDown();
@@ -716,14 +723,14 @@ TEST_F(MainWindow, MonthChangePaintsAtOnceAndRefreshesTheStatusBar)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(5, 0, 0, local_time_of(2009, 12, 10)).c_str());
     warp_pointer(year_spin, 2, 2);
     gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), 0); // January, same year box
-    EXPECT_EQ(month_table.month, 1);
-    EXPECT_EQ(month_table.year, 2009);
+    EXPECT_EQ(model->month_table.month, 1);
+    EXPECT_EQ(model->month_table.year, 2009);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), 2009);
     EXPECT_EQ(status_text(), "Current Data/Time:  Thu 01 Jan 2009 12:00 AM");
     // Without running the main loop, the cells already show January's ratings.
     gdk_flush();
     for (int d = 1; d <= 31; d++) {
-        const DayCell &cell = day_cells[d - 1];
+        const DayCell &cell = model->day_cells[d - 1];
         int rating = 0;
         double t = d - 1 + 3.0 / (cell.x1 - cell.x0);
         ASSERT_TRUE(rating_at(t, &rating));
@@ -733,7 +740,7 @@ TEST_F(MainWindow, MonthChangePaintsAtOnceAndRefreshesTheStatusBar)
         EXPECT_EQ(pixel(calendar_area, cell.x0 + 3, cell.y0 + 3), colour_for(rating)) << d;
     }
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2012);
-    EXPECT_EQ(month_table.year, 2012);
+    EXPECT_EQ(model->month_table.year, 2012);
     EXPECT_EQ(status_text(), "Current Data/Time:  Sun 01 Jan 2012 12:00 AM");
 }
 
@@ -752,14 +759,14 @@ TEST_F(MainWindow, SetCurrentMonthComputesOnlyWhenAnotherMonthIsShown)
     ASSERT_NE(button, nullptr);
 
     // A rebuild would replace this marker with the shown year.
-    const int shown_year = month_table.year;
-    month_table.year = 1234;
+    const int shown_year = model->month_table.year;
+    model->month_table.year = 1234;
     std::string status = status_text();
     gtk_button_clicked(GTK_BUTTON(button));
     pump();
-    EXPECT_EQ(month_table.year, 1234) << "the shown month was computed again";
+    EXPECT_EQ(model->month_table.year, 1234) << "the shown month was computed again";
     EXPECT_EQ(status_text(), status);
-    month_table.year = shown_year;
+    model->month_table.year = shown_year;
 
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2001);
     gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo),
@@ -767,8 +774,9 @@ TEST_F(MainWindow, SetCurrentMonthComputesOnlyWhenAnotherMonthIsShown)
     gtk_button_clicked(GTK_BUTTON(button));
     pump();
     const std::vector<std::pair<int, int>> months = months_at(before, time(NULL));
-    EXPECT_TRUE(shows_one_of(months, month_table.month - 1, month_table.year));
-    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), month_table.year);
+    EXPECT_TRUE(shows_one_of(months, model->month_table.month - 1, model->month_table.year));
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)),
+              model->month_table.year);
     EXPECT_EQ(settings_file().find("cur_plant_date"), std::string::npos);
 }
 
@@ -846,7 +854,7 @@ TEST_F(MainWindow, ChoosingAPlantSavesItsCatalogueIndexAndCaptionsIt)
         int index = 0;
         while (plant_name(index) != names[row])
             index++;
-        EXPECT_EQ(current_plant, index);
+        EXPECT_EQ(model->current_plant, index);
         std::string line = "cur_plant_plant=" + std::to_string(index);
         EXPECT_TRUE(ini_has(settings_file(), line.c_str())) << settings_file();
         // The caption's work text is the catalog's; the plant's name follows it.

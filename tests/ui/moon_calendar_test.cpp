@@ -40,9 +40,9 @@ Rgb colour_for(int rating)
 
 bool rating_at(double t, int *rating)
 {
-    for (int i = 0; i < rated_period_count; i++) {
-        if (rated_periods[i].start <= t && t < rated_periods[i].end) {
-            *rating = rated_periods[i].rating;
+    for (int i = 0; i < model->rated_period_count; i++) {
+        if (model->rated_periods[i].start <= t && t < model->rated_periods[i].end) {
+            *rating = model->rated_periods[i].rating;
             return true;
         }
     }
@@ -202,9 +202,9 @@ class MoonCalendar : public MainWindowTest
     {
         gtk_window_move(GTK_WINDOW(main_window), 0, 0);
         gtk_window_resize(GTK_WINDOW(main_window), 1000, 900);
-        for (int i = 0; i < 100 && day_cells[0].y1 - day_cells[0].y0 < 90; i++)
+        for (int i = 0; i < 100 && model->day_cells[0].y1 - model->day_cells[0].y0 < 90; i++)
             pump();
-        ASSERT_GE(day_cells[0].y1 - day_cells[0].y0, 90);
+        ASSERT_GE(model->day_cells[0].y1 - model->day_cells[0].y0, 90);
     }
 };
 
@@ -221,10 +221,10 @@ TEST_F(MoonCalendar, DiscsAndSignsAppearInTheRightCells)
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(c.year, c.month, 10)).c_str());
         if (c.large)
             enlarge_window();
-        ASSERT_EQ(month_table.month, c.month);
+        ASSERT_EQ(model->month_table.month, c.month);
         int full_days = 0, new_days = 0;
-        for (int d = 1; d <= month_table.days_in_month; d++) {
-            const DayGlyphLayout &g = day_glyphs[d - 1];
+        for (int d = 1; d <= model->month_table.days_in_month; d++) {
+            const DayGlyphLayout &g = calendar_layout(calendar).glyphs[d - 1];
             ASSERT_TRUE(g.has_moon) << d;
             const int cx = (int)g.disc_cx, cy = (int)g.disc_cy, half = (int)(g.disc_r / 2);
             const Rgb centre = pixel(calendar_area, cx, cy);
@@ -248,7 +248,7 @@ TEST_F(MoonCalendar, DiscsAndSignsAppearInTheRightCells)
             }
 
             DayStretch signs[MAX_DAY_STRETCHES];
-            const int count = day_sign_stretches(&month_table, d, signs);
+            const int count = day_sign_stretches(&model->month_table, d, signs);
             ASSERT_EQ(g.sign_count, count) << d;
             EXPECT_EQ(sign_seen(g.sign_x[0], g.sign_y[0], g.sign_size), signs[0].value)
                 << "day " << d;
@@ -268,8 +268,8 @@ TEST_F(MoonCalendar, RatingColoursAtTheCellEdgesAreUnchanged)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, local_time_of(2009, 3, 10)).c_str());
     int checked = 0;
-    for (int d = 1; d <= month_table.days_in_month; d++) {
-        const DayCell &cell = day_cells[d - 1];
+    for (int d = 1; d <= model->month_table.days_in_month; d++) {
+        const DayCell &cell = model->day_cells[d - 1];
         const int w = cell.x1 - cell.x0;
         struct Probe {
             int x, y;
@@ -284,7 +284,7 @@ TEST_F(MoonCalendar, RatingColoursAtTheCellEdgesAreUnchanged)
             int rating = 0, before = 0, after = 0;
             ASSERT_TRUE(rating_at(t, &rating));
             rating_at(t - 1.5 / w, &before);
-            rating_at(std::min(t + 1.5 / w, month_table.days_in_month - 1e-9), &after);
+            rating_at(std::min(t + 1.5 / w, model->month_table.days_in_month - 1e-9), &after);
             if (colour_for(before) != colour_for(rating) || colour_for(after) != colour_for(rating))
                 continue;
             EXPECT_EQ(pixel(calendar_area, p.x, p.y), colour_for(rating))
@@ -300,12 +300,13 @@ TEST_F(MoonCalendar, RatingMarksPointUpOrDownAndCanBeTurnedOff)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(2009, 3, 10)).c_str());
     int seen = 0;
-    for (int d = 1; d <= month_table.days_in_month; d++) {
-        const DayGlyphLayout &g = day_glyphs[d - 1];
+    for (int d = 1; d <= model->month_table.days_in_month; d++) {
+        const DayGlyphLayout &g = calendar_layout(calendar).glyphs[d - 1];
         ASSERT_GT(g.mark_size, 0.0);
         DayStretch stretches[MAX_DAY_STRETCHES];
-        const int count = day_rating_stretches(rated_periods, rated_period_count, d, stretches);
-        const DayCell &cell = day_cells[d - 1];
+        const int count =
+            day_rating_stretches(model->rated_periods, model->rated_period_count, d, stretches);
+        const DayCell &cell = model->day_cells[d - 1];
         const int w = cell.x1 - cell.x0;
         for (int i = 0; i < count; i++) {
             const int cls = stretches[i].value;
@@ -344,9 +345,9 @@ TEST_F(MoonCalendar, RatingMarksPointUpOrDownAndCanBeTurnedOff)
     EXPECT_NE(settings_file().find("rating_marks=0\n"), std::string::npos) << settings_file();
     // Where the marks stood only rating colour is left, apart from the Moon's glyphs, which
     // now may take the room.
-    for (int d = 1; d <= month_table.days_in_month; d++) {
-        const DayCell &cell = day_cells[d - 1];
-        const DayGlyphLayout &g = day_glyphs[d - 1];
+    for (int d = 1; d <= model->month_table.days_in_month; d++) {
+        const DayCell &cell = model->day_cells[d - 1];
+        const DayGlyphLayout &g = calendar_layout(calendar).glyphs[d - 1];
         EXPECT_EQ(g.mark_size, 0.0);
         const int y = (int)(cell.y0 + GLYPH_EDGE_PX + 2);
         for (int x = cell.x0 + 4; x < cell.x1 - 4; x++) {
@@ -367,9 +368,9 @@ TEST_F(MoonCalendar, OnlyTodayIsFramed)
     const time_t now = time(NULL);
     struct tm today;
     localtime_r(&now, &today);
-    ASSERT_EQ(month_table.month, today.tm_mon + 1);
-    for (int d = 1; d <= month_table.days_in_month; d++) {
-        const DayCell &cell = day_cells[d - 1];
+    ASSERT_EQ(model->month_table.month, today.tm_mon + 1);
+    for (int d = 1; d <= model->month_table.days_in_month; d++) {
+        const DayCell &cell = model->day_cells[d - 1];
         const int mid_y = (cell.y0 + cell.y1) / 2, mid_x = (cell.x0 + cell.x1) / 2;
         const bool framed = pixel(calendar_area, cell.x0 + 1, mid_y) == TODAY_BLUE &&
                             pixel(calendar_area, cell.x1 - 2, mid_y) == TODAY_BLUE &&
@@ -380,8 +381,8 @@ TEST_F(MoonCalendar, OnlyTodayIsFramed)
     // Another month has no frame at all.
     gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), (today.tm_mon + 1) % 12);
     pump();
-    for (int d = 1; d <= month_table.days_in_month; d++) {
-        const DayCell &cell = day_cells[d - 1];
+    for (int d = 1; d <= model->month_table.days_in_month; d++) {
+        const DayCell &cell = model->day_cells[d - 1];
         EXPECT_NE(pixel(calendar_area, cell.x0 + 1, (cell.y0 + cell.y1) / 2), TODAY_BLUE) << d;
     }
 }
@@ -552,8 +553,8 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
     };
     for (const Step &s : steps) {
         press(s.key);
-        EXPECT_EQ(month_table.month, s.month);
-        EXPECT_EQ(month_table.year, s.year);
+        EXPECT_EQ(model->month_table.month, s.month);
+        EXPECT_EQ(model->month_table.year, s.year);
         EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)), s.month - 1);
         EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), s.year);
     }
@@ -562,8 +563,8 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
     gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), 11);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2200);
     press(GDK_Page_Down);
-    EXPECT_EQ(month_table.month, 12);
-    EXPECT_EQ(month_table.year, 2200);
+    EXPECT_EQ(model->month_table.month, 12);
+    EXPECT_EQ(model->month_table.year, 2200);
     gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), 0);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2010);
     pump();
@@ -573,10 +574,10 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
     gtk_widget_grab_focus(plant_view);
     ASSERT_TRUE(gtk_widget_has_focus(plant_view));
     press(GDK_Page_Up);
-    EXPECT_EQ(month_table.month, 1);
+    EXPECT_EQ(model->month_table.month, 1);
 
     // A click on the calendar gives it the keys back.
-    const DayCell &cell = day_cells[10];
+    const DayCell &cell = model->day_cells[10];
     ASSERT_TRUE(gdk_test_simulate_button(gtk_widget_get_window(calendar_area), cell.x0 + 5,
                                          cell.y0 + 5, 1, (GdkModifierType)0, GDK_BUTTON_PRESS));
     ASSERT_TRUE(gdk_test_simulate_button(gtk_widget_get_window(calendar_area), cell.x0 + 5,
@@ -587,8 +588,8 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
     const time_t now = time(NULL);
     struct tm today;
     localtime_r(&now, &today);
-    EXPECT_EQ(month_table.month, today.tm_mon + 1);
-    EXPECT_EQ(month_table.year, today.tm_year + 1900);
+    EXPECT_EQ(model->month_table.month, today.tm_mon + 1);
+    EXPECT_EQ(model->month_table.year, today.tm_year + 1900);
     // The list's Page Up chose another plant, which is saved; the month is not.
     EXPECT_NE(settings_file().find("cur_plant_date=" + std::to_string(local_time_of(2009, 12, 10)) +
                                    "\n"),
@@ -648,8 +649,8 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
     };
     for (const Case &c : cases) {
         OPEN_WINDOW_OR_SKIP(c.locale, ini_text(3, local_time_of(2009, 3, 10)).c_str());
-        char *work = shown_work_name();
-        char *raw = day_tooltip_text(&month_table, rated_periods, rated_period_count, 11, work);
+        char *work = shown_work_name(model);
+        char *raw = day_tooltip_text(model, 11, work);
         g_free(work);
         ASSERT_NE(raw, nullptr);
         const std::string text = raw;
@@ -661,8 +662,9 @@ TEST_F(MoonCalendar, TooltipExplainsADayWithAFullMoonAndASignChange)
         EXPECT_NEAR(full, 2 * 60 + 38, 2) << text;
         // The ingress is the month table's, to the minute.
         int ingress = -1;
-        for (int i = 0; i < month_table.sign_period_count; i++) {
-            const double end = month_table.sign_periods[i].end - month_table.month_start;
+        for (int i = 0; i < model->month_table.sign_period_count; i++) {
+            const double end =
+                model->month_table.sign_periods[i].end - model->month_table.month_start;
             if (end >= 10.0 && end < 11.0)
                 ingress = (int)floor((end - 10.0) * 1440.0 + 0.5);
         }
@@ -699,8 +701,8 @@ TEST_F(MoonCalendar, SouthOfTheEquatorTheHalfDiscsAreMirrored)
         const std::string ini = ini_text(3, local_time_of(2009, 3, 10)) + p.location;
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
         int waxing = 0, waning = 0;
-        for (int d = 1; d <= month_table.days_in_month; d++) {
-            const DayGlyphLayout &g = day_glyphs[d - 1];
+        for (int d = 1; d <= model->month_table.days_in_month; d++) {
+            const DayGlyphLayout &g = calendar_layout(calendar).glyphs[d - 1];
             ASSERT_TRUE(g.has_moon) << d;
             const int cx = (int)g.disc_cx, cy = (int)g.disc_cy, half = (int)(g.disc_r / 2);
             const Rgb left = pixel(calendar_area, cx - half, cy);
@@ -750,7 +752,7 @@ std::string visible_tooltip_text()
 TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(0, local_time_of(2009, 3, 10)).c_str());
-    const DayCell &cell = day_cells[25]; // 26 March 2009, the new moon: unfit for planting
+    const DayCell &cell = model->day_cells[25]; // 26 March 2009, the new moon: unfit for planting
     warp_pointer(calendar_area, cell.x0 + 5, cell.y0 + 5);
     warp_pointer(calendar_area, (cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2);
     std::string shown;
@@ -759,8 +761,8 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
         pump();
         shown = visible_tooltip_text();
     }
-    char *work = shown_work_name();
-    char *expected = day_tooltip_text(&month_table, rated_periods, rated_period_count, 26, work);
+    char *work = shown_work_name(model);
+    char *expected = day_tooltip_text(model, 26, work);
     g_free(work);
     // UTC names no place: the Moon's rise and set are not guessed.
     // Last, the calendar's keys.
@@ -817,7 +819,7 @@ TEST_F(GardenTooltip, ShowsMoonriseMoonsetAndLunarDay)
     const std::string ini = ini_text(3, local_time_of(2018, 3, 10)) +
                             "[Location]\nlat_deg=52.52\nlon_deg=13.405\nplace=Berlin\n";
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
-    const DayCell &cell = day_cells[21];
+    const DayCell &cell = model->day_cells[21];
     warp_pointer(calendar_area, cell.x0 + 5, cell.y0 + 5);
     warp_pointer(calendar_area, (cell.x0 + cell.x1) / 2, (cell.y0 + cell.y1) / 2);
     std::string shown;

@@ -20,7 +20,6 @@
 #include "app/ui/day_moon.h"
 #include "app/ui/main_content.h"
 #include "app/ui/moon_glyphs.h"
-#include "app/ui/selection.h"
 #include "app/ui/subtab_plant.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -152,15 +151,16 @@ class ReadableCalendar : public MainWindowTest
     void expect_marks_in_every_cell(const char *what)
     {
         SCOPED_TRACE(what);
-        const MonthLayout &month = calendar_layout(calendar_area);
-        ASSERT_EQ(month.days, month_table.days_in_month);
+        const MonthLayout &month = calendar_layout(calendar);
+        ASSERT_EQ(month.days, model->month_table.days_in_month);
         MonthLayout *with_marks = new MonthLayout(month);
         GdkPixbuf *on = picture_of(calendar_area);
         ASSERT_NE(on, nullptr);
         int marks = 0;
         for (int d = 1; d <= with_marks->days; d++) {
             DayStretch stretches[MAX_DAY_STRETCHES];
-            const int count = day_rating_stretches(rated_periods, rated_period_count, d, stretches);
+            const int count =
+                day_rating_stretches(model->rated_periods, model->rated_period_count, d, stretches);
             ASSERT_GT(count, 0) << d;
             ASSERT_EQ(with_marks->mark_count[d - 1], count) << "day " << d;
             for (int i = 0; i < count; i++) {
@@ -207,7 +207,7 @@ TEST_F(ReadableCalendar, SixWeekMonthAtTheFirstSizeShowsMarksInEveryCell)
     gtk_window_get_size(GTK_WINDOW(main_window), &w, &h);
     EXPECT_EQ(w, 600);
     EXPECT_EQ(h, 400);
-    ASSERT_EQ(calendar_layout(calendar_area).rows, 6);
+    ASSERT_EQ(calendar_layout(calendar).rows, 6);
     save_screenshot("january-2027-weeding-600x400.png");
     expect_marks_in_every_cell("600x400");
 }
@@ -217,7 +217,7 @@ TEST_F(ReadableCalendar, FiveWeekMonthWithALargeFontShowsMarksInEveryCell)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(2026, 3, 10)).c_str());
     use_font("Sans 16");
-    ASSERT_EQ(calendar_layout(calendar_area).rows, 5);
+    ASSERT_EQ(calendar_layout(calendar).rows, 5);
     save_screenshot("march-2026-weeding-16pt.png");
     expect_marks_in_every_cell("16 pt");
 }
@@ -317,12 +317,12 @@ TEST_F(ReadableCalendar, CtrlPageKeysAndArrowButtonsChangeTheMonthFromAnywhere)
         pump();
         ASSERT_EQ(gtk_window_get_focus(GTK_WINDOW(main_window)), s.focus)
             << G_OBJECT_TYPE_NAME(s.focus);
-        const int plant = current_plant;
+        const int plant = model->current_plant;
         ASSERT_TRUE(gdk_test_simulate_key(window, 5, 5, s.key, GDK_CONTROL_MASK, GDK_KEY_PRESS));
         pump();
-        EXPECT_EQ(month_table.month, s.month) << G_OBJECT_TYPE_NAME(s.focus);
-        EXPECT_EQ(month_table.year, s.year) << G_OBJECT_TYPE_NAME(s.focus);
-        EXPECT_EQ(current_plant, plant) << "the list moved";
+        EXPECT_EQ(model->month_table.month, s.month) << G_OBJECT_TYPE_NAME(s.focus);
+        EXPECT_EQ(model->month_table.year, s.year) << G_OBJECT_TYPE_NAME(s.focus);
+        EXPECT_EQ(model->current_plant, plant) << "the list moved";
     }
     EXPECT_EQ(settings_file(), ini) << "a month change saves nothing";
 
@@ -341,13 +341,13 @@ TEST_F(ReadableCalendar, CtrlPageKeysAndArrowButtonsChangeTheMonthFromAnywhere)
     ASSERT_EQ(arrows.size(), 2u);
     gtk_button_clicked(GTK_BUTTON(arrows[0]));
     pump();
-    EXPECT_EQ(month_table.month, 12);
-    EXPECT_EQ(month_table.year, 2009);
+    EXPECT_EQ(model->month_table.month, 12);
+    EXPECT_EQ(model->month_table.year, 2009);
     gtk_button_clicked(GTK_BUTTON(arrows[1]));
     gtk_button_clicked(GTK_BUTTON(arrows[1]));
     pump();
-    EXPECT_EQ(month_table.month, 2);
-    EXPECT_EQ(month_table.year, 2010);
+    EXPECT_EQ(model->month_table.month, 2);
+    EXPECT_EQ(model->month_table.year, 2010);
 }
 
 // A dialog that comes up while a key is handled, closed and counted.
@@ -401,14 +401,14 @@ TEST_F(ReadableCalendar, YearBeyondTheBoundsIsToldInTheStatusBar)
         gtk_entry_set_text(GTK_ENTRY(year_spin), c.typed);
         gtk_spin_button_update(GTK_SPIN_BUTTON(year_spin));
         pump();
-        EXPECT_EQ(month_table.year, c.year);
+        EXPECT_EQ(model->month_table.year, c.year);
         EXPECT_EQ(status_text(), c.note);
     }
     // A year within the bounds brings no note.
     gtk_entry_set_text(GTK_ENTRY(year_spin), "2010");
     gtk_spin_button_update(GTK_SPIN_BUTTON(year_spin));
     pump();
-    EXPECT_EQ(month_table.year, 2010);
+    EXPECT_EQ(model->month_table.year, 2010);
     EXPECT_EQ(status_text().rfind("Current Data/Time:", 0), 0u) << status_text();
 }
 

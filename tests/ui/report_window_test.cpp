@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "app/ui/calendar_menu.h"
+#include "app/ui/month_export.h"
+#include "app/ui/text_report.h"
 #include "app/ui/main_content.h"
 #include "app/ui/report_window.h"
 #include "app/ui/text_report.h"
@@ -84,7 +86,7 @@ TEST_F(ReportWindowTest, FailingOpenerLeavesTheReportInTheCalendarsOwnWindow)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(2009, 3, 10)).c_str());
     StandInOpener opener(3); // xdg-open's "no handler" status
-    show_text_report(NULL, NULL, NULL);
+    show_text_report(model, GTK_WINDOW(main_window));
     const std::string title = "Gardora: textual presentation";
     GtkWidget *window = NULL;
     const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
@@ -97,7 +99,7 @@ TEST_F(ReportWindowTest, FailingOpenerLeavesTheReportInTheCalendarsOwnWindow)
     ASSERT_FALSE(file.empty());
 
     // The window says where the file is and shows what the file holds.
-    char *report = shown_report_text();
+    char *report = shown_report_text(model);
     char *written = NULL;
     ASSERT_TRUE(g_file_get_contents(file.c_str(), &written, NULL, NULL));
     EXPECT_STREQ(written, report);

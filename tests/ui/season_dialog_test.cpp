@@ -54,7 +54,7 @@ TEST(SeasonFileNameTest, PartsKeepLettersAndDigitsOfAnyScriptAndNothingElse)
         g_free(part);
     }
     char *name = season_file_name(3, NULL, 11, 2027, 4);
-    EXPECT_STREQ(name, "gardora-weeding-2027-11-to-2028-02.ics");
+    EXPECT_STREQ(name, "gardora-2027-11-to-2028-02-weeding.ics");
     g_free(name);
 }
 
@@ -78,7 +78,7 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
 {
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8",
                         ini_for(0, BEET_FOR_ROOTS, local_time_of(2027, 3, 10)).c_str());
-    dialog_ = build_season_dialog(GTK_WINDOW(main_window));
+    dialog_ = build_season_dialog(GTK_WINDOW(main_window), model);
     // From the shown month to the end of its year, no reminder.
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(dialog_.month_combo)), 2);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(dialog_.year_spin)), 2027);
@@ -87,8 +87,8 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
     EXPECT_FALSE(gtk_widget_get_sensitive(dialog_.remind_spin));
     SeasonChoice choice = season_choice(dialog_);
     EXPECT_EQ(choice.remind_min, (int)NO_REMINDER);
-    char *name = season_choice_file_name(choice);
-    EXPECT_STREQ(name, "gardora-свёкла-на-корнеплоды-посев-2027-03-to-2027-12.ics");
+    char *name = season_choice_file_name(model, choice);
+    EXPECT_STREQ(name, "gardora-2027-03-по-2027-12-посадка-пересадка-свёкла-на-корнеплоды.ics");
     g_free(name);
 
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog_.count_spin), 8);
@@ -98,16 +98,16 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
     choice = season_choice(dialog_);
     EXPECT_EQ(choice.month_count, 8);
     EXPECT_EQ(choice.remind_min, 120);
-    name = season_choice_file_name(choice);
-    EXPECT_STREQ(name, "gardora-свёкла-на-корнеплоды-посев-2027-03-to-2027-10.ics");
+    name = season_choice_file_name(model, choice);
+    EXPECT_STREQ(name, "gardora-2027-03-по-2027-10-посадка-пересадка-свёкла-на-корнеплоды.ics");
     g_free(name);
 
     char *folder = g_get_current_dir();
     file_ = std::string(folder) + "/season.ics";
     g_free(folder);
     GError *error = NULL;
-    ASSERT_TRUE(export_season(choice, file_.c_str(), &error)) << error->message;
-    const char *argv[] = {"/usr/bin/python3", GARDORA_SOURCE_DIR "/tests/report/ics_alarms.py",
+    ASSERT_TRUE(export_season(model, choice, file_.c_str(), &error)) << error->message;
+    const char *argv[] = {"/usr/bin/python3", GARDORA_SOURCE_DIR "/tests/report/ics_runs.py",
                           file_.c_str(), NULL};
     char *out = NULL;
     int status = 0;
@@ -116,20 +116,29 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::istringstream lines(out);
     g_free(out);
-    int timed = 0;
-    long long first = 0, last = 0;
+    int timed = 0, runs = 0;
+    long long first = 0, last = 0, run_end = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("timed\t", 0) != 0)
-            continue;
         timed++;
-        const size_t tab = line.find('\t', 6);
+        const size_t tab = line.find('\t');
         ASSERT_NE(tab, std::string::npos) << line;
-        const long long start = std::stoll(line.substr(6, tab - 6));
+        const long long start = std::stoll(line.substr(0, tab));
+        const long long end = std::stoll(line.substr(tab + 1)); // up to the next tab
         first = first ? std::min(first, start) : start;
         last = std::max(last, start);
-        EXPECT_EQ(line.substr(tab), "\tDISPLAY -7200 described") << line;
+        // Two hours before a favourable run begins, never inside one.
+        const size_t alarm = line.rfind("\t-7200");
+        if (run_end && start - run_end <= 1) {
+            EXPECT_EQ(alarm, std::string::npos) << line;
+        } else {
+            runs++;
+            EXPECT_NE(alarm, std::string::npos) << line;
+            EXPECT_EQ(alarm + 6, line.size()) << line;
+        }
+        run_end = end;
     }
-    EXPECT_GT(timed, 8);
+    EXPECT_GT(runs, 8);
+    EXPECT_GT(timed, runs);
     // Within March to October 2027 (local time, which is never a day off Universal Time).
     EXPECT_GE(first, 1803859200LL - 86400); // 2027-03-01
     EXPECT_LT(last, 1825027200LL + 86400);  // 2027-11-01
@@ -138,11 +147,11 @@ TEST_F(SeasonDialogTest, RussianPlantNamesTheFileAndTheSeasonCarriesReminders)
 TEST_F(SeasonDialogTest, WorkWithoutPlantNamesOnlyTheWork)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(3, CARROT, local_time_of(2027, 12, 10)).c_str());
-    dialog_ = build_season_dialog(GTK_WINDOW(main_window));
+    dialog_ = build_season_dialog(GTK_WINDOW(main_window), model);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(dialog_.count_spin)), 1);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog_.count_spin), 12);
-    char *name = season_choice_file_name(season_choice(dialog_));
-    EXPECT_STREQ(name, "gardora-weeding-2027-12-to-2028-11.ics");
+    char *name = season_choice_file_name(model, season_choice(dialog_));
+    EXPECT_STREQ(name, "gardora-2027-12-to-2028-11-weeding.ics");
     g_free(name);
 }
 

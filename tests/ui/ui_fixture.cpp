@@ -8,8 +8,6 @@
 
 #include "app/shell/app_state.h"
 #include "app/shell/startup.h"
-#include "app/ui/calendar_view.h"
-#include "app/ui/main_content.h"
 
 std::ostream &operator<<(std::ostream &out, const Rgb &c)
 {
@@ -50,15 +48,28 @@ bool MainWindowTest::open_window(const char *locale, const char *ini)
     bind_textdomain_codeset("gardora", "UTF-8");
     textdomain("gardora");
     russian_locale = locale_name_is_russian(locale);
-    memset(day_cells, 0, sizeof day_cells);
     // Away from where the window will appear, so that no motion reaches the calendar unasked.
     gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), 0, 0);
 
-    build_main_window();
+    shown_window = build_main_window();
+    main_window = shown_window->window;
+    main_menu_bar = shown_window->menu_bar;
+    main_status_bar = shown_window->status_bar;
+    model = shown_window->model;
+    content = shown_window->content;
+    calendar = content->calendar;
+    month_combo = content->month_combo;
+    year_spin = content->year_spin;
+    work_combo = content->work_combo;
+    caption_label = content->caption_label;
+    calendar_area = content->calendar_area;
+    legend_area = content->legend_area;
+    plant_view = content->plant_panel->plant_view;
+    filter_combo = content->plant_panel->filter_combo;
     gtk_widget_show(main_window);
-    for (int i = 0; i < 200 && day_cells[0].x1 == 0; i++)
+    for (int i = 0; i < 200 && model->day_cells[0].x1 == 0; i++)
         pump();
-    if (day_cells[0].x1 == 0) {
+    if (model->day_cells[0].x1 == 0) {
         ADD_FAILURE() << "the calendar was never drawn";
         return false;
     }
@@ -73,8 +84,14 @@ void MainWindowTest::TearDown()
             main_window, (GSignalMatchType)(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
             g_signal_lookup("destroy", GTK_TYPE_OBJECT), 0, NULL, NULL, NULL);
         gtk_widget_destroy(main_window);
-        main_window = main_menu_bar = main_status_bar = NULL;
-        month_combo = year_spin = work_combo = caption_label = calendar_area = legend_area = NULL;
+        shown_window = nullptr;
+        model = nullptr;
+        content = nullptr;
+        calendar = nullptr;
+        main_window = main_menu_bar = main_status_bar = nullptr;
+        month_combo = year_spin = work_combo = caption_label = calendar_area = legend_area =
+            nullptr;
+        plant_view = filter_combo = nullptr;
         pump();
     }
     locale_.reset();

@@ -9,6 +9,8 @@
 #include <locale.h>
 #include <memory>
 #include <string>
+
+#include "app/shell/startup.h"
 #include "tests/display_check.h"
 
 // Switches every locale category for the scope and restores the previous ones after it.
@@ -46,6 +48,23 @@ bool has_display();
         SKIP_OR_FAIL_WITHOUT_DISPLAY(has_display());                                               \
         ASSERT_TRUE(open_window(__VA_ARGS__));                                                     \
     } while (0)
+
+// The open window and, under their old names, its parts; all NULL while none is open.
+inline MainFrame *shown_window = nullptr;
+inline GtkWidget *main_window = nullptr;
+inline GtkWidget *main_menu_bar = nullptr;
+inline GtkWidget *main_status_bar = nullptr;
+inline CalendarModel *model = nullptr;
+inline MainContent *content = nullptr;
+inline CalendarView *calendar = nullptr;
+inline GtkWidget *month_combo = nullptr;
+inline GtkWidget *year_spin = nullptr;
+inline GtkWidget *work_combo = nullptr;
+inline GtkWidget *caption_label = nullptr;
+inline GtkWidget *calendar_area = nullptr;
+inline GtkWidget *legend_area = nullptr;
+inline GtkWidget *plant_view = nullptr;
+inline GtkWidget *filter_combo = nullptr;
 
 // The main window frame with its content, built as start-up builds it, in a temporary folder
 // that is the current folder while the test runs.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/calendar_view.h"
+#include "app/ui/date_formats.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace
@@ -60,8 +60,7 @@ TEST(WeekStart, ReadFromGtkCatalogAndMalformedTranslationsWarn)
         std::string folder = catalog_with(c.translation);
         bindtextdomain("gtk20", folder.c_str());
         warnings.clear();
-        week_start = -1;
-        determine_week_start();
+        const int week_start = determine_week_start();
         EXPECT_EQ(week_start, c.week_start) << c.translation;
         if (c.warns) {
             ASSERT_EQ(warnings.size(), 1u) << c.translation;

@@ -19,6 +19,7 @@
 #include "app/moon/ratings.h"
 #include "app/shell/app_state.h"
 #include "app/ui/calendar_view.h"
+#include "app/ui/rating_colours.h"
 #include "app/ui/main_content.h"
 #include "app/ui/year_print.h"
 #include "app/ui/year_view.h"
@@ -57,8 +58,8 @@ class YearViewTest : public MainWindowTest
     }
     void TearDown() override
     {
-        if (year_view)
-            gtk_widget_destroy(year_view->window);
+        if (content && content->menu->year_view)
+            gtk_widget_destroy(content->menu->year_view->window);
         pump();
         MainWindowTest::TearDown();
         if (saved_tz_)
@@ -90,9 +91,13 @@ class YearViewTest : public MainWindowTest
 
     static YearView *wait_for_drawing()
     {
-        for (int i = 0; i < 400 && !(year_view && year_view->cells[0][0].x1 > 0); i++)
+        for (int i = 0;
+             i < 400 && !(content->menu->year_view && content->menu->year_view->cells[0][0].x1 > 0);
+             i++)
             pump();
-        return year_view && year_view->cells[0][0].x1 > 0 ? year_view : NULL;
+        return content->menu->year_view && content->menu->year_view->cells[0][0].x1 > 0
+                   ? content->menu->year_view
+                   : NULL;
     }
 
     static Rgb area_pixel(GtkWidget *area, int x, int y)
@@ -112,12 +117,12 @@ class YearViewTest : public MainWindowTest
     {
         GdkEvent *press = gdk_event_new(GDK_BUTTON_PRESS);
         press->button.window =
-            GDK_WINDOW(g_object_ref(gtk_widget_get_window(year_view->area)));
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(content->menu->year_view->area)));
         press->button.button = 1;
         press->button.x = x;
         press->button.y = y;
         press->button.time = GDK_CURRENT_TIME;
-        gtk_widget_event(year_view->area, press);
+        gtk_widget_event(content->menu->year_view->area, press);
         gdk_event_free(press);
         pump();
     }
@@ -139,13 +144,14 @@ TEST_F(YearViewTest, CtrlYShowsTheYearColouredAsTheMonthTablesRateTheDaytime)
     // colour of the rating that covers most of 06:00 to 21:00.
     for (int month : {2, 5, 10}) {
         SCOPED_TRACE("month " + std::to_string(month));
-        show_month(month - 1, 2027);
+        show_month(model, month - 1, 2027);
         pump();
-        ASSERT_EQ(month_table.month, month);
-        ASSERT_EQ(view->data.days_in_month[month - 1], month_table.days_in_month);
-        for (int d = 1; d <= month_table.days_in_month; d++) {
+        ASSERT_EQ(model->month_table.month, month);
+        ASSERT_EQ(view->data.days_in_month[month - 1], model->month_table.days_in_month);
+        for (int d = 1; d <= model->month_table.days_in_month; d++) {
             Rating expected = 0;
-            ASSERT_TRUE(day_daytime_rating(rated_periods, rated_period_count, d, &expected));
+            ASSERT_TRUE(
+                day_daytime_rating(model->rated_periods, model->rated_period_count, d, &expected));
             const YearDay &day = view->data.days[month - 1][d - 1];
             ASSERT_TRUE(day.rated) << d;
             EXPECT_EQ(day.rating, expected) << "day " << d;
@@ -167,15 +173,15 @@ TEST_F(YearViewTest, ClickingADayShowsItsMonthInTheMainWindow)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
     ASSERT_NE(press_ctrl_y(), nullptr);
-    const YearCell &c = year_view->cells[9][14]; // 15 October
+    const YearCell &c = content->menu->year_view->cells[9][14]; // 15 October
     click((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
     EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)), 9);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(year_spin)), 2027);
-    EXPECT_EQ(month_table.month, 10);
+    EXPECT_EQ(model->month_table.month, 10);
     // Between the months nothing is hit and nothing changes.
-    const YearCell &jan31 = year_view->cells[0][30];
+    const YearCell &jan31 = content->menu->year_view->cells[0][30];
     click(jan31.x1 + 1, jan31.y1 + 1);
-    EXPECT_EQ(month_table.month, 10);
+    EXPECT_EQ(model->month_table.month, 10);
 }
 
 TEST_F(YearViewTest, FollowsWorkPlantAndYearAndOpensFromTheMenu)
@@ -200,10 +206,10 @@ TEST_F(YearViewTest, FollowsWorkPlantAndYearAndOpensFromTheMenu)
     gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), WORK_WEEDING);
     pump();
     EXPECT_EQ(label_text(view->caption_label), "Year planner 2027: Weeding");
-    show_month(9, 2027);
+    show_month(model, 9, 2027);
     pump();
     Rating weeding = 0;
-    ASSERT_TRUE(day_daytime_rating(rated_periods, rated_period_count, 23, &weeding));
+    ASSERT_TRUE(day_daytime_rating(model->rated_periods, model->rated_period_count, 23, &weeding));
     EXPECT_EQ(view->data.days[9][22].rating, weeding);
     int changed = 0;
     for (int m = 0; m < YEAR_MONTHS; m++)
@@ -345,8 +351,11 @@ TEST_F(YearViewTest, PrintedPlannerOf2027ForCarrotsIsOneLandscapePage)
     const std::string pdf = GARDORA_TESTS_DIR "/year-planner-2027-carrot.pdf";
     g_unlink(pdf.c_str());
     GError *error = NULL;
-    ASSERT_EQ(print_year_planner(GTK_WINDOW(view->window), &view->data, pdf.c_str(), &error),
-              GTK_PRINT_OPERATION_RESULT_APPLY);
+    char *title = year_planner_title(model->caption, view->data.year);
+    const GtkPrintOperationResult result =
+        print_year_planner(GTK_WINDOW(view->window), &view->data, title, pdf.c_str(), &error);
+    g_free(title);
+    ASSERT_EQ(result, GTK_PRINT_OPERATION_RESULT_APPLY);
     ASSERT_EQ(error, nullptr) << error->message;
 
     const std::string info = output_of({"pdfinfo", pdf});
