@@ -1,9 +1,12 @@
 // What the gardener's almanac adds to a month: the window's month rebuild (month table and
-// rating) without it and with it, and the almanac on its own. Figures are processor time of
-// the benchmark's thread per month; the rebuild with the almanac should stay under 1 ms.
+// rating) without it and with it, and the almanac on its own, each in Universal Time and in a
+// zone with summer time and a history of changes (Europe/Berlin). Figures are processor time
+// of the benchmark's thread per month; in the real zone a month should take at most 1.3 times
+// its time in UTC, and the rebuild with the almanac stay under 150 us.
 #include <benchmark/benchmark.h>
 
 #include <glib.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -41,9 +44,12 @@ void ensure_catalogue()
 
 enum MonthWork { TABLE_AND_RATING, TABLE_RATING_AND_ALMANAC, ALMANAC_ONLY };
 
-// Median and largest processor time per month of the chosen work, as counters in ms.
-void run_months(benchmark::State &state, MonthWork work)
+// Median and largest processor time per month of the chosen work in zone (a TZ setting), as
+// counters in ms.
+void run_months(benchmark::State &state, MonthWork work, const char *zone)
 {
+    setenv("TZ", zone, 1);
+    tzset();
     ensure_catalogue();
     std::vector<double> cpu_ms;
     int index = 0;
@@ -74,23 +80,32 @@ void run_months(benchmark::State &state, MonthWork work)
     state.counters["max_cpu_ms"] = cpu_ms.empty() ? 0.0 : cpu_ms.back();
 }
 
-void BM_MonthWithoutAlmanac(benchmark::State &state)
+void BM_MonthWithoutAlmanac(benchmark::State &state, const char *zone)
 {
-    run_months(state, TABLE_AND_RATING);
+    run_months(state, TABLE_AND_RATING, zone);
 }
-BENCHMARK(BM_MonthWithoutAlmanac)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_MonthWithoutAlmanac, UTC, "UTC")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_MonthWithoutAlmanac, Europe_Berlin, "Europe/Berlin")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
-void BM_MonthWithAlmanac(benchmark::State &state)
+void BM_MonthWithAlmanac(benchmark::State &state, const char *zone)
 {
-    run_months(state, TABLE_RATING_AND_ALMANAC);
-    state.SetLabel("target: median_cpu_ms < 1");
+    run_months(state, TABLE_RATING_AND_ALMANAC, zone);
+    state.SetLabel("target: median_cpu_ms < 0.15");
 }
-BENCHMARK(BM_MonthWithAlmanac)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_MonthWithAlmanac, UTC, "UTC")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_MonthWithAlmanac, Europe_Berlin, "Europe/Berlin")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
-void BM_AlmanacOnly(benchmark::State &state)
+void BM_AlmanacOnly(benchmark::State &state, const char *zone)
 {
-    run_months(state, ALMANAC_ONLY);
+    run_months(state, ALMANAC_ONLY, zone);
 }
-BENCHMARK(BM_AlmanacOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AlmanacOnly, UTC, "UTC")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AlmanacOnly, Europe_Berlin, "Europe/Berlin")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 } // namespace

@@ -345,6 +345,13 @@ std::vector<CraftedFile> crafted_files()
                             {"/filler.htm", repeated("filler ", 11 * MB / 7), true});
              return chm_write_file(path, chm_write(objects, options));
          }},
+        {"verbatim_page_of_4MB_resets_every_2MB", plain([] {
+             // Every frame walked by hh's check of the stream, then decoded by chmlib.
+             ChmWriterOptions options;
+             options.reset_interval = 64;
+             options.encode_frame = chm_verbatim_frame;
+             return help_file("<p>" + repeated("verbatim ", 4 * MB / 9), "", options);
+         })},
         {"windows1251_title_of_4MB",
          plain([] { return help_file_titled(repeated("\xe0\x98", 2000000)); })},
         {"windows1251_page_of_4MB",

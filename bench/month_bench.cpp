@@ -1,4 +1,6 @@
-// Rebuilding and rating the month table, as a change of month or year in the window does.
+// Rebuilding and rating the month table, as a change of month or year in the window does, in
+// Universal Time and in a zone with summer time and a history of changes (Europe/Berlin); in the
+// real zone a month should take at most 1.3 times its time in UTC.
 #include <benchmark/benchmark.h>
 
 #include <glib.h>
@@ -20,8 +22,10 @@ static void next_month(int index, int *month, int *year)
     *year = 1900 + (index * 37) % 301;
 }
 
-static void BM_MonthRebuild(benchmark::State &state)
+static void BM_MonthRebuild(benchmark::State &state, const char *zone)
 {
+    setenv("TZ", zone, 1);
+    tzset();
     if (!articles_plant) {
         articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
         build_plant_catalogue(articles_plant);
@@ -45,7 +49,10 @@ static void BM_MonthRebuild(benchmark::State &state)
     state.counters["max_ms"] = rebuild_ms.empty() ? 0.0 : rebuild_ms.back();
     state.SetLabel("target: median <= 15 ms");
 }
-BENCHMARK(BM_MonthRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MonthRebuild, UTC, "UTC")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_MonthRebuild, Europe_Berlin, "Europe/Berlin")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 static double thread_cpu_ms()
 {
@@ -57,8 +64,10 @@ static double thread_cpu_ms()
 // The first GARDORA_BENCH_MONTHS months (600 unless set) of the sequence above, each once, in
 // processor time: the engine's half of bench/pyephem_compare.sh, which times PyEphem on the
 // same months.
-static void BM_MonthSequence(benchmark::State &state)
+static void BM_MonthSequence(benchmark::State &state, const char *zone)
 {
+    setenv("TZ", zone, 1);
+    tzset();
     if (!articles_plant) {
         articles_plant = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
         build_plant_catalogue(articles_plant);
@@ -82,4 +91,7 @@ static void BM_MonthSequence(benchmark::State &state)
     state.counters["median_ms"] = rebuild_ms[rebuild_ms.size() / 2];
     state.counters["months"] = months;
 }
-BENCHMARK(BM_MonthSequence)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MonthSequence, UTC, "UTC")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MonthSequence, Europe_Berlin, "Europe/Berlin")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -18,7 +18,7 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
 pyephem_ms=$(TZ=UTC0 "$python" "$top/bench/pyephem_month.py" "$months" | awk '{print $3}')
-engine_ms=$(TZ=UTC0 GARDORA_BENCH_MONTHS=$months "$bench" --benchmark_filter=BM_MonthSequence \
+engine_ms=$(TZ=UTC0 GARDORA_BENCH_MONTHS=$months "$bench" --benchmark_filter='BM_MonthSequence/UTC$' \
   --benchmark_format=json | "$python" -c \
   'import json, sys; print(json.load(sys.stdin)["benchmarks"][0]["median_ms"])')
 "$python" - "$months" "$pyephem_ms" "$engine_ms" <<'PY'

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // The layout follows the published description of the ITSF container: a file header with two
@@ -184,7 +185,8 @@ bool same_name(const std::string &name, const char *wanted)
     return name.size() == strlen(wanted) && g_ascii_strcasecmp(name.c_str(), wanted) == 0;
 }
 
-bool check_control_data(const std::vector<unsigned char> &data, std::string *problem)
+bool check_control_data(const std::vector<unsigned char> &data, LzxStream *stream,
+                        std::string *problem)
 {
     if (data.size() < CONTROL_DATA_MIN || data.size() > CONTROL_DATA_MAX)
         return fail(problem, "LZXC control data of a wrong size");
@@ -205,13 +207,17 @@ bool check_control_data(const std::vector<unsigned char> &data, std::string *pro
     if (windows_per_reset == 0 || windows_per_reset > MAX_FRAMES_PER_RESET ||
         reset_interval * 2 / window * windows_per_reset > MAX_FRAMES_PER_RESET)
         return fail(problem, "LZX resets further apart than help files have them");
+    stream->frames_per_reset = reset_interval * 2 / window * windows_per_reset;
+    stream->window_bits = 15;
+    while ((1ull << stream->window_bits) < window * LZX_FRAME)
+        stream->window_bits++;
     return true;
 }
 
 // The unpacked size of the compressed section, or false. The table is read from the file at
 // table_at, table_length bytes long, once its header has bounded what it may hold.
 bool check_reset_table(int fd, uint64_t table_at, uint64_t table_length, uint64_t content_length,
-                       uint64_t *unpacked, std::string *problem)
+                       uint64_t *unpacked, LzxStream *stream, std::string *problem)
 {
     std::vector<unsigned char> header;
     if (table_length < RESET_TABLE_HEADER || !read_at(fd, table_at, RESET_TABLE_HEADER, &header))
@@ -247,6 +253,11 @@ bool check_reset_table(int fd, uint64_t table_at, uint64_t table_length, uint64_
             return fail(problem, "LZX frame empty or longer than a frame may be");
     }
     *unpacked = uncompressed;
+    stream->length = compressed;
+    stream->frames = frames;
+    stream->frame_starts.resize(block_count);
+    for (uint64_t k = 0; k < block_count; k++)
+        stream->frame_starts[k] = entry(k);
     return true;
 }
 
@@ -362,6 +373,7 @@ bool chm_check_structure(int fd, ChmLimits *limits, std::string *problem)
         return fail(problem, "LZX description given twice");
     bool described = !content.name.empty() || !control.name.empty() || !reset.name.empty();
     uint64_t unpacked = 0;
+    LzxStream stream;
     if (compressed_used || described) {
         if (content.name.empty() || control.name.empty() || reset.name.empty() ||
             content.section != 0 || control.section != 0 || reset.section != 0)
@@ -370,10 +382,11 @@ bool chm_check_structure(int fd, ChmLimits *limits, std::string *problem)
         if (control.length > CONTROL_DATA_MAX ||
             !read_at(fd, data_start + control.offset, control.length, &control_data))
             return fail(problem, "LZXC control data of a wrong size");
-        if (!check_control_data(control_data, problem) ||
+        if (!check_control_data(control_data, &stream, problem) ||
             !check_reset_table(fd, data_start + reset.offset, reset.length, content.length,
-                               &unpacked, problem))
+                               &unpacked, &stream, problem))
             return false;
+        stream.file_offset = data_start + content.offset;
         if (compressed_end > unpacked)
             return fail(problem, "directory entry beyond the compressed section");
     }
@@ -381,6 +394,7 @@ bool chm_check_structure(int fd, ChmLimits *limits, std::string *problem)
         limits->file_size = size;
         limits->uncompressed_size = data_size;
         limits->compressed_size = unpacked;
+        limits->lzx = std::move(stream);
     }
     return true;
 }

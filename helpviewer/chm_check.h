@@ -7,10 +7,13 @@
 #include <stdint.h>
 #include <string>
 
+#include "helpviewer/lzx_check.h"
+
 struct ChmLimits {
     uint64_t file_size = 0;
     uint64_t uncompressed_size = 0; // of the file's uncompressed section, from its data start
     uint64_t compressed_size = 0;   // unpacked size of the compressed section; 0 when it has none
+    LzxStream lzx;                  // the compressed section's stream, for lzx_check.h
 };
 
 // True when the help file open on fd is sound enough for chmlib: the ITSF and ITSP headers, every

@@ -266,6 +266,28 @@ extern "C" const char *__asan_default_options(void)
 }
 #endif
 
+// Whether chmlib may decode the compressed bytes [start, start + length): it decodes each frame
+// it needs from the start of the frame's reset interval, and each interval is checked once,
+// before chmlib first decodes it.
+static bool compressed_range_is_safe(const HelpFile *help, uint64_t start, uint64_t length)
+{
+    const uint64_t FRAME = 0x8000;
+    const LzxStream &lzx = help->limits.lzx;
+    if (length == 0 || lzx.frames_per_reset == 0)
+        return length == 0;
+    uint64_t interval_bytes = FRAME * lzx.frames_per_reset;
+    for (uint64_t i = start / interval_bytes; i <= (start + length - 1) / interval_bytes; i++) {
+        if (help->lzx_intervals.size() <= i)
+            help->lzx_intervals.resize(i + 1, 0);
+        if (help->lzx_intervals[i] == 0)
+            help->lzx_intervals[i] =
+                lzx_interval_is_safe(help->fd, lzx, i * lzx.frames_per_reset) ? 1 : -1;
+        if (help->lzx_intervals[i] < 0)
+            return false;
+    }
+    return true;
+}
+
 bool help_file_read(const HelpFile *help, const std::string &page_path, std::string *content,
                     uint64_t max_bytes, bool *cut)
 {
@@ -290,6 +312,8 @@ bool help_file_read(const HelpFile *help, const std::string &page_path, std::str
         if (cut)
             *cut = true;
     }
+    if (unit.space == CHM_COMPRESSED && !compressed_range_is_safe(help, unit.start, wanted))
+        return false;
     while (content->size() < wanted) {
         size_t have = content->size();
         size_t want = (size_t)MIN(piece, wanted - have);
@@ -395,6 +419,7 @@ bool help_file_open(HelpFile *help, const std::string &path)
 
 void help_file_close(HelpFile *help)
 {
+    help->lzx_intervals.clear();
     if (help->chm)
         chm_close(help->chm);
     help->chm = nullptr;

@@ -19,6 +19,9 @@ struct HelpFile {
     chmFile *chm = nullptr;
     int fd = -1;       // the file chmlib reads, held so that it cannot be swapped after the check
     ChmLimits limits;  // what its objects may span
+    // Of each reset interval of the compressed stream: 0 not checked yet, 1 safe for chmlib to
+    // decode, -1 not (see lzx_check.h).
+    mutable std::vector<signed char> lzx_intervals;
     std::string title; // UTF-8, may be empty
     std::string default_page; // "/" first
     std::vector<TocEntry> toc;

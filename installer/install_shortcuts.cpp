@@ -121,6 +121,23 @@ bool link_into(const std::string &path, const std::string &folder)
 // Puts the commands on the search path as symbolic links into the installation. Another
 // program's file in a link's place (anything but a link into D) is never replaced: that command
 
+// Whether the system's menu has the Debian package's entry: applications/gardora.desktop in
+// one of the system data folders ($XDG_DATA_DIRS, else /usr/local/share and /usr/share).
+bool packaged_menu_entry_exists()
+{
+    const char *dirs = g_getenv("XDG_DATA_DIRS");
+    gchar **folders = g_strsplit(dirs && *dirs ? dirs : "/usr/local/share/:/usr/share/", ":", -1);
+    bool found = false;
+    for (gchar **folder = folders; *folder && !found; ++folder) {
+        if (!**folder)
+            continue;
+        std::string entry = with_trailing_slash(*folder) + "applications/gardora.desktop";
+        found = g_file_test(entry.c_str(), G_FILE_TEST_IS_REGULAR);
+    }
+    g_strfreev(folders);
+    return found;
+}
+
 } // namespace
 
 int make_shortcuts(InstallWork *work)
@@ -160,7 +177,11 @@ int make_shortcuts(InstallWork *work)
 
         menu_folder = with_trailing_slash(menu_folder);
 
-        if (!make_shortcut(work, menu_folder + "Gardora.desktop", program_shortcut(work, "Gardora"),
+        // With the Debian package installed the menu already starts a Gardora: a second entry of
+        // the same name would only confuse. The other entries (help, home page, uninstaller) are
+        // this installation's own and stay.
+        if (!packaged_menu_entry_exists() &&
+            !make_shortcut(work, menu_folder + "Gardora.desktop", program_shortcut(work, "Gardora"),
                            false))
             return INSTALL_WORK_SHORTCUT_NOT_SAVED;
 

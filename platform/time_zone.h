@@ -1,36 +1,9 @@
-// The system's time-zone description, read from the POSIX rule that describes the zone's
-// current offsets: $TZ as a rule or a zone name, else the footer of /etc/localtime; and the
-// offset of any instant from the zone database with the zone's whole history.
+// The time zone the process runs in, as the system's zone database has it: $TZ as a zone name,
+// a zone file path or a POSIX rule, else /etc/localtime. Each zone's changes of offset are read
+// once from its zone file (and its closing rule for the years after the listed ones) and kept.
 #pragma once
 
 #include <stdint.h>
-
-// A transition of summer time: the week-th Sunday (5 = the last) of month, as in a Windows
-// SYSTEMTIME of a TIME_ZONE_INFORMATION. week 0 means the rule gave no such date (an absolute
-// day of the year, which this record cannot hold).
-struct ZoneTransitionDate {
-    int month;       // 1..12, 0 when absent
-    int week;        // 1..5, 0 when absent
-    int day_of_week; // 0 Sunday .. 6 Saturday, as the rule gives it
-    int hour;        // local clock time of the change; may be negative or above 23
-    int minute;
-};
-
-struct TimeZoneRule {
-    int bias_min;          // Universal Time minus standard local time, in minutes (east < 0)
-    int daylight_bias_min; // summer time minus standard time, negated (one hour ahead: -60)
-    ZoneTransitionDate daylight_date; // start of summer time
-    ZoneTransitionDate standard_date; // its end
-};
-
-// Parses a POSIX TZ rule such as "EET-2EEST,M3.5.0/3,M10.5.0/4" or "<+03>-3". A summer-time
-// name without dates takes the run-time library's default dates, M3.2.0 and M11.1.0.
-bool time_zone_rule_parse(const char *text, TimeZoneRule *rule);
-
-// The rule of the zone the process runs in, read afresh on every call: $TZ when set and not
-// empty (":name", a zone file path, a zone name under $TZDIR or /usr/share/zoneinfo, or a
-// rule), else /etc/localtime. False when no rule can be had.
-bool time_zone_rule_read(TimeZoneRule *rule);
 
 // Makes the zone setting safe for the C library and GLib, which open the zone file and wait on
 // it: when $TZ (or /etc/localtime with TZ unset) names something that exists and is not a
@@ -41,6 +14,16 @@ bool time_zone_make_safe(void);
 
 // Local time minus Universal Time in seconds at unix_seconds (seconds since 1970 UT), as the
 // zone database has it for that date: its history, its transition clock times and its current
-// rule beyond the last listed transition. The zone is read once and again only when $TZ
-// changes; a zone path that is not a regular file is never opened.
+// rule beyond the last listed transition. A zone path that is not a regular file is never
+// opened; a zone that cannot be read at all is Universal Time, as for the C library.
 long zone_utc_offset_seconds(int64_t unix_seconds);
+
+// The first instant (seconds since 1970 UT) at which the zone's clock reads clock_seconds or
+// later, clock_seconds being a reading of the clock counted in seconds from 1970-01-01 00:00 on
+// that clock. A reading that a change of the clock skips gives the change itself (the first
+// instant that reads later); a reading the clock shows twice gives the first time.
+int64_t zone_first_instant_at_clock(int64_t clock_seconds);
+
+// The first instant after unix_seconds at which the offset changes; INT64_MAX when it never
+// does again.
+int64_t zone_next_change(int64_t unix_seconds);

@@ -157,3 +157,12 @@ wizard_to_ready() { # frame [folder]
   wizard_step "$1" alt+n "Select Start Menu Folder and icons"
   wizard_step "$1" alt+n "Ready to install"
 }
+
+# Starts the wizard $installer in the folder $scratch; its process goes to $wizard (and into
+# $pids for the clean-up), its frame on the Welcome page to $frame.
+start_wizard() {
+  (cd "$scratch" && exec "$installer") &
+  wizard=$!
+  pids+=($wizard)
+  frame=$(wait_window "^Gardora Setup - Welcome\$") || fail "the wizard did not open"
+}

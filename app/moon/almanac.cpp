@@ -221,16 +221,6 @@ int syzygies(Instant from, Instant to, double angle_deg, Instant *found, int cap
     return count;
 }
 
-// The local day of the month at which t falls, 0 outside month of year.
-int8_t local_day_of(Instant t, int year, int month)
-{
-    DateTimeRecord civil;
-    instant_to_datetime(t + utc_offset_hours(t) / 24.0, &civil);
-    if ((int)civil.year != year || (int)civil.month != month)
-        return 0;
-    return (int8_t)civil.day;
-}
-
 } // namespace
 
 const char *moon_event_key(MoonEventKind kind)
@@ -482,7 +472,7 @@ void compute_month_almanac(const MonthTable *table, MonthAlmanac *almanac)
     }
     sort_events(events, count);
     for (int i = 0; i < count; i++)
-        events[i].day = local_day_of(events[i].when, table->year, table->month);
+        events[i].day = (int8_t)month_day_of(table, events[i].when);
     built.event_count = count;
     *almanac = built;
 }

@@ -134,23 +134,9 @@ void compute_month_table(int month, int year, MonthTable *table)
     MonthTable built = {};
     built.month = month;
     built.year = year;
-    built.days_in_month = g_date_get_days_in_month((GDateMonth)month, (GDateYear)year);
-    const int days = built.days_in_month;
-    built.month_start = local_day_start(year, month, 1);
-    const double start_hours = utc_offset_hours(built.month_start);
-    for (int d = 1; d <= days; d++) {
-        built.day_start[d] = d < days ? local_day_start(year, month, d + 1)
-                                      : local_day_start(month == 12 ? year + 1 : year,
-                                                        month % 12 + 1, 1);
-        if (utc_offset_hours(built.day_start[d]) != start_hours)
-            built.clock_change = true;
-    }
-    built.day_start[0] = built.month_start;
-    if (!built.clock_change) {
-        for (int d = 1; d <= days; d++)
-            built.day_start[d] = built.month_start + d;
-    }
-    built.month_end = built.day_start[days];
+    built.days_in_month = local_month_day_starts(year, month, built.day_start, &built.clock_change);
+    built.month_start = built.day_start[0];
+    built.month_end = built.day_start[built.days_in_month];
     lay_out_phases(&built);
     lay_out_signs(&built);
     *table = built;
@@ -184,6 +170,16 @@ Instant month_value_instant(const MonthTable *table, double v)
     return table->day_start[d] + (v - d) * (table->day_start[d + 1] - table->day_start[d]);
 }
 
+int month_day_of(const MonthTable *table, Instant t)
+{
+    if (t < table->month_start || t >= table->month_end)
+        return 0;
+    int d = 1;
+    while (d < table->days_in_month && t >= table->day_start[d])
+        d++;
+    return d;
+}
+
 double month_clock_value(const MonthTable *table, double v)
 {
     if (!table->clock_change)
@@ -193,12 +189,15 @@ double month_clock_value(const MonthTable *table, double v)
     const int days = table->days_in_month;
     const int d = v < 0.0 ? 0 : v >= days ? days : (int)v;
     const Instant day_start = table->day_start[d];
-    const double start_hours = utc_offset_hours(day_start);
-    const double into_day = (t - day_start) + (utc_offset_hours(t) - start_hours) / 24.0;
-    // The clock at the day's start: past 00:00 only when a change skipped midnight.
+    const int64_t start_s = instant_unix_seconds(day_start);
+    const long start_offset_s = zone_utc_offset_seconds(start_s);
+    const double into_day =
+        (t - day_start) + (utc_offset_hours(t) - hours_of_offset_seconds(start_offset_s)) / 24.0;
+    // The clock at the day's start, in whole seconds: past 00:00 only when a change skipped
+    // midnight.
     const DateTimeRecord midnight = {(double)table->year, (double)table->month, 1.0 + d, 0, 0, 0};
-    double start_reading = day_start + start_hours / 24.0 - datetime_to_instant(&midnight);
-    if (fabs(start_reading) < 1.0 / 86400.0)
-        start_reading = 0.0;
+    const int64_t reading_s =
+        start_s + start_offset_s - instant_unix_seconds(datetime_to_instant(&midnight));
+    const double start_reading = (double)reading_s / 86400.0;
     return d + start_reading + into_day;
 }

@@ -56,6 +56,9 @@ Instant month_value_instant(const MonthTable *table, double v);
 // month without a change of the clock. Runs back by the repeated hour of a fall-back night.
 double month_clock_value(const MonthTable *table, double v);
 
+// The day of the month (1..days_in_month) whose local day holds t; 0 outside the month.
+int month_day_of(const MonthTable *table, Instant t);
+
 // Lays out month (1..12) of year in local time of the system's zone into table; a month
 // outside 1..12 or a year before 1 leaves table as it was.
 void compute_month_table(int month, int year, MonthTable *table);

@@ -110,23 +110,6 @@ int find_moon_crossings(const GeoLocation *place, Instant from, Instant to, Moon
     return find_crossings(moon_height, (void *)place, from, to, out, max);
 }
 
-Instant local_clock_instant(int year, int month, int day, double hour)
-{
-    const DateTimeRecord civil = {(double)year, (double)month, (double)day, hour, 0, 0};
-    const Instant clock = datetime_to_instant(&civil);
-    // The offset in force at that instant itself, found from the one of the clock reading
-    // taken as Universal Time.
-    Instant t = clock - utc_offset_hours(clock) / 24.0;
-    for (int i = 0; i < 2; i++)
-        t = clock - utc_offset_hours(t) / 24.0;
-    return t;
-}
-
-Instant local_midnight(int year, int month, int day)
-{
-    return local_clock_instant(year, month, day, 0.0);
-}
-
 static void add_lunar_day(MonthSky *sky, const LunarDay &day)
 {
     if (sky->lunar_day_count < MONTH_SKY_MAX_LUNAR_DAYS)
@@ -138,11 +121,9 @@ void compute_month_sky(int month, int year, const GeoLocation *place, MonthSky *
     *sky = MonthSky{};
     if (month < 1 || month > 12 || year < 1)
         return;
-    sky->days = g_date_get_days_in_month((GDateMonth)month, (GDateYear)year);
-    for (int d = 0; d < sky->days; d++)
-        sky->day_start[d] = local_midnight(year, month, d + 1);
-    sky->day_start[sky->days] =
-        month == 12 ? local_midnight(year + 1, 1, 1) : local_midnight(year, month + 1, 1);
+    // The same local days as the month table's.
+    bool clock_change;
+    sky->days = local_month_day_starts(year, month, sky->day_start, &clock_change);
     const Instant month_start = sky->day_start[0], month_end = sky->day_start[sky->days];
 
     // Every rise from the new moon before the month on: each one begins a lunar day, each new

@@ -65,16 +65,11 @@ enum { MONTH_SKY_MAX_DAYS = 31, MONTH_SKY_MAX_LUNAR_DAYS = 40 };
 // that begin from the first one in force at the month start to the month end.
 struct MonthSky {
     int days;
-    Instant day_start[MONTH_SKY_MAX_DAYS + 1]; // local midnights; day_start[days] ends the month
+    Instant day_start[MONTH_SKY_MAX_DAYS + 1]; // local_month_day_starts; [days] ends the month
     DayRiseSet day[MONTH_SKY_MAX_DAYS];
     LunarDay lunar_days[MONTH_SKY_MAX_LUNAR_DAYS];
     int lunar_day_count;
 };
-
-// The instant at which the clock of the running system's zone reads hour (0..24) of the civil
-// date; local_midnight opens the date.
-Instant local_clock_instant(int year, int month, int day, double hour);
-Instant local_midnight(int year, int month, int day);
 
 // Fills sky for month (1..12) of year at place.
 void compute_month_sky(int month, int year, const GeoLocation *place, MonthSky *sky);

@@ -65,63 +65,6 @@ void instant_to_datetime(Instant x, DateTimeRecord *record)
     record->hour = floor(seconds / 3600.0);
 }
 
-double fallback_utc_offset_hours(void)
-{
-    time_zone_make_safe();
-    tzset();
-    return -(double)timezone * (1.0 / 3600.0) + (daylight ? 1.0 : 0.0);
-}
-
-// Day of month of the transition: the week-th Sunday of month in year, or the last Sunday
-// for week 5. 0 when the year is outside GLib's calendar.
-static int transition_day(const ZoneTransitionDate *date, int year)
-{
-    if (year < 1 || year > 65535)
-        return 0;
-    GDateMonth month = (GDateMonth)date->month;
-    if (date->week == 5) {
-        int last = g_date_get_days_in_month(month, (GDateYear)year);
-        GDate *day = g_date_new_dmy((GDateDay)last, month, (GDateYear)year);
-        int weekday = g_date_get_weekday(day); // Monday 1 .. Sunday 7
-        g_date_free(day);
-        return last - weekday % 7;
-    }
-    GDate *first = g_date_new_dmy(1, month, (GDateYear)year);
-    int weekday = g_date_get_weekday(first);
-    g_date_free(first);
-    return 8 - weekday + 7 * (date->week - 1);
-}
-
-static bool valid_transition(const ZoneTransitionDate *date)
-{
-    return date->week >= 1 && date->week <= 5 && date->month >= 1 && date->month <= 12;
-}
-
-double zone_offset_hours(const TimeZoneRule *zone, Instant x)
-{
-    const double base = -zone->bias_min * (1.0 / 60.0);
-    // A missing end date (which no zone file gives) is read as no summer time at all.
-    if (zone->daylight_bias_min == 0 || !valid_transition(&zone->daylight_date) ||
-        !valid_transition(&zone->standard_date))
-        return base;
-    DateTimeRecord civil;
-    instant_to_datetime(x, &civil);
-    const int year = (int)civil.year;
-    const int start_day = transition_day(&zone->daylight_date, year);
-    const int end_day = transition_day(&zone->standard_date, year);
-    if (start_day == 0 || end_day == 0)
-        return base;
-    // The transitions are taken at 00:00 of their day, read as Universal Time.
-    const DateTimeRecord start_civil = {
-        civil.year, (double)zone->daylight_date.month, (double)start_day, 0, 0, 0};
-    const DateTimeRecord end_civil = {
-        civil.year, (double)zone->standard_date.month, (double)end_day, 0, 0, 0};
-    const Instant start = datetime_to_instant(&start_civil);
-    const Instant end = datetime_to_instant(&end_civil);
-    const bool summer = start <= end ? (start <= x && x < end) : (x >= start || x < end);
-    return summer ? base - zone->daylight_bias_min * (1.0 / 60.0) : base;
-}
-
 double hours_of_offset_seconds(long seconds)
 {
     // Whole minutes in the form the zone descriptions give them (minutes times 1/60), so that
@@ -146,33 +89,46 @@ double utc_offset_hours(Instant x)
     return hours_of_offset_seconds(zone_utc_offset_seconds(instant_unix_seconds(x)));
 }
 
+Instant local_clock_instant(int year, int month, int day, double hour)
+{
+    const DateTimeRecord civil = {(double)year, (double)month, (double)day, hour, 0, 0};
+    const Instant reading = datetime_to_instant(&civil);
+    const int64_t first = zone_first_instant_at_clock(instant_unix_seconds(reading));
+    const long offset_s = zone_utc_offset_seconds(first);
+    // A reading the clock shows keeps the form "reading less the offset" of every other day.
+    if (instant_unix_seconds(reading) - offset_s == first)
+        return reading - hours_of_offset_seconds(offset_s) / 24.0;
+    return unix_seconds_instant(first);
+}
+
 Instant local_day_start(int year, int month, int day)
 {
-    // The offset in force at the day's noon read as UT places midnight on all but change days.
-    const DateTimeRecord noon = {(double)year, (double)month, (double)day, 12, 0, 0};
-    const double first_hours = utc_offset_hours(datetime_to_instant(&noon));
-    const DateTimeRecord first_midnight = {(double)year, (double)month, (double)day,
-                                           -first_hours, 0, 0};
-    const Instant first = datetime_to_instant(&first_midnight);
-    const double at_first_hours = utc_offset_hours(first);
-    if (at_first_hours == first_hours)
-        return first;
-    const DateTimeRecord other_midnight = {(double)year, (double)month, (double)day,
-                                           -at_first_hours, 0, 0};
-    const Instant other = datetime_to_instant(&other_midnight);
-    if (utc_offset_hours(other) == at_first_hours)
-        return other;
-    // Neither offset holds at its own midnight: the clock skips midnight, and the day begins
-    // at the change, which lies between the two readings.
-    int64_t low = instant_unix_seconds(first < other ? first : other);
-    int64_t high = instant_unix_seconds(first < other ? other : first);
-    const long before = zone_utc_offset_seconds(low);
-    while (high - low > 1) {
-        const int64_t middle = low + (high - low) / 2;
-        if (zone_utc_offset_seconds(middle) == before)
-            low = middle;
-        else
-            high = middle;
-    }
-    return unix_seconds_instant(high);
+    const DateTimeRecord civil = {(double)year, (double)month, (double)day, 0, 0, 0};
+    const int64_t midnight = instant_unix_seconds(datetime_to_instant(&civil));
+    const int64_t first = zone_first_instant_at_clock(midnight);
+    const long offset_s = zone_utc_offset_seconds(first);
+    if (midnight - offset_s != first)
+        return unix_seconds_instant(first); // midnight skipped: the change opens the day
+    // Midnight as the hour -offset of the day, as the month table has always placed it.
+    const DateTimeRecord start = {
+        (double)year, (double)month, (double)day, -hours_of_offset_seconds(offset_s), 0, 0};
+    return datetime_to_instant(&start);
+}
+
+int local_month_day_starts(int year, int month, Instant *starts, bool *clock_change)
+{
+    const int days = g_date_get_days_in_month((GDateMonth)month, (GDateYear)year);
+    starts[0] = local_day_start(year, month, 1);
+    const Instant end = local_day_start(month == 12 ? year + 1 : year, month % 12 + 1, 1);
+    // The month runs 24-hour days from a midnight the clock shows unless its offset changes
+    // within it or a change skipped its first midnight.
+    const DateTimeRecord first_midnight = {(double)year, (double)month, 1, 0, 0, 0};
+    const int64_t start_s = instant_unix_seconds(starts[0]);
+    *clock_change = zone_next_change(start_s) < instant_unix_seconds(end) ||
+                    start_s + zone_utc_offset_seconds(start_s) !=
+                        instant_unix_seconds(datetime_to_instant(&first_midnight));
+    for (int d = 1; d < days; d++)
+        starts[d] = *clock_change ? local_day_start(year, month, d + 1) : starts[0] + d;
+    starts[days] = *clock_change ? end : starts[0] + days;
+    return days;
 }

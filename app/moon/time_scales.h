@@ -22,16 +22,21 @@ void instant_to_datetime(Instant x, DateTimeRecord *record);
 // Local time minus Universal Time in hours at instant x, from the zone database of the running
 // system with the rules in force at that date.
 double utc_offset_hours(Instant x);
-// The instant at which the wall clock first shows 00:00 of the given day. When a change of the
-// clock skips midnight, the day begins at the change; when midnight comes twice, at the first.
+// The instant at which the wall clock first reads hour (0 to 24, a fraction counts) of the civil
+// date. When a change of the clock skips that reading, the change itself; when the clock shows
+// it twice, the first time.
+Instant local_clock_instant(int year, int month, int day, double hour);
+// The start of a local day: the instant at which the wall clock first shows 00:00 of the given
+// day, or, when a change of the clock skips midnight, the change (the first instant of that
+// date on the clock). Every local day of the engine, the reports and the exports starts here.
 Instant local_day_start(int year, int month, int day);
+// The local day starts of month (1..12) of year, from day 1 to the next month's day 1:
+// starts[0 .. days], room for 32. Returns the number of days. clock_change tells whether the
+// days are anything but 24 hours from a midnight that the clock shows; without a change, day d
+// starts at starts[0] + d exactly.
+int local_month_day_starts(int year, int month, Instant *starts, bool *clock_change);
 // An offset of whole seconds in hours.
 double hours_of_offset_seconds(long seconds);
 // Instant x as seconds since 1970 UT, to the nearest second, and back.
 int64_t instant_unix_seconds(Instant x);
 Instant unix_seconds_instant(int64_t seconds);
-// The same for a given zone rule: its standard offset, plus its summer time between 00:00 UT
-// of the two transition Sundays of x's year (across the year end when summer time starts later
-// in the year than it ends).
-double zone_offset_hours(const TimeZoneRule *zone, Instant x);
-double fallback_utc_offset_hours(void);

@@ -63,7 +63,10 @@ gint64 instant_to_unix_seconds(Instant t)
 
 char *local_time_with_offset(Instant t, const char *clock_format, const char *offset_format)
 {
-    int offset_min = (int)lround(utc_offset_hours(t) * 60.0);
+    // An offset of the local mean time of old (not of whole minutes) cannot be written in the
+    // form +hh:mm: such a time is given in Universal Time, so that the clock shown is true.
+    const long offset_s = zone_utc_offset_seconds(instant_to_unix_seconds(t));
+    const int offset_min = offset_s % 60 == 0 ? (int)(offset_s / 60) : 0;
     GDateTime *utc = g_date_time_new_from_unix_utc(instant_to_unix_seconds(t));
     GDateTime *local = g_date_time_add_minutes(utc, offset_min);
     char *clock = g_date_time_format(local, clock_format);

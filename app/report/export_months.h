@@ -37,7 +37,9 @@ gint64 instant_to_unix_seconds(Instant t);
 
 // Local time of an instant to the minute or second, as clock_format (g_date_time_format) gives
 // it, followed by its offset from UT through offset_format, which takes the sign character
-// and the offset's hours and minutes ("%c%02d:%02d" gives "+02:00"). Newly allocated.
+// and the offset's hours and minutes ("%c%02d:%02d" gives "+02:00"). Where the zone's offset
+// is not a whole number of minutes (local mean time before standard zones), the time is given
+// in Universal Time with the offset +00:00. Newly allocated.
 char *local_time_with_offset(Instant t, const char *clock_format, const char *offset_format);
 
 // The instant up to which month index of months counts: the next month's start when it

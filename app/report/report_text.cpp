@@ -24,9 +24,15 @@ const double LAST_RUN_TRIM_DAYS = 1.0 / 14400.0;
 const int RUNS_PER_LINE = 3;
 const size_t MONTH_TITLE_MAX_CHARS = 90;
 
+// Day values carry the rounding of the double arithmetic that made them, far below a
+// millisecond; taking this much more before truncating keeps a time that is exactly a full
+// minute (a day that a change of the clock starts at 00:30) from showing the minute before.
+const double ROUNDING_SLACK_DAYS = 1e-10;
+
 // Day of the month, hour and minute of a day offset v + 1; every step truncates.
 void append_time(GString *text, double v)
 {
+    v += ROUNDING_SLACK_DAYS;
     int day = (int)v;
     int hour = (int)((v - day) * 24.0);
     int minute = (int)(((v - day) * 24.0 - hour) * 60.0);

@@ -441,12 +441,17 @@ TEST(HelpFileFuzz, MutatedHelpFilesNeverCrashTheViewer)
     char *folder = g_dir_make_tmp("hh-fuzz-XXXXXX", NULL);
     ASSERT_NE(folder, nullptr);
     std::string mutant_path = std::string(folder) + "/mutant.chm";
-    // Besides the shipped files, one of several frames, where the reset table has more to
-    // damage.
+    // Besides the shipped files, written ones of several frames, where the reset table has more
+    // to damage: in uncompressed blocks, and in verbatim blocks whose code lengths and symbols
+    // the damage reaches too.
     std::string crafted_path = std::string(folder) + "/crafted.chm";
+    std::string verbatim_path = std::string(folder) + "/verbatim.chm";
     ASSERT_TRUE(chm_write_file(crafted_path, chm_write(chm_sample_objects())));
+    ChmWriterOptions verbatim;
+    verbatim.encode_frame = chm_verbatim_frame;
+    ASSERT_TRUE(chm_write_file(verbatim_path, chm_write(chm_sample_objects(), verbatim)));
     for (const std::string &path :
-         {STAGE_BIN + "/Gardora.chm", STAGE_BIN + "/Gardora_ru.chm", crafted_path}) {
+         {STAGE_BIN + "/Gardora.chm", STAGE_BIN + "/Gardora_ru.chm", crafted_path, verbatim_path}) {
         std::string name = path.substr(path.rfind('/') + 1);
         std::string pristine = read_whole(path);
         ASSERT_GT(pristine.size(), 1000u) << path;
@@ -472,6 +477,7 @@ TEST(HelpFileFuzz, MutatedHelpFilesNeverCrashTheViewer)
     }
     g_unlink(mutant_path.c_str());
     g_unlink(crafted_path.c_str());
+    g_unlink(verbatim_path.c_str());
     g_rmdir(folder);
     g_free(folder);
 }

@@ -47,11 +47,18 @@ void put_encint(std::string *out, uint64_t value)
     *out += bytes;
 }
 
+struct DirectoryEntry {
+    std::string name;
+    uint64_t section, offset, length;
+};
+
+} // namespace
+
 // One frame of the LZX stream: an uncompressed block of one frame's bytes. After a reset the
 // decoder first reads one bit (no x86 call translation); then the block type (3 bits) and its
 // length (24 bits), padding to a 16-bit boundary, the three repeated offsets and the bytes.
 // Bits fill 16-bit little-endian words from their top bit.
-std::string lzx_frame(const std::string &bytes, bool after_reset)
+std::string chm_uncompressed_frame(const std::string &bytes, bool after_reset)
 {
     uint32_t bits = after_reset ? (LZX_UNCOMPRESSED_BLOCK << 28 | FRAME << 4)
                                 : (LZX_UNCOMPRESSED_BLOCK << 29 | FRAME << 5);
@@ -60,17 +67,68 @@ std::string lzx_frame(const std::string &bytes, bool after_reset)
     put16(&frame, bits & 0xffff);
     for (int r = 0; r < 3; r++)
         put32(&frame, 1);
-    frame += bytes;
-    frame.resize(frame.size() + (FRAME - bytes.size()), '\0');
-    return frame;
+    return frame + bytes;
 }
 
-struct DirectoryEntry {
-    std::string name;
-    uint64_t section, offset, length;
-};
+void LzxBits::put(uint32_t value, int n)
+{
+    for (int i = n - 1; i >= 0; i--) {
+        word_ = (uint16_t)(word_ << 1 | (value >> i & 1));
+        if (++used_ == 16) {
+            out_.push_back((char)(word_ & 0xff));
+            out_.push_back((char)(word_ >> 8));
+            word_ = 0;
+            used_ = 0;
+        }
+    }
+}
 
-} // namespace
+void LzxBits::pad_for_uncompressed()
+{
+    put(0, used_ ? 16 - used_ : 16);
+}
+
+void LzxBits::raw32(uint32_t value)
+{
+    put32(&out_, value);
+}
+
+std::string LzxBits::finish()
+{
+    if (used_)
+        put(0, 16 - used_);
+    return out_;
+}
+
+void lzx_verbatim_header(LzxBits *bits, uint32_t block_length, int (*main_length)(int),
+                         bool same_as_before)
+{
+    bits->put(1, 3);
+    bits->put(block_length >> 8, 16);
+    bits->put(block_length & 0xff, 8);
+    // Each length is coded as its change from the one the symbol had (17 - change, modulo 17).
+    auto lengths = [&](int first, int last, int (*length)(int)) {
+        for (int i = 0; i < 20; i++)
+            bits->put(i < 16 ? 4 : 0, 4);
+        for (int symbol = first; symbol < last; symbol++)
+            bits->put(same_as_before ? 0 : (uint32_t)((17 - length(symbol)) % 17), 4);
+    };
+    lengths(0, 256, main_length);
+    lengths(256, 512, main_length);
+    lengths(0, 249, [](int) { return 0; });
+}
+
+std::string chm_verbatim_frame(uint32_t, const std::string &bytes, bool after_reset)
+{
+    LzxBits bits;
+    if (after_reset)
+        bits.put(0, 1);
+    lzx_verbatim_header(
+        &bits, FRAME, [](int) { return 9; }, !after_reset);
+    for (unsigned char byte : bytes)
+        bits.put(byte, 9);
+    return bits.finish();
+}
 
 std::string chm_write(const std::vector<ChmWriterObject> &objects, const ChmWriterOptions &options,
                       ChmWriterLayout *layout)
@@ -95,7 +153,11 @@ std::string chm_write(const std::vector<ChmWriterObject> &objects, const ChmWrit
     std::vector<uint64_t> starts;
     for (uint32_t k = 0; (uint64_t)k * FRAME < unpacked.size(); k++) {
         starts.push_back(stream.size());
-        stream += lzx_frame(unpacked.substr((size_t)k * FRAME, FRAME), k % frames_per_reset == 0);
+        std::string bytes = unpacked.substr((size_t)k * FRAME, FRAME);
+        bytes.resize(FRAME, '\0');
+        bool after_reset = k % frames_per_reset == 0;
+        stream += options.encode_frame ? options.encode_frame(k, bytes, after_reset)
+                                       : chm_uncompressed_frame(bytes, after_reset);
         auto padding = options.frame_padding.find(k);
         if (padding != options.frame_padding.end())
             stream.append(padding->second, '\xaa');

@@ -25,6 +25,9 @@ struct ChmWriterOptions {
     // Bytes the decoder never reads after the data of a frame, by frame number: they make the
     // frame longer in the reset table.
     std::map<uint32_t, uint32_t> frame_padding;
+    // The bytes of frame k of the stream in place of an uncompressed block of its bytes (all
+    // FRAME of them, the last frame padded with zeros); none: every frame is such a block.
+    std::function<std::string(uint32_t k, const std::string &bytes, bool after_reset)> encode_frame;
     // One more reset-table entry at the stream's end, as chmcmd writes.
     bool trailing_entry = true;
     // Called with the reset table's entries (frame starts) before they are written.
@@ -38,6 +41,38 @@ struct ChmWriterLayout {
     size_t directory = 0, chunk = 0, chunk_size = 0, data_start = 0;
     size_t control_data = 0, reset_table = 0, content = 0; // file offsets
 };
+
+// One frame as the writer makes it: an uncompressed block of its FRAME bytes.
+std::string chm_uncompressed_frame(const std::string &bytes, bool after_reset);
+
+// The same bytes as one verbatim block whose every main symbol has a 9-bit code (the symbol
+// itself): literals only. The frame before it in its reset interval must be one of these too.
+std::string chm_verbatim_frame(uint32_t k, const std::string &bytes, bool after_reset);
+
+// An LZX bit stream: 16-bit little-endian words filled from their top bit.
+class LzxBits
+{
+  public:
+    void put(uint32_t value, int n);
+    // To the next word boundary, as an uncompressed block's header ends: a header that ends on
+    // one is followed by a whole word of padding.
+    void pad_for_uncompressed();
+    void raw(const std::string &bytes) { out_ += bytes; }
+    void raw32(uint32_t value);
+    std::string finish();
+
+  private:
+    std::string out_;
+    uint16_t word_ = 0;
+    int used_ = 0;
+};
+
+// The header of a verbatim block for a 64 KB window (512 main symbols): main code lengths from
+// main_length(symbol), an empty length tree. Lengths go through a pre-tree whose symbols 0..15
+// all have 4-bit codes (the code of a symbol is the symbol), each a change from zero after a
+// reset, or none when the block before set the same lengths (same_as_before).
+void lzx_verbatim_header(LzxBits *bits, uint32_t block_length, int (*main_length)(int),
+                         bool same_as_before = false);
 
 std::string chm_write(const std::vector<ChmWriterObject> &objects,
                       const ChmWriterOptions &options = ChmWriterOptions(),

@@ -60,24 +60,33 @@ bool opens_and_reads_back(const std::string &file, const std::vector<ChmWriterOb
     return true;
 }
 
+// Written in uncompressed blocks and in verbatim ones (resets every two frames, and every 64,
+// across which a block keeps the code lengths of the one before).
 TEST(CraftedHelpFile, SoundFileReadsBackThroughChmlib)
 {
+    help_file_zero_new_buffers();
     std::vector<ChmWriterObject> objects = chm_sample_objects();
-    TempFile temp;
-    ASSERT_TRUE(chm_write_file(temp.path(), chm_write(objects)));
-    HelpFile help;
-    ASSERT_TRUE(help_file_open(&help, temp.path()));
-    EXPECT_EQ(help.title, "Crafted");
-    EXPECT_EQ(help.default_page, "/index.htm");
-    ASSERT_EQ(help.toc.size(), 1u);
-    EXPECT_EQ(help.toc[0].local, "/index.htm");
-    // Read back to front: each read starts behind the last frame chmlib decoded.
-    for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
-        std::string content;
-        ASSERT_TRUE(help_file_read(&help, object->name, &content)) << object->name;
-        EXPECT_TRUE(content == object->data) << object->name << ": " << content.size();
+    ChmWriterOptions uncompressed, verbatim, verbatim_64;
+    verbatim.encode_frame = verbatim_64.encode_frame = chm_verbatim_frame;
+    verbatim_64.reset_interval = 64;
+    for (const ChmWriterOptions *options : {&uncompressed, &verbatim, &verbatim_64}) {
+        TempFile temp;
+        ASSERT_TRUE(chm_write_file(temp.path(), chm_write(objects, *options)));
+        HelpFile help;
+        ASSERT_TRUE(help_file_open(&help, temp.path()));
+        EXPECT_EQ(help.title, "Crafted");
+        EXPECT_EQ(help.default_page, "/index.htm");
+        ASSERT_EQ(help.toc.size(), 1u);
+        EXPECT_EQ(help.toc[0].local, "/index.htm");
+        // Read back to front: each read starts behind the last frame chmlib decoded.
+        for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
+            std::string content;
+            ASSERT_TRUE(help_file_read(&help, object->name, &content))
+                << object->name << " " << options->reset_interval;
+            EXPECT_TRUE(content == object->data) << object->name << ": " << content.size();
+        }
+        help_file_close(&help);
     }
-    help_file_close(&help);
 }
 
 TEST(CraftedHelpFile, FramesResetTablesAndControlDataChmlibCannotTakeAreRefused)
@@ -158,6 +167,81 @@ TEST(CraftedHelpFile, FramesResetTablesAndControlDataChmlibCannotTakeAreRefused)
         ChmWriterOptions options;
         c.craft(&options);
         EXPECT_EQ(opens_and_reads_back(chm_write(objects, options), objects), c.opens) << c.what;
+    }
+}
+
+// A frame that sets a repeated offset of 1 GB with an uncompressed block, then copies from it:
+// chmlib would read a gigabyte before its window.
+std::string far_repeated_offset_frame(uint32_t, const std::string &bytes, bool after_reset)
+{
+    LzxBits bits;
+    if (after_reset)
+        bits.put(0, 1);
+    bits.put(3, 3);
+    bits.put(0, 16);
+    bits.put(100, 8);
+    bits.pad_for_uncompressed();
+    bits.raw32(1u << 30);
+    bits.raw32(1);
+    bits.raw32(1);
+    bits.raw(bytes.substr(0, 100));
+    // Every main symbol 9 bits long, so that a symbol's code is the symbol itself.
+    lzx_verbatim_header(&bits, 0x8000 - 100, [](int) { return 9; });
+    bits.put(256, 9); // a match of 2 at the first repeated offset
+    for (int i = 102; i < 0x8000; i++)
+        bits.put((unsigned char)bytes[(size_t)i], 9);
+    return bits.finish();
+}
+
+// A frame of 10-bit literals cut where chmlib's buffer ends: its decoder would read on past it.
+std::string overlong_literals_frame(uint32_t, const std::string &bytes, bool after_reset)
+{
+    LzxBits bits;
+    if (after_reset)
+        bits.put(0, 1);
+    // Matches 256..383 in 8 bits and 384..511 in 9; literals take 10 (codes 768 on).
+    lzx_verbatim_header(&bits, 0x8000, [](int symbol) {
+        return symbol < 256 ? 10 : symbol < 384 ? 8 : 9;
+    });
+    for (int i = 0; i < 0x8000; i++)
+        bits.put(768 + (unsigned char)bytes[(size_t)i], 10);
+    return bits.finish().substr(0, 0x8000 + 6144);
+}
+
+// Streams whose frames fit chmlib's buffer but whose decoding would step outside its buffers
+// are not handed to chmlib; the objects they hold cannot be read, the others can.
+TEST(CraftedHelpFile, StreamsChmlibWouldDecodeOutsideItsBuffersAreNotDecoded)
+{
+    help_file_zero_new_buffers();
+    struct Case {
+        const char *what;
+        std::string (*frame)(uint32_t, const std::string &, bool);
+        bool readable;
+    } cases[] = {
+        {"verbatim literals", chm_verbatim_frame, true},
+        {"a repeated offset far before the window", far_repeated_offset_frame, false},
+        {"input past chmlib's buffer", overlong_literals_frame, false},
+    };
+    const std::vector<ChmWriterObject> objects = chm_sample_objects();
+    for (const Case &c : cases) {
+        ChmWriterOptions options;
+        // Frame 2 only (the long page's middle), in the reset interval of frames 2 and 3.
+        options.encode_frame = [&c](uint32_t k, const std::string &bytes, bool after_reset) {
+            return k == 2 ? c.frame(k, bytes, after_reset)
+                          : chm_uncompressed_frame(bytes, after_reset);
+        };
+        TempFile temp;
+        ASSERT_TRUE(chm_write_file(temp.path(), chm_write(objects, options)));
+        HelpFile help;
+        ASSERT_TRUE(help_file_open(&help, temp.path())) << c.what;
+        std::string content;
+        // The start page lies in frame 0.
+        EXPECT_TRUE(help_file_read(&help, "/index.htm", &content)) << c.what;
+        EXPECT_EQ(help_file_read(&help, "/long.htm", &content), c.readable) << c.what;
+        if (c.readable) {
+            EXPECT_TRUE(content == objects.back().data) << c.what;
+        }
+        help_file_close(&help);
     }
 }
 

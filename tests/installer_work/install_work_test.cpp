@@ -125,6 +125,8 @@ class InstallWorkTest : public testing::Test
         g_setenv("GARDORA_REGISTRY_DIR", (root_ + "/registry").c_str(), TRUE);
         // What is installed for all users goes here, not into the machine's /usr/local.
         g_setenv("GARDORA_SYSTEM_PREFIX", (root_ + "/usr-local").c_str(), TRUE);
+        // No Debian package of Gardora in the system's menu, whatever the machine has.
+        g_setenv("XDG_DATA_DIRS", (root_ + "/system-data").c_str(), TRUE);
         // The folder name has a blank, as Program Files has on another system.
         folder_ = root_ + "/Gardora Apps/Gardora/";
     }
@@ -1361,6 +1363,21 @@ INSTANTIATE_TEST_SUITE_P(
                     KilledRunCase{"ReinstallMovingNextSetup", 92, true, false},
                     KilledRunCase{"FreshMovingNextSetup", 92, false, false}),
     [](const testing::TestParamInfo<KilledRunCase> &info) { return info.param.name; });
+
+TEST_F(InstallWorkTest, WithThePackagesMenuEntryTheWizardMakesNoSecondGardoraEntry)
+{
+    g_mkdir_with_parents((root_ + "/system-data/applications").c_str(), 0755);
+    write_file(root_ + "/system-data/applications/gardora.desktop", "[Desktop Entry]\n");
+    InstallWorkPtr work = install_work_new(real_payload(), InstallWindow());
+    ASSERT_EQ(install_work_run_now(work.get(), choices(true, true), false), 0);
+    EXPECT_FALSE(exists(menu_folder() + "/Gardora.desktop"));
+    for (const char *name : {"Gardora Help", "Gardora Home Page", "Uninstall Gardora"})
+        EXPECT_TRUE(exists(menu_folder() + "/" + name + ".desktop")) << name;
+    EXPECT_TRUE(exists(desktop() + "Gardora.desktop")) << "the desktop icon is the user's choice";
+    RemovalResult result = uninstall_and_wait(folder_, root_ + "/tmp");
+    EXPECT_TRUE(result.complete);
+    EXPECT_FALSE(exists(menu_folder()));
+}
 
 TEST(InstallFolder, IsAbsoluteAndEndsInASlash)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/moon/time_zone_fixture.h"
+#include "tests/moon/wall_clock_reader.h"
 
 #include <glib.h>
 #include <math.h>
@@ -8,7 +9,6 @@
 #include <sys/wait.h>
 
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,12 +19,6 @@
 
 namespace
 {
-
-struct ZoneMonth {
-    const char *zone;
-    int year, month;
-    bool change; // the zone's clock changes within the month
-};
 
 // Months with a change of the clock (north and south, a half-hour change, a skipped midnight,
 // an old rule) and months without one.
@@ -39,53 +33,12 @@ const ZoneMonth ZONE_MONTHS[] = {
     {"Australia/Lord_Howe", 2025, 1, false}, {"America/St_Johns", 2025, 11, true},
 };
 
-struct ZoneReading {
-    std::vector<int64_t> midnights; // day 1 .. next month's day 1
-    std::map<int64_t, std::vector<int>> clocks;
-};
-
-// Local midnights of the month and the wall clock at each of the instants, from Python's
-// zoneinfo (another reader of the system's zone database).
-ZoneReading read_zone(const ZoneMonth &c, const std::vector<int64_t> &instants)
+std::vector<ZoneMonth> all_zone_months()
 {
-    const std::string script = GARDORA_SOURCE_DIR "/tests/moon/wall_clock.py";
-    std::vector<std::string> args = {"/usr/bin/python3", script, c.zone, std::to_string(c.year),
-                                     std::to_string(c.month)};
-    for (int64_t t : instants)
-        args.push_back(std::to_string(t));
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back((char *)a.c_str());
-    argv.push_back(NULL);
-    char *out = NULL;
-    int status = -1;
-    ZoneReading reading;
-    if (!g_spawn_sync(NULL, argv.data(), NULL, G_SPAWN_DEFAULT, NULL, NULL, &out, NULL, &status,
-                      NULL) ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "zoneinfo reader failed for " << c.zone;
-        g_free(out);
-        return reading;
-    }
-    std::istringstream lines(out);
-    g_free(out);
-    std::string kind;
-    while (lines >> kind) {
-        if (kind == "midnight") {
-            int day = 0;
-            int64_t t = 0;
-            lines >> day >> t;
-            reading.midnights.push_back(t);
-        } else {
-            int64_t t = 0;
-            std::vector<int> clock(6);
-            lines >> t;
-            for (int &field : clock)
-                lines >> field;
-            reading.clocks[t] = clock;
-        }
-    }
-    return reading;
+    std::vector<ZoneMonth> months(std::begin(ZONE_MONTHS), std::end(ZONE_MONTHS));
+    months.insert(months.end(), std::begin(MIDNIGHT_CHANGE_MONTHS),
+                  std::end(MIDNIGHT_CHANGE_MONTHS));
+    return months;
 }
 
 class WallClockTest : public TimeZoneTest
@@ -105,11 +58,11 @@ class WallClockTest : public TimeZoneTest
 // month's, and the next month starts where this one ends.
 TEST_F(WallClockTest, DaysRunFromLocalMidnightToLocalMidnight)
 {
-    for (const ZoneMonth &c : ZONE_MONTHS) {
+    for (const ZoneMonth &c : all_zone_months()) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.year) + "-" +
                      std::to_string(c.month));
         const MonthTable table = build(c);
-        const ZoneReading zone = read_zone(c, {});
+        const ZoneReading zone = read_zone(c.zone, c.year, c.month, {});
         ASSERT_EQ((int)zone.midnights.size(), table.days_in_month + 1);
         EXPECT_EQ(table.clock_change, c.change);
         EXPECT_EQ(instant_unix_seconds(table.month_start), zone.midnights.front());
@@ -136,7 +89,7 @@ TEST_F(WallClockTest, BoundariesReadTheWallClockOfTheirInstant)
 {
     GArray *articles = g_array_new(FALSE, TRUE, sizeof(PlantRecord));
     build_plant_catalogue(articles);
-    for (const ZoneMonth &c : ZONE_MONTHS) {
+    for (const ZoneMonth &c : all_zone_months()) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.year) + "-" +
                      std::to_string(c.month));
         const MonthTable table = build(c);
@@ -159,8 +112,9 @@ TEST_F(WallClockTest, BoundariesReadTheWallClockOfTheirInstant)
             instants.push_back(instant_unix_seconds(month_value_instant(&table, v)));
             kept.push_back(v);
         }
-        const ZoneReading zone = read_zone(c, instants);
-        ASSERT_EQ(zone.clocks.size(), std::set<int64_t>(instants.begin(), instants.end()).size());
+        const ZoneReading zone = read_zone(c.zone, c.year, c.month, instants);
+        for (int64_t t : instants)
+            ASSERT_EQ(zone.clocks.count(t), 1u) << t;
         for (size_t i = 0; i < kept.size(); i++) {
             const std::vector<int> &clock = zone.clocks.at(instants[i]);
             ASSERT_EQ(clock[0], c.year);
@@ -177,34 +131,31 @@ TEST_F(WallClockTest, BoundariesReadTheWallClockOfTheirInstant)
     g_array_free(articles, TRUE);
 }
 
-// Months without a change of the clock lay out exactly as with the zone's present rule and
-// the offset of day 1, bit for bit.
+// Months without a change of the clock lay out exactly as with the zone's offset of day 1 (as
+// the tz database publishes it), bit for bit.
 TEST_F(WallClockTest, MonthsWithoutAChangeKeepTheirTablesBitForBit)
 {
     const struct {
         const char *zone;
         int year, month;
+        double hours;
     } cases[] = {
-        {"Europe/Berlin", 2025, 1},     {"Europe/Berlin", 2025, 6},
-        {"Europe/Berlin", 2009, 12},    {"America/New_York", 2024, 7},
-        {"America/New_York", 2025, 1},  {"Australia/Sydney", 2025, 2},
-        {"Australia/Sydney", 2025, 7},  {"Asia/Kolkata", 2025, 5},
-        {"Asia/Kathmandu", 2024, 3},    {"Australia/Lord_Howe", 2025, 1},
-        {"Australia/Lord_Howe", 2025, 7}, {"America/St_Johns", 2025, 7},
-        {"Europe/Helsinki", 2030, 8},   {"Europe/Moscow", 2020, 2},
-        {"EET-2EEST,M3.5.0/3,M10.5.0/4", 2009, 5},
-        {"<+03>-3", 2009, 3},
+        {"Europe/Berlin", 2025, 1, 1.0},         {"Europe/Berlin", 2025, 6, 2.0},
+        {"Europe/Berlin", 2009, 12, 1.0},        {"America/New_York", 2024, 7, -4.0},
+        {"America/New_York", 2025, 1, -5.0},     {"Australia/Sydney", 2025, 2, 11.0},
+        {"Australia/Sydney", 2025, 7, 10.0},     {"Asia/Kolkata", 2025, 5, 5.5},
+        {"Asia/Kathmandu", 2024, 3, 5.75},       {"Australia/Lord_Howe", 2025, 1, 11.0},
+        {"Australia/Lord_Howe", 2025, 7, 10.5},  {"America/St_Johns", 2025, 7, -2.5},
+        {"Europe/Helsinki", 2030, 8, 3.0},       {"Europe/Moscow", 2020, 2, 3.0},
+        {"EET-2EEST,M3.5.0/3,M10.5.0/4", 2009, 5, 3.0},
+        {"<+03>-3", 2009, 3, 3.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.year) + "-" +
                      std::to_string(c.month));
         const MonthTable table = build({c.zone, c.year, c.month, false});
         EXPECT_FALSE(table.clock_change);
-        TimeZoneRule rule;
-        ASSERT_TRUE(time_zone_rule_read(&rule));
-        const DateTimeRecord noon = {(double)c.year, (double)c.month, 1, 12, 0, 0};
-        const double hours = zone_offset_hours(&rule, datetime_to_instant(&noon));
-        const DateTimeRecord midnight = {(double)c.year, (double)c.month, 1, -hours, 0, 0};
+        const DateTimeRecord midnight = {(double)c.year, (double)c.month, 1, -c.hours, 0, 0};
         const Instant start = datetime_to_instant(&midnight);
         EXPECT_EQ(memcmp(&table.month_start, &start, sizeof start), 0);
         const Instant end = start + table.days_in_month;

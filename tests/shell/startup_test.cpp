@@ -207,4 +207,45 @@ TEST(Startup, ZoneThatIsAFifoGivesAMessageNotAHang)
     EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
+// What a run killed while it wrote its settings left beside them is removed when the calendar
+// starts; the user's own copies stay.
+TEST(Startup, StartRemovesWhatKilledSettingsWritesLeft)
+{
+    SKIP_OR_FAIL_WITHOUT_DISPLAY(g_getenv("DISPLAY") != NULL);
+    char *scratch = g_dir_make_tmp("gardora-stale-XXXXXX", NULL);
+    const std::string root = scratch;
+    g_free(scratch);
+    g_mkdir_with_parents((root + "/bin").c_str(), 0755);
+    ASSERT_TRUE(copy_file(std::string(GARDORA_STAGE_DIR) + "/bin/Gardora", root + "/bin/Gardora"));
+    for (const char *name : {"gardora.ini", "gardora.ini.tmp-Ab12cd", "gardora.ini.tmp-XyZ987",
+                             "gardora.ini.backup"}) {
+        ASSERT_TRUE(g_file_set_contents((root + "/bin/" + name).c_str(),
+                                        "[Common]\ncur_plant_work=2\n", -1, NULL));
+    }
+
+    const std::string program = root + "/bin/Gardora";
+    gchar *argv[] = {(gchar *)program.c_str(), NULL};
+    char **envp = g_environ_setenv(g_get_environ(), "LC_ALL", "C.UTF-8", TRUE);
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
+    g_strfreev(envp);
+    bool found = false;
+    for (int i = 0; i < 600 && !found; i++) {
+        g_usleep(100 * 1000);
+        found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Gardora 1.0\"") !=
+                std::string::npos;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+    g_spawn_close_pid(pid);
+
+    EXPECT_TRUE(found) << "no window titled \"Gardora 1.0\" within 60 s";
+    EXPECT_FALSE(g_file_test((root + "/bin/gardora.ini.tmp-Ab12cd").c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_FALSE(g_file_test((root + "/bin/gardora.ini.tmp-XyZ987").c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_TRUE(g_file_test((root + "/bin/gardora.ini.backup").c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_TRUE(g_file_test((root + "/bin/gardora.ini").c_str(), G_FILE_TEST_EXISTS));
+    std::string cleanup = "rm -rf '" + root + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
 } // namespace
