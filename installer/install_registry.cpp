@@ -5,11 +5,12 @@
 #include "app/shell/web_addresses.h"
 #include "installer/install_steps.h"
 #include "platform/registry.h"
+#include "gardora_version.h"
 
 namespace
 {
 
-const char VERSION_TEXT[] = "1.0";
+const char VERSION_TEXT[] = GARDORA_VERSION;
 const char SHELL_FOLDERS_KEY[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char UNINSTALL_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";

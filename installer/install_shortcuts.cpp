@@ -8,6 +8,7 @@
 #include "installer/install_steps.h"
 #include "installer/shortcut.h"
 #include "platform/desktop_folders.h"
+#include "gardora_version.h"
 
 namespace install_steps
 {
@@ -15,7 +16,7 @@ namespace install_steps
 namespace
 {
 
-const char VERSION_TEXT[] = "1.0";
+const char VERSION_TEXT[] = GARDORA_VERSION;
 const char PROGRAM_DESCRIPTION[] =
     "Gardora serves for calculation of favorable days for many garden activities";
 const char UNINSTALL_NAME[] = "Uninstall Gardora";

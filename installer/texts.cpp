@@ -1,8 +1,9 @@
 #include "installer/texts.h"
 
 #include <string.h>
+#include "gardora_version.h"
 
-const char PRODUCT_VERSION[] = "1.0";
+const char PRODUCT_VERSION[] = GARDORA_VERSION;
 
 const char LICENCE_TEXT[] =
     "GARDORA 1.0 - FREEWARE LICENCE AGREEMENT\r\n"

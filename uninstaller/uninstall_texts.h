@@ -2,7 +2,9 @@
 // when shown; the key itself when nothing matches or English is active.
 #pragma once
 
-#define UNINSTALL_VERSION "1.0"
+#include "gardora_version.h"
+
+#define UNINSTALL_VERSION GARDORA_VERSION
 
 // Chooses the Russian table for the rest of the run, or none.
 void uninstall_texts_use_russian(bool russian);

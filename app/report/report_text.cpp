@@ -5,8 +5,9 @@
 #include <time.h>
 
 #include "app/moon/intl.h"
+#include "gardora_version.h"
 
-const char *const program_version = "1.0";
+const char *const program_version = GARDORA_VERSION;
 
 namespace
 {

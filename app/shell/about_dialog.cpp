@@ -8,10 +8,10 @@
 #include "app/shell/shell_open.h"
 #include "app/shell/web_addresses.h"
 #include "app/ui/date_formats.h"
+#include "gardora_version.h"
 #include "platform/text_view_links.h"
 
-GtkWidget *about_text_view = NULL;
-gboolean hovering_over_link = FALSE;
+// The pointer shapes over the about text, made once for the run.
 static GdkCursor *hand_cursor = NULL;
 static GdkCursor *text_cursor = NULL;
 
@@ -163,9 +163,9 @@ void about_update_cursor(GtkTextView *text_view, gint x, gint y)
     for (GSList *t = tags; t && !hovering; t = t->next)
         hovering = tag_page(GTK_TEXT_TAG(t->data)) != 0;
     g_slist_free(tags);
-    if (hovering == hovering_over_link)
+    if (hovering == about_hovering_over_link(text_view))
         return;
-    hovering_over_link = hovering;
+    g_object_set_data(G_OBJECT(text_view), "hovering-over-link", GINT_TO_POINTER(hovering));
     GdkWindow *window = gtk_text_view_get_window(text_view, GTK_TEXT_WINDOW_TEXT);
     if (window)
         gdk_window_set_cursor(window, hovering ? hand_cursor : text_cursor);
@@ -214,11 +214,10 @@ static gboolean on_about_text_view_visibility_notify_event(GtkWidget *widget, Gd
     return FALSE;
 }
 
-// The widgets of an open about dialog that its runner needs.
-struct AboutDialog {
-    GtkWidget *dialog;
-    GtkWidget *text_view;
-};
+gboolean about_hovering_over_link(GtkTextView *text_view)
+{
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(text_view), "hovering-over-link"));
+}
 
 // The logo, then the title and version over the release date.
 static GtkWidget *build_about_header(void)
@@ -239,7 +238,7 @@ static GtkWidget *build_about_header(void)
     char *title = g_markup_printf_escaped(
         "<span foreground=\"#00a\" weight=\"bold\" size=\"x-large\">%s </span>"
         "<span foreground=\"#00a\" weight=\"bold\" size=\"large\">v.%s</span>",
-        _("Gardora"), program_version);
+        _("Gardora"), GARDORA_VERSION);
     gtk_label_set_markup(GTK_LABEL(title_label), title);
     g_free(title);
     gtk_misc_set_alignment(GTK_MISC(title_label), 0.5, 1.0);
@@ -279,7 +278,7 @@ static GtkWidget *build_about_text_view(void)
     return text_view;
 }
 
-static AboutDialog build_about_dialog(GtkWidget *parent)
+AboutDialog build_about_dialog(GtkWidget *parent)
 {
     AboutDialog about = {};
     GtkWindow *parent_window = parent && GTK_IS_WINDOW(parent) ? GTK_WINDOW(parent) : NULL;
@@ -300,7 +299,6 @@ static AboutDialog build_about_dialog(GtkWidget *parent)
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_ETCHED_IN);
     gtk_box_pack_start(GTK_BOX(text_box), scrolled, TRUE, TRUE, 0);
     about.text_view = build_about_text_view();
-    about_text_view = about.text_view;
     gtk_container_add(GTK_CONTAINER(scrolled), about.text_view);
 
     GtkWidget *rights_label =
@@ -317,9 +315,7 @@ gint show_about_dialog(GtkWidget *parent)
     AboutDialog about = build_about_dialog(parent);
     gtk_widget_show_all(about.dialog);
     gint response = gtk_dialog_run(GTK_DIALOG(about.dialog));
-    if (response != GTK_RESPONSE_NONE) {
+    if (response != GTK_RESPONSE_NONE)
         gtk_widget_destroy(about.dialog);
-        about_text_view = NULL;
-    }
     return response;
 }

@@ -4,6 +4,15 @@
 
 #include <gtk/gtk.h>
 
+// The widgets of an about dialog.
+struct AboutDialog {
+    GtkWidget *dialog;
+    GtkWidget *text_view; // the hypertext with the links
+};
+
+// Builds the dialog over parent (may be NULL), not shown.
+AboutDialog build_about_dialog(GtkWidget *parent);
+
 // Builds, runs (modal) and destroys the dialog; returns its response.
 gint show_about_dialog(GtkWidget *parent);
 
@@ -24,13 +33,12 @@ void about_follow_link(GtkTextView *text_view, GtkTextIter *position);
 // Shows the hand over a link, the text cursor elsewhere; x and y in buffer coordinates.
 void about_update_cursor(GtkTextView *text_view, gint x, gint y);
 
+// Whether the pointer was last seen over a link of text_view.
+gboolean about_hovering_over_link(GtkTextView *text_view);
+
 // The translator named in a catalog header's "Last-Translator:" line, its leading blank kept;
 // NULL when there is none. Newly allocated (g_free).
 char *translator_credit(const char *catalog_header);
 
 // The run-time toolkit version as " v.major.minor[.micro]", micro left out when it is 0.
 char *toolkit_version_text(guint major, guint minor, guint micro);
-
-// The text view of the open dialog, NULL when none is open.
-extern GtkWidget *about_text_view;
-extern gboolean hovering_over_link;

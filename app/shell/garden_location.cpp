@@ -8,6 +8,7 @@
 
 #include "app/moon/rise_set.h"
 #include "app/shell/settings.h"
+#include "app/shell/town_search.h"
 #include "platform/zone_places.h"
 
 static const char *const LOCATION_GROUP = "Location";
@@ -90,4 +91,14 @@ bool save_garden_location(double lat_deg, double lon_deg, const char *place, con
         {LOCATION_GROUP, "zone", zone ? zone : ""},
     };
     return settings_set_many(entries, G_N_ELEMENTS(entries));
+}
+
+char *garden_location_label(const GardenLocation *location)
+{
+    if (location->place && *location->place)
+        return town_label(location->place, location->country);
+    char lat_text[G_ASCII_DTOSTR_BUF_SIZE], lon_text[G_ASCII_DTOSTR_BUF_SIZE];
+    g_ascii_formatd(lat_text, sizeof lat_text, "%.4f", location->lat_deg);
+    g_ascii_formatd(lon_text, sizeof lon_text, "%.4f", location->lon_deg);
+    return g_strdup_printf("%s, %s", lat_text, lon_text);
 }

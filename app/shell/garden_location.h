@@ -27,6 +27,10 @@ bool save_garden_location(double lat_deg, double lon_deg, const char *place,
                           const char *region = nullptr, const char *country = nullptr,
                           const char *zone = nullptr);
 
+// How a location is named to the user: "Tver', Russia" for a town, the place's name alone,
+// else its coordinates ("52.5200, 13.4000"). Newly allocated.
+char *garden_location_label(const GardenLocation *location);
+
 // Reads a decimal number of degrees within [min_deg, max_deg] ("52.52", "-33,87", with blanks
 // around it); false for anything else.
 bool parse_degrees(const char *text, double min_deg, double max_deg, double *value);

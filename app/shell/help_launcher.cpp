@@ -41,7 +41,7 @@ static bool child_still_runs(pid_t pid)
 // UTF-8 names no folder.
 static char *viewer_program(void)
 {
-    char *folder = program_folder(program_file_name);
+    char *folder = program_folder(app_state().program_file_name);
     char *beside = folder ? packaged_layout()
                                 ? g_build_filename(folder, PACKAGE_PROGRAM_FOLDER, "hh", NULL)
                                 : g_build_filename(folder, "hh", NULL)
@@ -56,8 +56,8 @@ static char *viewer_program(void)
 static void start_viewer(void)
 {
     char *program = viewer_program();
-    char *help = packaged_layout() ? g_build_filename(PACKAGE_DATA_FOLDER, help_file_name, NULL)
-                                   : g_strdup(help_file_name);
+    char *help = packaged_layout() ? g_build_filename(PACKAGE_DATA_FOLDER, app_state().help_file_name, NULL)
+                                   : g_strdup(app_state().help_file_name);
     char *argv[] = {program, help, NULL};
     GPid pid = 0;
     // Reaped by us (waitpid), so that "still running" can be asked at any time.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/moon/intl.h"
+#include "gardora_version.h"
 #include "app/shell/app_state.h"
 #include "app/shell/help_launcher.h"
 #include "app/shell/menus.h"
@@ -18,10 +19,6 @@
 #include "platform/time_zone.h"
 #include "platform/user_locale.h"
 
-char *program_path = NULL;
-char *program_file_name = NULL;
-bool russian_locale = false;
-const char *help_file_name = "gardora.chm";
 // The status bar that tells when the settings cannot be saved: the first window's, while it
 // lives.
 static GtkWidget *settings_notice_bar = NULL;
@@ -132,7 +129,7 @@ MainFrame *build_main_window(void)
 {
     settings_on_first_failed_save(notify_settings_not_saved);
     MainFrame *main = g_new0(MainFrame, 1);
-    char *title = g_strdup_printf("%s %s", _("Gardora"), program_version);
+    char *title = g_strdup_printf("%s %s", _("Gardora"), GARDORA_VERSION);
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     main->window = window;
     gtk_window_set_title(GTK_WINDOW(window), title);
@@ -178,8 +175,10 @@ int gardora_run(int argc, char **argv)
 {
     // Before anything reads the zone: the C library and GLib wait on a zone path that is a FIFO.
     time_zone_make_safe();
-    program_file_name = read_program_file_name(argc > 0 ? argv[0] : NULL);
-    program_path = g_filename_display_name(program_file_name);
+    char *file_name = read_program_file_name(argc > 0 ? argv[0] : NULL);
+    set_program_file_name(file_name);
+    g_free(file_name);
+    const char *program_path = app_state().program_path;
 
     char *line = command_line_text(argc, argv);
     int arg_count = 0;
@@ -191,7 +190,7 @@ int gardora_run(int argc, char **argv)
 
     // From the file name itself, not its display form: a folder name that is not valid UTF-8
     // would not survive the conversion.
-    char *folder = program_folder(program_file_name);
+    char *folder = program_folder(app_state().program_file_name);
     if (folder && chdir(folder) != 0) {
         // Relative paths then resolve in the folder we were started in.
     }
@@ -200,9 +199,8 @@ int gardora_run(int argc, char **argv)
 
     setlocale(LC_ALL, "");
     char *locale_name = user_locale_name();
-    russian_locale = locale_name_is_russian(locale_name);
+    set_russian_locale(locale_name_is_russian(locale_name));
     g_free(locale_name);
-    help_file_name = russian_locale ? "gardora_ru.chm" : "gardora.chm";
 
     bindtextdomain("gardora", "../share/locale");
     bind_textdomain_codeset("gardora", "UTF-8");

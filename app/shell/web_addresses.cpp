@@ -6,6 +6,6 @@
 
 char *regional_page_address(const char *page_path)
 {
-    const char *site = russian_locale ? GARDORA_SITE_RUSSIAN : GARDORA_SITE_INTERNATIONAL;
+    const char *site = app_state().russian_locale ? GARDORA_SITE_RUSSIAN : GARDORA_SITE_INTERNATIONAL;
     return g_strdup_printf("%s%s", site, page_path);
 }

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "app/moon/intl.h"
+#include "app/shell/garden_location.h"
 #include "app/ui/calendar_print.h"
 #include "app/ui/location_dialog.h"
 #include "app/ui/month_export.h"
@@ -170,6 +171,11 @@ static void on_location_item_activate(GtkMenuItem *, gpointer data)
         return;
     // The discs and the days' tooltips follow the new location.
     reload_location(menu->model);
+    char *place = garden_location_label(model_location(menu->model));
+    char *note = g_strdup_printf(_("Garden location: %s"), place);
+    show_status_note(menu->status_bar, note);
+    g_free(note);
+    g_free(place);
 }
 
 static void on_year_item_activate(GtkMenuItem *item, gpointer data)

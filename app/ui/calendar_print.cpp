@@ -160,7 +160,7 @@ char *printed_title(const char *month_title)
     // "Calendar for month December 2026"; Russian names the month in its form after "на",
     // which for a month's name is the nominative in lower case: "Календарь на декабрь 2026".
     char *month = g_strdup(month_title);
-    if (russian_locale && *month) {
+    if (app_state().russian_locale && *month) {
         const char *rest = g_utf8_next_char(month);
         char *first = g_utf8_strdown(month, rest - month);
         char *lowered = g_strconcat(first, rest, NULL);

@@ -39,7 +39,7 @@ gboolean update_date_readout(const CalendarModel *model, GtkWidget *status_bar, 
         const Instant at = month_value_instant(&month_table, v - 1.0);
         t = at + utc_offset_hours(at) / 24.0;
     }
-    char *date = russian_locale ? format_datetime_ru(t) : format_datetime_long(t);
+    char *date = app_state().russian_locale ? format_datetime_ru(t) : format_datetime_long(t);
     char *text = g_strdup_printf("%s %s", _("Current Data/Time: "), date);
     if (status_bar) {
         gtk_statusbar_pop(GTK_STATUSBAR(status_bar), 0);

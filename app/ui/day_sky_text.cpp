@@ -29,7 +29,8 @@ static void append_crossing(GString *text, const char *format, double when)
 char *day_sky_lines(const MonthSky *sky, int day)
 {
     if (!sky)
-        return g_strdup(_("Moonrise, moonset and lunar day: no location is set"));
+        return g_strdup(_("Moonrise, moonset and lunar day: no location is set; choose one with "
+                          "“Garden location…” in the calendar's right-click menu"));
     if (day < 1 || day > sky->days)
         return NULL;
     const DayRiseSet &moon = sky->day[day - 1];

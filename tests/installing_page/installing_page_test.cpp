@@ -227,4 +227,18 @@ TEST_F(InstallingPage, AFinishedWorkMovesOnToTheFinishPageWithItsResult)
     EXPECT_FALSE(exists(folder_ + "7za"));
 }
 
+TEST_F(InstallingPage, ACommandLeftOutForTheUsersOwnFileIsNamedOnTheFinishPage)
+{
+    std::string links = root_ + "/home/.local/bin";
+    g_mkdir_with_parents(links.c_str(), 0700);
+    ASSERT_TRUE(g_file_set_contents((links + "/gardora").c_str(), "#!/bin/sh\n", -1, nullptr));
+    install_with(QUICK_EXTRACTOR);
+    ASSERT_TRUE(pump_until([&] { return wizard_->page_code == PAGE_FINISH; }));
+    EXPECT_EQ(wizard_->install_result, 0);
+    EXPECT_EQ(label_text(wizard_->finish.failure_reason),
+              "The command " + links +
+                  "/gardora was not made: a file of yours or of another "
+                  "program is in its place.");
+}
+
 } // namespace

@@ -43,18 +43,27 @@ TEST(ReportLocation, BadLatitudeOrLongitudeIsAUsageError)
     }
 }
 
-// The JSON's day objects of August 2026, as "date moonrise moonset lunar_day" lines.
-std::string field(const std::string &json, const std::string &date, const char *key)
+// The value of key in the JSON object that begins at anchor, as written ("\"Tver'\"", "2",
+// "null").
+std::string value_in(const std::string &json, const std::string &anchor, const char *key)
 {
-    const size_t day = json.find("\"date\": \"" + date + "\"");
-    if (day == std::string::npos)
-        return "<no day>";
-    const size_t end = json.find('}', day);
-    const size_t at = json.find(std::string("\"") + key + "\": ", day);
+    const size_t object = json.find(anchor);
+    if (object == std::string::npos)
+        return "<no " + anchor + ">";
+    const size_t end = json.find('}', object);
+    const size_t at = json.find(std::string("\"") + key + "\": ", object);
     if (at == std::string::npos || at > end)
         return "<no key>";
     const size_t value = at + strlen(key) + 4;
+    if (json[value] == '"')
+        return json.substr(value, json.find('"', value + 1) + 1 - value);
     return json.substr(value, json.find_first_of(",}", value) - value);
+}
+
+// A key of the JSON's day object of date ("2026-08-13").
+std::string field(const std::string &json, const std::string &date, const char *key)
+{
+    return value_in(json, "\"date\": \"" + date + "\"", key);
 }
 
 // Without --lat and --lon the zone's place serves: Berlin for Europe/Berlin. The new moon of
@@ -158,20 +167,10 @@ TEST(ReportLocation, SettingsLocationBesideTheProgram)
     g_free(dir);
 }
 
-// The value of key in the JSON's location object, as written ("\"Tver'\"", "56.85836").
+// A key of the JSON's location object.
 std::string location_field(const std::string &json, const char *key)
 {
-    const size_t object = json.find("\"location\": {");
-    if (object == std::string::npos)
-        return "<no location>";
-    const size_t end = json.find('}', object);
-    const size_t at = json.find(std::string("\"") + key + "\": ", object);
-    if (at == std::string::npos || at > end)
-        return "<no key>";
-    const size_t value = at + strlen(key) + 4;
-    if (json[value] == '"')
-        return json.substr(value, json.find('"', value + 1) + 1 - value);
-    return json.substr(value, json.find_first_of(",}", value) - value);
+    return value_in(json, "\"location\": {", key);
 }
 
 // --place finds the town as the location dialog does: English or the locale's language, any

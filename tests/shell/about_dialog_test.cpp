@@ -84,7 +84,7 @@ std::string expected_toolkit_credit()
 TEST(AboutText, EnglishTextWithoutCatalogHasNoTranslatorLine)
 {
     REQUIRE_DISPLAY();
-    russian_locale = false;
+    set_russian_locale(false);
     std::string text = about_text();
     std::string expected = " Home Page: https://www.gardora.example/gardora\n\n"
                            " E-mail: support@gardora.example\n\n " +
@@ -105,12 +105,12 @@ class RussianCatalog
         bindtextdomain("gardora", locale_folder.c_str());
         bind_textdomain_codeset("gardora", "UTF-8");
         textdomain("gardora");
-        russian_locale = true;
+        set_russian_locale(true);
     }
     ~RussianCatalog()
     {
         setlocale(LC_ALL, saved_locale_.c_str());
-        russian_locale = false;
+        set_russian_locale(false);
         bindtextdomain("gardora", "/nonexistent");
     }
     bool available() const { return available_; }
@@ -206,7 +206,8 @@ template <typename Body> void with_about_dialog(Body body)
         30,
         [](gpointer data) -> gboolean {
             Step *s = (Step *)data;
-            if (!about_text_view || !gtk_widget_get_mapped(about_text_view))
+            GtkWidget *about_text_view = shown_about_text_view();
+            if (!about_text_view)
                 return TRUE;
             pump_events(50);
             (*s->body)(GTK_TEXT_VIEW(about_text_view));
@@ -220,13 +221,13 @@ template <typename Body> void with_about_dialog(Body body)
     EXPECT_EQ(show_about_dialog(parent), GTK_RESPONSE_OK);
     gtk_widget_destroy(parent);
     EXPECT_TRUE(step.ran);
-    EXPECT_EQ(about_text_view, nullptr);
+    EXPECT_EQ(shown_about_text_view(), nullptr);
 }
 
 TEST(AboutDialog, ClickOpensTheHomePageOnceButADragSelectionOpensNothing)
 {
     REQUIRE_DISPLAY();
-    russian_locale = false;
+    set_russian_locale(false);
     FakeDesktopOpener opener;
     with_about_dialog([&](GtkTextView *view) {
         Spot home = find_text(view, "https://www.gardora.example/gardora");
@@ -291,7 +292,7 @@ TEST(AboutDialog, PointerOverALinkShowsTheHand)
             gtk_text_view_window_to_buffer_coords(view, GTK_TEXT_WINDOW_TEXT, m.spot->x,
                                                   m.spot->y, &x, &y);
             about_update_cursor(view, x, y);
-            EXPECT_EQ(hovering_over_link, m.hovering);
+            EXPECT_EQ(about_hovering_over_link(view), m.hovering);
             GdkCursor *cursor = gdk_window_get_cursor(text_window);
             ASSERT_NE(cursor, nullptr);
             EXPECT_EQ(gdk_cursor_get_cursor_type(cursor), m.cursor);

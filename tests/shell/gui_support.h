@@ -142,3 +142,31 @@ class FakeDesktopOpener
     std::string log_;
     std::string saved_path_;
 };
+
+// The first text view inside a widget, NULL when there is none.
+inline GtkWidget *text_view_inside(GtkWidget *widget)
+{
+    if (GTK_IS_TEXT_VIEW(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return NULL;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget *found = NULL;
+    for (GList *c = children; c && !found; c = c->next)
+        found = text_view_inside(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return found;
+}
+
+// The text view of the about dialog on the screen, NULL while none is shown.
+inline GtkWidget *shown_about_text_view()
+{
+    GList *windows = gtk_window_list_toplevels();
+    GtkWidget *found = NULL;
+    for (GList *w = windows; w && !found; w = w->next) {
+        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = text_view_inside(GTK_WIDGET(w->data));
+    }
+    g_list_free(windows);
+    return found;
+}

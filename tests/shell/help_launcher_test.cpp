@@ -60,15 +60,14 @@ class HelpLauncher : public ::testing::Test
         folder_ = make_scratch_folder();
         std::string viewer = folder_ + "/hh";
         ASSERT_EQ(symlink(GARDORA_TESTS_DIR "/viewer_stand_in", viewer.c_str()), 0);
-        saved_program_path_ = program_path;
-        saved_program_file_name_ = program_file_name;
-        program_path = g_strdup((folder_ + "/Gardora").c_str());
-        program_file_name = g_strdup(program_path);
+        saved_program_file_name_ = g_strdup(app_state().program_file_name);
+        saved_russian_locale_ = app_state().russian_locale;
+        set_program_file_name((folder_ + "/Gardora").c_str());
         log_ = folder_ + "/starts.log";
         g_setenv("VIEWER_STAND_IN_LOG", log_.c_str(), TRUE);
         g_unsetenv("VIEWER_STAND_IN_IGNORE_CLOSE");
         g_unsetenv("VIEWER_STAND_IN_HIDDEN");
-        help_file_name = "gardora.chm";
+        set_russian_locale(false); // the English help file
     }
 
     void TearDown() override
@@ -82,10 +81,9 @@ class HelpLauncher : public ::testing::Test
         }
         if (front_window_)
             gtk_widget_destroy(front_window_);
-        g_free(program_path);
-        g_free(program_file_name);
-        program_path = saved_program_path_;
-        program_file_name = saved_program_file_name_;
+        set_program_file_name(saved_program_file_name_);
+        g_free(saved_program_file_name_);
+        set_russian_locale(saved_russian_locale_);
         remove_folder(folder_);
     }
 
@@ -118,8 +116,8 @@ class HelpLauncher : public ::testing::Test
 
     std::string folder_;
     std::string log_;
-    char *saved_program_path_ = NULL;
     char *saved_program_file_name_ = NULL;
+    bool saved_russian_locale_ = false;
     std::vector<pid_t> foreign_;
     GtkWidget *front_window_ = NULL;
 };
@@ -131,7 +129,7 @@ TEST_F(HelpLauncher, FirstActionStartsTheViewerBesideTheProgramWithTheHelpFile)
         const char *file;
     } cases[] = {{false, "gardora.chm"}, {true, "gardora_ru.chm"}};
     for (const Case &c : cases) {
-        help_file_name = c.russian ? "gardora_ru.chm" : "gardora.chm";
+        set_russian_locale(c.russian);
         open_help();
         pid_t pid = help_viewer_pid();
         ASSERT_TRUE(wait_for_viewer_window(pid)) << c.file;
@@ -150,10 +148,7 @@ TEST_F(HelpLauncher, ViewerIsFoundBesideAProgramInAFolderNamedInAnotherEncoding)
     std::string latin1 = folder_ + "/G\xe4rten";
     ASSERT_EQ(g_mkdir(latin1.c_str(), 0755), 0);
     ASSERT_EQ(symlink(GARDORA_TESTS_DIR "/viewer_stand_in", (latin1 + "/hh").c_str()), 0);
-    g_free(program_file_name);
-    g_free(program_path);
-    program_file_name = g_strdup((latin1 + "/Gardora").c_str());
-    program_path = g_filename_display_name(program_file_name);
+    set_program_file_name((latin1 + "/Gardora").c_str());
     std::string saved_path = g_getenv("PATH");
     g_setenv("PATH", "/nonexistent", TRUE); // no "hh" to fall back on
     open_help();

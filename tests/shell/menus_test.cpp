@@ -64,7 +64,7 @@ class Menus : public ::testing::Test
         gtk_container_add(GTK_CONTAINER(main_window), box);
         gtk_widget_show_all(main_window);
         pump_events(20);
-        russian_locale = false;
+        set_russian_locale(false);
     }
     void TearDown() override
     {
@@ -73,7 +73,7 @@ class Menus : public ::testing::Test
         gtk_widget_destroy(main_window);
         main_window = NULL;
         main_menu_bar = NULL;
-        russian_locale = false;
+        set_russian_locale(false);
     }
 
     GtkWidget *help_menu()
@@ -135,7 +135,7 @@ TEST_F(Menus, WebRowsOpenTheRegionalSite)
     };
     size_t count = 0;
     for (const Case &c : cases) {
-        russian_locale = c.russian;
+        set_russian_locale(c.russian);
         gtk_menu_item_activate(GTK_MENU_ITEM(row(c.row)));
         std::vector<std::string> opened = opener.wait_for(++count);
         ASSERT_EQ(opened.size(), count) << c.address;
@@ -165,6 +165,7 @@ bool about_dialog_closed = false;
 
 gboolean close_about_dialog(gpointer)
 {
+    GtkWidget *about_text_view = shown_about_text_view();
     if (!about_text_view)
         return TRUE; // not shown yet
     about_dialog_closed = true;
@@ -176,10 +177,8 @@ TEST_F(Menus, AcceleratorsOpenTheHelpViewerAndTheAboutDialog)
 {
     std::string folder = make_scratch_folder();
     ASSERT_EQ(symlink(GARDORA_TESTS_DIR "/viewer_stand_in", (folder + "/hh").c_str()), 0);
-    char *saved_program_path = program_path;
-    char *saved_program_file_name = program_file_name;
-    program_path = g_strdup((folder + "/Gardora").c_str());
-    program_file_name = g_strdup(program_path);
+    char *saved_program_file_name = g_strdup(app_state().program_file_name);
+    set_program_file_name((folder + "/Gardora").c_str());
 
     EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_F1, (GdkModifierType)0));
     EXPECT_NE(help_viewer_pid(), 0) << "F1 started no viewer";
@@ -189,14 +188,12 @@ TEST_F(Menus, AcceleratorsOpenTheHelpViewerAndTheAboutDialog)
     guint timer = g_timeout_add(50, close_about_dialog, NULL);
     EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_a, GDK_CONTROL_MASK));
     EXPECT_TRUE(about_dialog_closed) << "Ctrl+A showed no about dialog";
-    EXPECT_EQ(about_text_view, nullptr);
+    EXPECT_EQ(shown_about_text_view(), nullptr);
     if (!about_dialog_closed)
         g_source_remove(timer);
 
-    g_free(program_path);
-    g_free(program_file_name);
-    program_path = saved_program_path;
-    program_file_name = saved_program_file_name;
+    set_program_file_name(saved_program_file_name);
+    g_free(saved_program_file_name);
     remove_folder(folder);
 }
 

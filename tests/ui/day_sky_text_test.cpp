@@ -113,7 +113,9 @@ TEST_F(DaySkyText, PolarDaysAndNoLocation)
     EXPECT_EQ(lines(&sky, 22).rfind("The Moon stays below the horizon all day\n", 0), 0u)
         << lines(&sky, 22);
     EXPECT_EQ(lines(&sky, 32), "<null>");
-    EXPECT_EQ(lines(NULL, 5), "Moonrise, moonset and lunar day: no location is set");
+    // Where to set one: the menu item is named.
+    EXPECT_EQ(lines(NULL, 5), "Moonrise, moonset and lunar day: no location is set; choose one "
+                              "with “Garden location…” in the calendar's right-click menu");
 }
 
 } // namespace

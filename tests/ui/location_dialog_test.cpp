@@ -42,6 +42,20 @@ std::string label_of(GtkWidget *label)
     return gtk_label_get_text(GTK_LABEL(label));
 }
 
+// The settings hold Tver' as the Russian interface names it, at 56°51′N 35°54′E (Wikipedia).
+void expect_tver_kept()
+{
+    GardenLocation kept = garden_location();
+    EXPECT_EQ(kept.source, LOCATION_FROM_SETTINGS);
+    EXPECT_STREQ(kept.place, "Тверь");
+    EXPECT_STREQ(kept.region, "Тверская область");
+    EXPECT_STREQ(kept.country, "Россия");
+    EXPECT_STREQ(kept.zone, "Europe/Moscow");
+    EXPECT_NEAR(kept.lat_deg, 56.85, 0.1);
+    EXPECT_NEAR(kept.lon_deg, 35.90, 0.1);
+    garden_location_clear(&kept);
+}
+
 // The dialog on its own, in a fresh folder that holds the settings file, in a chosen zone.
 class LocationDialogTest : public ::testing::Test
 {
@@ -274,7 +288,7 @@ TEST_F(LocationDialogTest, SearchFindsATownByNameAndKeepsIt)
 }
 
 // Typed in Russian, the search lists the town by its Russian name; in its own zone no note on
-// the clock appears. Tver' at 56°51′N 35°54′E (Wikipedia).
+// the clock appears.
 TEST_F(LocationDialogTest, RussianNameFindsTverInTheRussianInterface)
 {
     ScopedLocale russian("ru_RU.UTF-8");
@@ -288,13 +302,7 @@ TEST_F(LocationDialogTest, RussianNameFindsTverInTheRussianInterface)
     select_row(0);
     EXPECT_EQ(label_of(dialog_.note_label), "");
     ASSERT_TRUE(apply_location_dialog(&dialog_));
-    GardenLocation kept = garden_location();
-    EXPECT_STREQ(kept.place, "Тверь");
-    EXPECT_STREQ(kept.country, "Россия");
-    EXPECT_STREQ(kept.zone, "Europe/Moscow");
-    EXPECT_NEAR(kept.lat_deg, 56.85, 0.1);
-    EXPECT_NEAR(kept.lon_deg, 35.90, 0.1);
-    garden_location_clear(&kept);
+    expect_tver_kept();
 }
 
 // The messages and the note keep their room: the fields do not move under the pointer when a
@@ -375,6 +383,23 @@ class LocationMenuTest : public MainWindowTest
 {
 };
 
+// The item of the calendar's right-click menu labelled text; NULL when there is none.
+GtkWidget *calendar_menu_item(const char *text)
+{
+    GList *menus = gtk_menu_get_for_attach_widget(calendar_area);
+    if (!menus)
+        return NULL;
+    GList *items = gtk_container_get_children(GTK_CONTAINER(menus->data));
+    GtkWidget *item = NULL;
+    for (GList *i = items; i; i = i->next) {
+        GtkWidget *label = gtk_bin_get_child(GTK_BIN(i->data));
+        if (GTK_IS_LABEL(label) && g_strcmp0(gtk_label_get_text(GTK_LABEL(label)), text) == 0)
+            item = GTK_WIDGET(i->data);
+    }
+    g_list_free(items);
+    return item;
+}
+
 struct DialogDriver {
     const char *lat, *lon;
     int ticks;
@@ -431,17 +456,7 @@ TEST_F(LocationMenuTest, MenuItemOpensTheDialogAndKeepsTheLocation)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", "[Common]\ncur_plant_work=3\n");
     DialogDriver driver = {"-41.29", "174.78", 0, false, false};
     g_timeout_add(DRIVER_TICK_MS, drive_dialog, &driver);
-    GList *menus = gtk_menu_get_for_attach_widget(calendar_area);
-    ASSERT_NE(menus, nullptr);
-    GList *items = gtk_container_get_children(GTK_CONTAINER(menus->data));
-    GtkWidget *item = NULL;
-    for (GList *i = items; i; i = i->next) {
-        GtkWidget *label = gtk_bin_get_child(GTK_BIN(i->data));
-        if (GTK_IS_LABEL(label) &&
-            g_strcmp0(gtk_label_get_text(GTK_LABEL(label)), "Garden location…") == 0)
-            item = GTK_WIDGET(i->data);
-    }
-    g_list_free(items);
+    GtkWidget *item = calendar_menu_item("Garden location…");
     ASSERT_NE(item, nullptr) << "no \"Garden location…\" in the calendar's menu";
     // Runs the dialog to its end: the driver must have seen the refusal and then confirmed.
     gtk_menu_item_activate(GTK_MENU_ITEM(item));
@@ -455,6 +470,82 @@ TEST_F(LocationMenuTest, MenuItemOpensTheDialogAndKeepsTheLocation)
     const std::string ini = settings_file();
     EXPECT_NE(ini.find("cur_plant_work=3"), std::string::npos) << ini;
     EXPECT_NE(ini.find("[Location]"), std::string::npos) << ini;
+    // The status bar confirms the place: typed coordinates name no town.
+    EXPECT_EQ(status_text(), "Garden location: -41.2900, 174.7800");
+}
+
+// Types text into widget key by key, as the keyboard does.
+void type_keys(GtkWidget *widget, const char *text)
+{
+    for (const char *p = text; *p; p = g_utf8_next_char(p)) {
+        GdkEvent *event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+        event->key.keyval = gdk_unicode_to_keyval(g_utf8_get_char(p));
+        event->key.string = g_strndup(p, g_utf8_next_char(p) - p);
+        event->key.length = (gint)strlen(event->key.string);
+        event->key.time = GDK_CURRENT_TIME;
+        gtk_widget_event(widget, event);
+        event->type = GDK_KEY_RELEASE;
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    }
+}
+
+struct TownDriver {
+    const char *title;
+    const char *typed;
+    int ticks;
+    bool typed_in;
+    std::string chosen; // the first row's name, once chosen
+};
+
+// Types the town's name into the search field, waits for the towns found, chooses the first
+// and confirms; cancels after the limit so that the test fails, not hangs.
+gboolean drive_town_search(gpointer data)
+{
+    TownDriver *driver = (TownDriver *)data;
+    GtkWidget *dialog = find_dialog(driver->title);
+    if (++driver->ticks > DRIVER_LIMIT_TICKS) {
+        if (dialog)
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return FALSE;
+    }
+    if (!dialog || !gtk_widget_get_realized(dialog))
+        return TRUE;
+    LocationDialog *d = location_dialog_of(dialog);
+    if (!driver->typed_in) {
+        gtk_widget_grab_focus(d->search_entry);
+        type_keys(d->search_entry, driver->typed);
+        driver->typed_in = true;
+        return TRUE;
+    }
+    GtkTreeIter first;
+    if (location_dialog_searching(d) || !gtk_tree_model_get_iter_first(d->shown, &first))
+        return TRUE;
+    char *name = NULL;
+    gtk_tree_model_get(d->shown, &first, PLACE_COL_NAME, &name, -1);
+    driver->chosen = name ? name : "";
+    g_free(name);
+    gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(d->place_view)),
+                                   &first);
+    gtk_button_clicked(GTK_BUTTON(d->ok_button));
+    return FALSE;
+}
+
+// A gardener in Tver' types the start of the town's name in Russian: the list shows Tver',
+// choosing it keeps the town, and the status bar confirms it.
+TEST_F(LocationMenuTest, TypingTverInRussianChoosesTverAndTheStatusBarSaysSo)
+{
+    OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8");
+    TownDriver driver = {"Место сада", "Твер", 0, false, ""};
+    g_timeout_add(DRIVER_TICK_MS, drive_town_search, &driver);
+    GtkWidget *item = calendar_menu_item("Место сада…");
+    ASSERT_NE(item, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    EXPECT_LE(driver.ticks, DRIVER_LIMIT_TICKS) << "the dialog was not driven to its end";
+    EXPECT_EQ(driver.chosen, "Тверь");
+    expect_tver_kept();
+    EXPECT_EQ(status_text(), "Место сада: Тверь, Россия");
 }
 
 } // namespace

@@ -767,7 +767,8 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
     // UTC names no place: the Moon's rise and set are not guessed.
     // Last, the calendar's keys.
     EXPECT_EQ(shown, std::string(expected) +
-                         "\nMoonrise, moonset and lunar day: no location is set\n" +
+                         "\nMoonrise, moonset and lunar day: no location is set; choose one "
+                         "with “Garden location…” in the calendar's right-click menu\n" +
                          calendar_keys_hint());
     EXPECT_EQ(std::string(calendar_keys_hint()),
               "Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");

@@ -47,7 +47,7 @@ bool MainWindowTest::open_window(const char *locale, const char *ini)
     bindtextdomain("gardora", GARDORA_STAGE_DIR "/share/locale");
     bind_textdomain_codeset("gardora", "UTF-8");
     textdomain("gardora");
-    russian_locale = locale_name_is_russian(locale);
+    set_russian_locale(locale_name_is_russian(locale));
     // Away from where the window will appear, so that no motion reaches the calendar unasked.
     gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), 0, 0);
 
