@@ -68,6 +68,32 @@ wait_title() { # window title
 # Visible windows of a process, oldest first.
 windows_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
 
+# Waits up to timeout seconds (default 60) for a visible window of process $1 (its _NET_WM_PID)
+# whose title matches the regular expression $2; prints its id. Another program's window with
+# the same title does not count.
+wait_window_of() { # pid title-regex [timeout]
+  local id
+  for _ in $(seq 1 $((${3:-60} * 10))); do
+    for id in $(windows_of "$1"); do
+      if window_title "$id" | grep -Eq -- "$2"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# True where CI is set (tools/test.sh sets it): there a part of a test that cannot run fails the
+# test instead of being skipped.
+ci_set() {
+  case "${CI:-}" in
+    "" | 0 | [Ff][Aa][Ll][Ss][Ee]) return 1 ;;
+  esac
+}
+
 # Waits up to 60 s until process $1 shows exactly $2 visible windows.
 wait_windows() { # pid count
   for _ in $(seq 1 600); do

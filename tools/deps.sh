@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Gardora need, when missing,
 # and generates the two locales the program and its tests use. Run as root.
+# Usage: tools/deps.sh [run]   (run: only what building and starting the calendar needs)
 set -euo pipefail
 
+# Building every program, and starting the calendar under Xvfb with a screenshot.
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config
   libgtk2.0-dev libnova-dev gettext libchm-dev fp-utils xdg-utils xdg-user-dirs tzdata locales
-  libical-dev libgeonames-dev 7zip desktop-file-utils
-  xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin libglib2.0-dev-bin xdotool
-  googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ephem python3-icalendar
-  poppler-utils
-  dpkg-dev lintian appstream man-db
+  libical-dev libgeonames-dev 7zip librsvg2-bin libglib2.0-dev-bin
+  xvfb xauth x11-utils imagemagick xdotool
 )
+if [ "${1:-}" != run ]; then
+  # The tests, the benchmarks and the Debian package's checks.
+  packages+=(
+    git desktop-file-utils x11-apps
+    googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ephem python3-icalendar
+    poppler-utils
+    dpkg-dev lintian appstream man-db
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

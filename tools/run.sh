@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Gardora and starts the calendar. Without a display it starts
+# Installs what is missing, builds the calendar and starts it. Without a display it starts
 # the calendar under Xvfb, saves a screenshot of its window and says where.
+# Only the calendar and what it uses are built (target gardora_calendar); tools/test.sh builds
+# the rest (the other programs, the tests and the benchmarks) in the same folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/tools/deps.sh"
-bash "$top/tools/build.sh" "$top/build"
+build=$top/build
+bash "$top/tools/deps.sh" run
+# A first configuration leaves out the tests and benchmarks, whose packages were not installed
+# here; a folder configured before keeps its settings.
+options=()
+[ -f "$build/CMakeCache.txt" ] || options=(-DGARDORA_TESTS=OFF -DGARDORA_BENCH=OFF)
+cmake -S "$top" -B "$build" "${options[@]}" >/dev/null
+cmake --build "$build" --target gardora_calendar -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "$top/build/bin/Gardora"

@@ -54,28 +54,24 @@ without_tables=$(TZ=UTC "$prefix/alone/bin/gardora-report" "${report_args[@]}")
 [ -n "$with_tables" ] && [ "$with_tables" = "$without_tables" ] ||
   { echo "the report without the tables differs"; status=1; }
 
+. "$source_dir/tests/x_session.sh"
 if [ -z "${DISPLAY:-}" ]; then
   echo "no display: the programs were not started"
-  [ -z "${CI:-}" ] || exit 1
+  ci_set && exit 1
   exit $status
 fi
 
 (cd / && exec env LC_ALL=ru_RU.UTF-8 "$prefix/bin/Gardora") &
-pids+=($!)
+calendar=$!
+pids+=($calendar)
 (cd "$prefix/bin" && exec ./hh gardora_ru.chm) &
-pids+=($!)
+help=$!
+pids+=($help)
 
-found_calendar=no
-found_help=no
-# Up to 30 s: a cold font cache on a busy machine can hold up the first window.
-for _ in $(seq 1 300); do
-  # Window titles come out as UTF-8 only under a UTF-8 locale; CI may run with none.
-  tree=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null || true)
-  grep -q '"Гардора 1.0"' <<<"$tree" && found_calendar=yes
-  grep -q '"Справка Гардоры"' <<<"$tree" && found_help=yes
-  [ $found_calendar = yes ] && [ $found_help = yes ] && break
-  sleep 0.1
-done
-[ $found_calendar = yes ] || { echo "the staged calendar showed no Russian title"; status=1; }
-[ $found_help = yes ] || { echo "the staged help viewer did not open Gardora_ru.chm"; status=1; }
+# Each program's own window (up to 60 s: a cold font cache on a busy machine can hold up the
+# first one); a calendar or viewer of another run with the same title does not count.
+wait_window_of $calendar '^Гардора 1\.0$' >/dev/null ||
+  { echo "the staged calendar showed no Russian title"; status=1; }
+wait_window_of $help '^Справка Гардоры$' >/dev/null ||
+  { echo "the staged help viewer did not open Gardora_ru.chm"; status=1; }
 exit $status

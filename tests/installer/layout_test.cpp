@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+#include "installer/install_work.h"
+
 namespace
 {
 
@@ -227,17 +229,32 @@ TEST_P(PageLayoutTest, EveryTextOfEveryPageIsWhole)
     installing_page_stop_timer(wizard_);
 }
 
-// The Finish page after a complete, an interrupted and every kind of failed installation.
+// The Finish page's distinct states: what it shows depends only on these (every failure with a
+// failed step shows the same lines, the step and the system's reason).
+struct FinishState {
+    const char *name;
+    int install_result;
+    bool with_reason;
+};
+
+const FinishState FINISH_STATES[] = {
+    {"installed", INSTALL_RESULT_INSTALLED, false},
+    {"interrupted", INSTALL_RESULT_INTERRUPTED, false},
+    {"failed without a reason (the work found no pages)", INSTALL_RESULT_NOT_RUN, false},
+    {"another Setup installs into the folder", INSTALL_RESULT_DESTINATION_BUSY, false},
+    {"failed putting a file in place", INSTALL_WORK_FILE_NOT_CREATED, true},
+};
+
 TEST_P(PageLayoutTest, EveryFinishPageIsWhole)
 {
-    for (int result = INSTALL_RESULT_INTERRUPTED; result >= -20; --result) {
+    for (const FinishState &state : FINISH_STATES) {
         start_in_language();
         go_to(PAGE_READY);
         next();
         ASSERT_EQ(wizard_->page_code, PAGE_INSTALLING);
         installing_page_stop_timer(wizard_);
-        wizard_->install_result = result;
-        if (result < INSTALL_RESULT_NOT_RUN) {
+        wizard_->install_result = state.install_result;
+        if (state.with_reason) {
             // What the install work reports when a file cannot be put in place, for a folder
             // with a long name.
             std::string failure = text_lookup("Could not put the file %s in place");
@@ -248,7 +265,7 @@ TEST_P(PageLayoutTest, EveryFinishPageIsWhole)
         }
         wizard_navigate(wizard_, 10);
         ASSERT_EQ(wizard_->page_code, PAGE_FINISH);
-        expect_whole("Finish after result " + std::to_string(result));
+        expect_whole(std::string("Finish, ") + state.name);
         wizard_free(wizard_);
         wizard_ = nullptr;
     }

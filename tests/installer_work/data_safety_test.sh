@@ -11,7 +11,8 @@
 #     its log, itself and the registry entry; once the folder is writable again a second run
 #     removes all.
 #  4. a folder on a disk without room for the installation (a 4 MB tmpfs in a mount namespace of
-#     the wizard's own) is refused on Next with a message, and nothing is written there.
+#     the wizard's own) is refused on Next with a message, and nothing is written there. Where
+#     no such namespace can be made the test ends as skipped (77), or fails where CI is set.
 # Usage: data_safety_test.sh <build-folder>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -134,8 +135,10 @@ uninstall_once
 # 4. A small disk.
 small=$scratch/small-disk
 mkdir -p "$small"
+small_disk_skipped=
 if ! unshare -rm sh -c 'mount -t tmpfs -o size=4m tmpfs "$1"' sh "$small" 2>/dev/null; then
-  echo "part 4 skipped: no mount namespace with a tmpfs can be made here"
+  ci_set && fail "part 4 cannot run: no mount namespace with a tmpfs can be made here"
+  small_disk_skipped=yes
 else
   left=$scratch/left-on-small-disk
   (cd "$scratch" && exec unshare -rm sh -c 'mount -t tmpfs -o size=4m tmpfs "$1" || exit 1
@@ -160,3 +163,7 @@ else
   [ ! -s "$left" ] || fail "written to the small disk: $(cat "$left")"
 fi
 echo "the earlier installation, the settings and the way back survived"
+if [ -n "$small_disk_skipped" ]; then
+  echo "SKIPPED part 4: no mount namespace with a tmpfs can be made here"
+  exit 77
+fi

@@ -46,10 +46,11 @@ template <typename Condition> bool pump_until(Condition done, int timeout_s = 12
     return true;
 }
 
-void pump_for_ms(int duration_ms)
+// Runs the main loop until nothing is left to dispatch. After a Cancel the worker is joined, so
+// by then every window call it had queued has run, and none can come after.
+bool pump_until_idle()
 {
-    gint64 end = g_get_monotonic_time() + gint64(duration_ms) * G_TIME_SPAN_MILLISECOND;
-    pump_until([end] { return g_get_monotonic_time() > end; });
+    return pump_until([] { return !g_main_context_pending(nullptr); });
 }
 
 std::string label_text(GtkWidget *label)
@@ -176,8 +177,11 @@ TEST_F(InstallingPage, CancelDuringExtractionRollsBackAndShowsTheInterruptedFini
               "The wizard was interrupted before Gardora could be completely installed.");
     EXPECT_FALSE(gtk_widget_get_sensitive(wizard_->finish.launch_1020));
     // Nothing the stopped worker had queued moves the wizard any further.
-    pump_for_ms(200);
+    ASSERT_TRUE(pump_until_idle());
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
+    EXPECT_EQ(wizard_->install_result, 1);
+    EXPECT_EQ(label_text(wizard_->finish.outcome_1011),
+              "The wizard was interrupted before Gardora could be completely installed.");
 }
 
 double bar_fraction(Wizard *wizard)
@@ -210,8 +214,13 @@ TEST_F(InstallingPage, AfterTheWorkTheResultStandsForASecondAndCancelThenStillRo
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
     EXPECT_EQ(wizard_->install_result, 1);
     EXPECT_FALSE(exists(folder_));
-    pump_for_ms(1500);
+    // The worker's move to the Finish page, due after its second, never comes: the page and
+    // its interrupted result stay.
+    ASSERT_TRUE(pump_until_idle());
     EXPECT_EQ(wizard_->page_code, PAGE_FINISH);
+    EXPECT_EQ(wizard_->install_result, 1);
+    EXPECT_EQ(wizard_->installing.progress_timer, 0u);
+    EXPECT_FALSE(exists(folder_));
 }
 
 TEST_F(InstallingPage, AFinishedWorkMovesOnToTheFinishPageWithItsResult)

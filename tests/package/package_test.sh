@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack from the build folder's install rules and checks it as
-# Debian's tools do: its file list and dependencies, lintian, the desktop entry, the AppStream
-# metadata and both manual pages; then unpacks it into a scratch root and runs the report tool
-# from there.
+# Debian's tools do: its file list and dependencies, the programs' hardening, lintian (no error
+# and no hardening tag), the desktop entry, the AppStream metadata and both manual pages; then
+# unpacks it into a scratch root and runs the report tool from there.
 # Usage: package_test.sh <build-folder>
 set -uo pipefail
 build=$1
@@ -45,23 +45,56 @@ grep -E '\.so(\.|$)' "$scratch/files" && fail "the package ships a library"
 grep -E '/(uninstall|CRVInstaller2|Gardora|gardora\.ini)$' "$scratch/files" | grep -v /share/gardora/ &&
   fail "the package holds files of the wizard's tree"
 
-# Dependencies from dpkg-shlibdeps: the packages of the linked libraries.
+# Dependencies: the packages of the linked libraries (from dpkg-shlibdeps) and libical's, which
+# is opened only when a calendar is written.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libgeonames0 libc6; do
-  grep -q "\b$library_package\b" <<<"$depends" || fail "Depends lacks $library_package"
+for library_package in libgtk2.0-0 libglib2.0-0 libnova-0.16-0 libchm1 libgeonames0 libc6 \
+  libical3; do
+  grep -Eq "(^|, )$library_package( |,|$)" <<<"$depends" || fail "Depends lacks $library_package"
 done
+grep -Eq '(^|, )libical3 \(>= 3\.0\.16\)(,|$)' <<<"$depends" ||
+  fail "Depends does not ask for libical3 (>= 3.0.16), the version of its shlibs file"
 
 if command -v lintian >/dev/null; then
-  lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
+  lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
   cat "$scratch/lintian.log"
   grep -q '^E: ' "$scratch/lintian.log" && fail "lintian reports errors"
+  # hardening-no-fortify-functions (info) also names a program whose every fortifiable call was
+  # proven safe at compile time, as the calendar's read of a whole buffer is; the readelf checks
+  # below show that the build fortifies.
+  grep ' hardening-' "$scratch/lintian.log" | grep -v ' hardening-no-fortify-functions ' &&
+    fail "lintian reports missing hardening"
 else
   fail "lintian is missing (tools/deps.sh installs it)"
 fi
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+
+# Debian's hardening on the shipped programs, read from their ELF headers: position-independent,
+# read-only relocations bound at start, and a stack protector.
+# Each listing is read whole before it is searched: under pipefail a grep -q that leaves early
+# would fail the pipe.
+for program in usr/bin/gardora usr/bin/gardora-report usr/lib/gardora/hh; do
+  elf=$root/$program
+  header=$(readelf -hW "$elf")
+  dynamic=$(readelf -dW "$elf")
+  segments=$(readelf -lW "$elf")
+  symbols=$(readelf --dyn-syms -W "$elf")
+  grep -Eq '^ *Type: +DYN ' <<<"$header" || fail "$program is not position-independent"
+  grep -Eq '\(FLAGS_1\).*\bPIE\b' <<<"$dynamic" || fail "$program is not marked PIE"
+  grep -q '^ *GNU_RELRO ' <<<"$segments" || fail "$program has no RELRO segment"
+  grep -Eq '\(BIND_NOW\)|\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" ||
+    fail "$program is not bound at start (no BIND_NOW)"
+  grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$program has no stack protector"
+done
+# A program calls the checked form of a C function only where the buffer's size is known and the
+# call not already proven safe, so not every program has one; the report tool's printing does.
+symbols=$(readelf --dyn-syms -W "$root/usr/bin/gardora-report")
+grep -Eq ' __(f|s|sn|v|vf|vsn)?printf_chk@' <<<"$symbols" ||
+  fail "gardora-report was built without _FORTIFY_SOURCE"
+
 desktop-file-validate "$root/usr/share/applications/gardora.desktop" || fail "desktop-file-validate"
 grep -q '^Categories=.*;' "$root/usr/share/applications/gardora.desktop" || fail "no Categories"
 grep -q '^Name\[ru\]=Гардора$' "$root/usr/share/applications/gardora.desktop" || fail "no Russian name"

@@ -61,8 +61,10 @@ class FakeInstallation : public testing::Test
         g_mkdir_with_parents(path_folder(icon).c_str(), 0700);
         write_file(icon, "png");
         g_mkdir_with_parents(links.c_str(), 0700);
-        symlink((folder + "bin/Gardora").c_str(), (links + "/gardora").c_str());
-        symlink((folder + "bin/gardora-report").c_str(), (links + "/gardora-report").c_str());
+        EXPECT_EQ(symlink((folder + "bin/Gardora").c_str(), (links + "/gardora").c_str()), 0);
+        EXPECT_EQ(
+            symlink((folder + "bin/gardora-report").c_str(), (links + "/gardora-report").c_str()),
+            0);
         std::string log = "bin\nshare\nshare/pixmaps\nbin/gardora.ini\nshare/pixmaps/logo.png\n"
                           "Gardora.desktop\nbin/Gardora\nuninstall\nuninstall.txt\n" +
                           folder + "\n" + icons + "\n" + icons + "/hicolor\n" + icons +
@@ -171,7 +173,7 @@ TEST_F(FakeInstallation, ATamperedAbsoluteLineKeepsWhatItNames)
     // into the installation, and the user's own gardora-report in place of the link.
     std::string other_icon = icons + "/hicolor/48x48/apps/other.png";
     write_file(other_icon, "png");
-    symlink((folder + "bin/Gardora").c_str(), (links + "/calendar").c_str());
+    ASSERT_EQ(symlink((folder + "bin/Gardora").c_str(), (links + "/calendar").c_str()), 0);
     g_unlink((links + "/gardora-report").c_str());
     write_file(links + "/gardora-report", "the user's own");
     for (const std::string &line :
