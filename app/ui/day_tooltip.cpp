@@ -29,7 +29,7 @@ static const char *const SIGN_NAMES[12] = {
     N_("Libra"), N_("Scorpio"), N_("Sagittarius"), N_("Capricorn"), N_("Aquarius"), N_("Pisces"),
 };
 
-static const char *phase_words(int kind)
+const char *phase_words(int kind)
 {
     switch (kind) {
     case PHASE_NEW_MOON:
@@ -43,7 +43,7 @@ static const char *phase_words(int kind)
     }
 }
 
-static const char *sign_words(int sign_index)
+const char *sign_words(int sign_index)
 {
     return sign_index >= 0 && sign_index < 12 ? _(MOON_IN_SIGN[sign_index]) : "";
 }
@@ -92,8 +92,7 @@ static void append_stretches(GString *text, const MonthTable *table, int day,
     }
 }
 
-// The locale's long date of a day, as UTF-8.
-static char *long_date(int year, int month, int day)
+char *day_long_date(int year, int month, int day)
 {
     struct tm date;
     memset(&date, 0, sizeof date);
@@ -110,6 +109,20 @@ static char *long_date(int year, int month, int day)
         buffer[0] = '\0';
     char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
     return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
+}
+
+char *day_phase_event_line(const MonthTable *table, int day)
+{
+    int event_kind = 0;
+    double event_frac = 0.0;
+    if (!day_phase_event(table, day, &event_kind, &event_frac))
+        return NULL;
+    GString *when = g_string_new(NULL);
+    append_time_of_day(when, table, day, event_frac);
+    char *line = g_strdup_printf(
+        event_kind == PHASE_NEW_MOON ? _("New moon at %s") : _("Full moon at %s"), when->str);
+    g_string_free(when, TRUE);
+    return line;
 }
 
 static GPtrArray *line_sources = NULL;
@@ -186,7 +199,7 @@ GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods
     if (day < 1 || day > table->days_in_month)
         return NULL;
     GPtrArray *lines = g_ptr_array_new_with_free_func(g_free);
-    add_line(lines, long_date(table->year, table->month, day));
+    add_line(lines, day_long_date(table->year, table->month, day));
 
     DayStretch stretches[MAX_DAY_STRETCHES];
     int count = day_sign_stretches(table, day, stretches);
@@ -204,16 +217,9 @@ GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods
         add_line(lines, g_strdup_printf(_("Phase: %s"), phases->str));
         g_string_free(phases, TRUE);
     }
-    int event_kind = 0;
-    double event_frac = 0.0;
-    if (day_phase_event(table, day, &event_kind, &event_frac)) {
-        GString *when = g_string_new(NULL);
-        append_time_of_day(when, table, day, event_frac);
-        add_line(lines, g_strdup_printf(event_kind == PHASE_NEW_MOON ? _("New moon at %s")
-                                                                     : _("Full moon at %s"),
-                                        when->str));
-        g_string_free(when, TRUE);
-    }
+    char *moon = day_phase_event_line(table, day);
+    if (moon)
+        add_line(lines, moon);
 
     count = day_rating_stretches(periods, period_count, day, stretches);
     if (count > 0) {

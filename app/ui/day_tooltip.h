@@ -42,6 +42,18 @@ char *day_reasons_text(const CalendarModel *model, int day);
 // The words of a rating class (RatingClass), such as "most favourable", translated.
 const char *rating_class_words(int rating_class_index);
 
+// Words a day's tooltip is made of, in the user's language: "waxing moon" for a MoonPhaseKind,
+// "in Aries" for a sign index.
+const char *phase_words(int kind);
+const char *sign_words(int sign_index);
+
+// The locale's long date of a day ("Thursday, 19 March 2026"), as UTF-8. Newly allocated.
+char *day_long_date(int year, int month, int day);
+
+// "New moon at 01:23" or "Full moon at 00:28" for day of table; NULL when neither falls on it.
+// Newly allocated.
+char *day_phase_event_line(const MonthTable *table, int day);
+
 // The calendar's keys, as the last line of a day's tooltip shows them.
 const char *calendar_keys_hint(void);
 
