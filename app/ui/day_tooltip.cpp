@@ -252,7 +252,7 @@ char *day_spoken_name(const CalendarModel *model, int day)
     const MonthTable *table = &model->month_table;
     if (day < 1 || day > table->days_in_month)
         return NULL;
-    char *date = long_date(table->year, table->month, day);
+    char *date = day_long_date(table->year, table->month, day);
     DayStretch stretches[MAX_DAY_STRETCHES];
     const int count =
         day_rating_stretches(model->rated_periods, model->rated_period_count, day, stretches);
