@@ -76,7 +76,9 @@ static void draw_month_grid(CalendarModel *model, cairo_t *cr, PangoLayout *layo
                            model->show_rating_marks,
                            0,
                            moon_seen_from_south(model),
-                           &model->month_almanac};
+                           &model->month_almanac,
+                           day_number_ink(layout),
+                           font_x_height(layout)};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);
     if (month->days == 0) {
@@ -114,7 +116,11 @@ static void draw_month_grid(CalendarModel *model, cairo_t *cr, PangoLayout *layo
         cairo_stroke(cr);
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
-        show_centred(cr, layout, number, cx, cy, colw, cell.h);
+        const DayGlyphLayout &glyphs = month->glyphs[d - 1];
+        if (glyphs.number_in_corner)
+            show_text(cr, layout, number, x0 + glyphs.number_x, y0 + glyphs.number_y);
+        else
+            show_centred(cr, layout, number, cx, cy, colw, cell.h);
         cairo_save(cr);
         cairo_translate(cr, x0, y0);
         draw_day_glyphs(cr, *month, d, false);

@@ -45,6 +45,17 @@ static void draw_text(GdkDrawable *window, GdkGC *gc, PangoLayout *layout, const
     gdk_draw_layout(window, gc, cell_x + (cell_w - tw) / 2, y, layout);
 }
 
+// Draws text in black with its box's top left at (x, y).
+static void draw_text_at(cairo_t *cr, PangoLayout *layout, const char *text, double x, double y)
+{
+    pango_layout_set_text(layout, text, -1);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
 // Paints the stretches of day d that the rated periods from *p on cover, left to right, and
 // leaves *p on the period that runs into the next day. Parts no period covers stay unpainted.
 static void paint_day(GdkDrawable *window, GdkGC *gc, const CalendarModel *model, int d, int column,
@@ -155,6 +166,8 @@ const MonthLayout &calendar_layout(CalendarView *view)
     pango_layout_set_text(layout, "Sunday", -1);
     pango_layout_get_pixel_size(layout, NULL, &hdrH);
     measure_day_number(layout, &number_w, &number_h);
+    // The glyphs' least size follows the user's font, not the numbers' larger one.
+    const double x_height = font_x_height(layout);
 
     MonthLayoutInput in = {&model->month_table,
                            model->rated_periods,
@@ -169,7 +182,9 @@ const MonthLayout &calendar_layout(CalendarView *view)
                            model->show_rating_marks,
                            today,
                            moon_seen_from_south(model),
-                           &model->month_almanac};
+                           &model->month_almanac,
+                           day_number_ink(layout),
+                           x_height};
     // A first pass gives the cells' size, which sets the numbers' size for the second.
     layout_month(in, &shown_layout);
     const double scale =
@@ -189,6 +204,7 @@ const MonthLayout &calendar_layout(CalendarView *view)
         measure_day_number(layout, &number_w, &number_h);
         in.number_w = number_w;
         in.number_h = number_h;
+        in.number_ink = day_number_ink(layout);
         layout_month(in, &shown_layout);
     }
     g_object_unref(layout);
@@ -238,13 +254,18 @@ static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer
 
         gdk_gc_set_rgb_fg_color(gc, &BLACK);
         gdk_draw_rectangle(window, gc, FALSE, x, y, c == 6 ? W - 6 * colw : colw, rowH);
+        // The frames first: in a small cell the number and the glyphs come close to the outline.
+        if (d == model->selected_day)
+            draw_selection_frame(cr, cell, gtk_widget_has_focus(area));
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
-        draw_text(window, gc, layout, number, &BLACK, x, colw, y, rowH);
+        const DayGlyphLayout &glyphs = month.glyphs[d - 1];
+        if (glyphs.number_in_corner)
+            draw_text_at(cr, layout, number, glyphs.number_x, glyphs.number_y);
+        else
+            draw_text(window, gc, layout, number, &BLACK, x, colw, y, rowH);
         draw_day_glyphs(cr, month, d, true);
     }
-    if (model->selected_day >= 1 && model->selected_day <= month.days)
-        draw_selection_frame(cr, month.cells[model->selected_day - 1], gtk_widget_has_focus(area));
     cairo_destroy(cr);
 
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
@@ -302,9 +323,14 @@ void calendar_minimum_size(GtkWidget *area, int *width_px, int *height_px)
         text_w = std::max(text_w, w);
         text_h = std::max(text_h, h);
     }
+    // Room for every glyph of a day beside its number, at their least sizes.
+    double full_w = 0.0, full_h = 0.0;
+    smallest_full_cell(day_number_ink(layout), font_x_height(layout), &full_w, &full_h);
     g_object_unref(layout);
     g_object_unref(context);
-    *width_px = 7 * (text_w + 2 * CELL_PAD_X_PX);
+    const int cell_w = std::max(text_w + 2 * CELL_PAD_X_PX, (int)ceil(full_w));
+    const int cell_h = std::max(text_h + 2 * CELL_PAD_Y_PX, (int)ceil(full_h));
+    *width_px = 7 * cell_w;
     // As the drawing lays it out: the header band, its line, then the rows.
-    *height_px = header_h + 2 + MAX_ROWS * (text_h + 2 * CELL_PAD_Y_PX);
+    *height_px = header_h + 2 + MAX_ROWS * cell_h;
 }

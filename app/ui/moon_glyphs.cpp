@@ -365,6 +365,26 @@ void measure_day_number(PangoLayout *layout, int *number_w, int *number_h)
     pango_layout_get_pixel_size(layout, number_w, number_h);
 }
 
+static PangoRectangle ink_of(PangoLayout *layout, const char *text)
+{
+    PangoRectangle ink;
+    pango_layout_set_text(layout, text, -1);
+    pango_layout_get_extents(layout, &ink, NULL);
+    return ink;
+}
+
+NumberInk day_number_ink(PangoLayout *layout)
+{
+    const PangoRectangle ink = ink_of(layout, WIDEST_NUMBER);
+    const double scale = PANGO_SCALE;
+    return {ink.x / scale, ink.y / scale, ink.width / scale, ink.height / scale};
+}
+
+double font_x_height(PangoLayout *layout)
+{
+    return (double)ink_of(layout, "x").height / PANGO_SCALE;
+}
+
 void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cached)
 {
     if (day < 1 || day > layout.days)
@@ -373,6 +393,9 @@ void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cache
     const DayGlyphLayout &g = layout.glyphs[i];
     // The caller's line width and colour stay as they were for the rest of its drawing.
     cairo_save(cr);
+    // Under the glyphs, which in a small cell come close to the outline.
+    if (layout.today == day)
+        draw_today_frame(cr, layout.cells[i]);
     if (g.has_moon) {
         MoonDisc disc = layout.discs[i];
         if (layout.seen_from_south && (disc == DISC_WAXING || disc == DISC_WANING))
@@ -394,8 +417,6 @@ void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cache
     }
     if (layout.event_mark[i])
         draw_event_mark(cr, g.event_x, g.event_y, g.event_size);
-    if (layout.today == day)
-        draw_today_frame(cr, layout.cells[i]);
     cairo_restore(cr);
 }
 

@@ -21,10 +21,15 @@ void draw_event_mark(cairo_t *cr, double x, double y, double size);
 
 // Measures the widest day number in layout's font, in layout's units.
 void measure_day_number(PangoLayout *layout, int *number_w, int *number_h);
+// Where the widest day number's digits put ink within its text box, in layout's units.
+NumberInk day_number_ink(PangoLayout *layout);
+// The x-height of layout's font (the ink of a lower-case x), in layout's units. Pango's font
+// metrics hold no x-height, so it is measured from the font's own glyph.
+double font_x_height(PangoLayout *layout);
 
-// Draws day's Moon, its rating marks and, when the layout names it today, a frame, as layout
-// places them. With cached, each glyph is drawn once per size into an image and copied from
-// there (for drawing onto pixels; the printed page draws its lines directly).
+// Draws day's Moon, its rating marks and, under them when the layout names it today, a frame,
+// as layout places them. With cached, each glyph is drawn once per size into an image and copied
+// from there (for drawing onto pixels; the printed page draws its lines directly).
 void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cached);
 
 // The marks of the rating classes of the nine legend colours, in the right half of each of the
