@@ -14,7 +14,7 @@ packages=(
 if [ "${1:-}" != run ]; then
   # The tests, the benchmarks and the Debian package's checks.
   packages+=(
-    git desktop-file-utils x11-apps
+    git desktop-file-utils x11-apps libgail-common
     googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ephem python3-icalendar
     poppler-utils
     dpkg-dev lintian appstream man-db

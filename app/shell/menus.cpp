@@ -9,6 +9,7 @@
 #include "app/shell/pictures.h"
 #include "app/shell/shell_open.h"
 #include "app/shell/web_addresses.h"
+#include "app/ui/calendar_menu.h"
 
 static const char *const SIX_BLANKS = "      ";
 
@@ -62,6 +63,11 @@ GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     g_signal_connect(item, "activate", G_CALLBACK(on_menu_action), (gpointer)action);
+    // Screen readers would name the item by its first label, which may be the hint; its name is
+    // its words, and its shortcut is read from its accelerator.
+    char *name = g_strstrip(g_strdup(text));
+    atk_object_set_name(gtk_widget_get_accessible(item), name);
+    g_free(name);
     return item;
 }
 
@@ -99,6 +105,42 @@ GtkWidget *build_menu_bar(GtkWidget *window)
     add_help_row(menu, "web.png", N_("Homepage"), SIX_BLANKS, "online");
     add_help_row(menu, "web.png", N_("Download other programs"), SIX_BLANKS, "soft");
     return menu_bar;
+}
+
+GtkWidget *add_calendar_menu(GtkWidget *menu_bar, CalendarMenu *calendar)
+{
+    GtkWidget *calendar_item = gtk_menu_item_new_with_mnemonic(_("_Calendar"));
+    // Before "Help", which stays the last menu.
+    gtk_menu_shell_insert(GTK_MENU_SHELL(menu_bar), calendar_item, 0);
+    GtkWidget *menu = gtk_menu_new();
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(calendar_item), menu);
+    // The keys are the right-click menu's, which answer them in the whole window.
+    const struct {
+        const char *text;
+        const char *hint;
+        GtkWidget *command; // the right-click menu's item that carries it out; NULL: a separator
+    } rows[] = {
+        {N_("Year view"), "Ctrl+Y", calendar->year_item},
+        {N_("Print…"), "Ctrl+P", calendar->print_item},
+        {N_("Export to calendar file…"), "Ctrl+E", calendar->export_item},
+        {N_("Export a season…"), SIX_BLANKS, calendar->season_item},
+        {N_("Copy report"), "Ctrl+Shift+C", calendar->copy_item},
+        {NULL, NULL, NULL},
+        {N_("Garden location…"), SIX_BLANKS, calendar->location_item},
+        // The choice of the calendar's colours goes here once the right-click menu offers it.
+    };
+    for (const auto &row : rows) {
+        if (!row.command) {
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+            continue;
+        }
+        char *text = g_strdup_printf(" %s  ", _(row.text));
+        GtkWidget *item = add_menu_item(NULL, menu, text, row.hint, NULL);
+        g_free(text);
+        g_signal_connect_swapped(item, "activate", G_CALLBACK(gtk_menu_item_activate), row.command);
+    }
+    gtk_widget_show_all(calendar_item);
+    return calendar_item;
 }
 
 static void open_regional_page(const char *page_path)

@@ -6,6 +6,13 @@
 // Builds the menu bar and attaches its keyboard accelerators to window.
 GtkWidget *build_menu_bar(GtkWidget *window);
 
+struct CalendarMenu;
+
+// Puts the "Calendar" menu before "Help" in menu_bar: the commands of calendar's right-click
+// menu (year view, print, export, season export, copy, location) with their keys, each carried
+// out by the right-click menu's own item. Returns the menu bar's new item.
+GtkWidget *add_calendar_menu(GtkWidget *menu_bar, CalendarMenu *calendar);
+
 // Appends one item to menu. picture_path may be NULL (plain label), hint may be NULL (no
 // right-hand label). The item's "activate" runs on_menu_action with action.
 GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *text,

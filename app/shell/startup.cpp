@@ -155,6 +155,7 @@ MainFrame *build_main_window(void)
     }
     main->model = calendar_model_from_settings();
     main->content = build_main_content(main->model, main->status_bar);
+    add_calendar_menu(main->menu_bar, main->content->menu);
     gtk_box_pack_start(GTK_BOX(inner_box), main->content->table, TRUE, TRUE, 0);
     gtk_widget_show_all(outer_box);
 

@@ -191,7 +191,7 @@ static void on_season_item_activate(GtkMenuItem *item, gpointer data)
     const CalendarMenu *menu = (const CalendarMenu *)data;
     run_season_export(
         toplevel_of(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(item))))),
-        menu->model);
+        menu->model, menu->status_bar);
 }
 
 // The year view of this calendar goes with it.

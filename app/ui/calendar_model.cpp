@@ -154,6 +154,18 @@ void rate_garden_work(CalendarModel *model)
         0, rate_month_table(table, model->current_work, chosen_plant(model), model->rated_periods));
 }
 
+// Shows another month with day selected in it (0 for none), notifying once.
+static void show_month_with_day(CalendarModel *model, int month_index, int year, int day)
+{
+    model->month_index = month_index;
+    model->year = year;
+    model->selected_day = day;
+    build_month_table(model);
+    rate_garden_work(model);
+    update_caption_text(model);
+    notify(model, MODEL_MONTH | MODEL_SELECTION);
+}
+
 void show_month(CalendarModel *model, int month_index, int year)
 {
     // No year beyond the bounds is shown; nor does a step across them go anywhere.
@@ -161,13 +173,18 @@ void show_month(CalendarModel *model, int month_index, int year)
         return;
     if (model->month_index == month_index && model->year == year)
         return;
-    model->month_index = month_index;
-    model->year = year;
-    model->selected_day = 0;
-    build_month_table(model);
-    rate_garden_work(model);
-    update_caption_text(model);
-    notify(model, MODEL_MONTH | MODEL_SELECTION);
+    show_month_with_day(model, month_index, year, 0);
+}
+
+void select_date(CalendarModel *model, int month_index, int year, int day)
+{
+    if (year < YEAR_MIN || year > YEAR_MAX || month_index < 0 || month_index > 11 || day < 0 ||
+        day > g_date_get_days_in_month((GDateMonth)(month_index + 1), (GDateYear)year))
+        return;
+    if (model->month_index == month_index && model->year == year)
+        select_day(model, day);
+    else
+        show_month_with_day(model, month_index, year, day);
 }
 
 void show_current_month(CalendarModel *model)
@@ -226,6 +243,17 @@ void select_day(CalendarModel *model, int day)
         return;
     model->selected_day = day;
     notify(model, MODEL_SELECTION);
+}
+
+int day_at(const CalendarModel *model, int x, int y)
+{
+    const int n = CLAMP(model->month_table.days_in_month, 0, (int)MAX_MONTH_DAYS);
+    for (int d = 1; d <= n; d++) {
+        const DayCell &cell = model->day_cells[d - 1];
+        if (x >= cell.x0 && x < cell.x1 && y >= cell.y0 && y < cell.y1)
+            return d;
+    }
+    return 0;
 }
 
 void reload_location(CalendarModel *model)

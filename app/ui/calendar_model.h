@@ -96,6 +96,11 @@ void choose_filter(CalendarModel *model, int filter);
 void set_rating_marks(CalendarModel *model, bool on);
 // Selects day (1-based) of the shown month, 0 for none.
 void select_day(CalendarModel *model, int day);
+// Shows month_index of year, if it is not shown, with day (1-based, 0 for none) selected in it;
+// a date outside YEAR_MIN..YEAR_MAX or its month changes nothing.
+void select_date(CalendarModel *model, int month_index, int year, int day);
+// The day of the shown month whose last drawn cell holds the point, 0 for none.
+int day_at(const CalendarModel *model, int x, int y);
 // Reads the garden's location from the settings again and forgets the month's sky.
 void reload_location(CalendarModel *model);
 

@@ -213,18 +213,35 @@ void draw_month_page(CalendarModel *model, cairo_t *cr, PangoLayout *layout, dou
     g_free(report);
 }
 
-char *proposed_print_file_uri(const CalendarModel *model)
+// file_name in the user's documents folder, else the home folder, as a file URI.
+static char *documents_file_uri(const char *file_name)
 {
-    const MonthTable &month_table = model->month_table;
     const char *folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     if (!folder || !g_file_test(folder, G_FILE_TEST_IS_DIR))
         folder = g_get_home_dir();
-    char *name = g_strdup_printf("gardora-%04d-%02d.pdf", month_table.year, month_table.month);
-    char *path = g_build_filename(folder, name, NULL);
+    char *path = g_build_filename(folder, file_name, NULL);
     char *uri = g_filename_to_uri(path, NULL, NULL);
     g_free(path);
+    return uri;
+}
+
+char *proposed_print_file_uri(const CalendarModel *model)
+{
+    const MonthTable &month_table = model->month_table;
+    char *name = g_strdup_printf("gardora-%04d-%02d.pdf", month_table.year, month_table.month);
+    char *uri = documents_file_uri(name);
     g_free(name);
     return uri;
+}
+
+GtkPrintSettings *print_to_file_settings(const char *file_name)
+{
+    GtkPrintSettings *settings = gtk_print_settings_new();
+    char *uri = documents_file_uri(file_name);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    g_free(uri);
+    return settings;
 }
 
 GtkPrintOperationResult print_shown_month(CalendarModel *model, GtkWindow *parent,
@@ -247,13 +264,12 @@ GtkPrintOperationResult print_shown_month(CalendarModel *model, GtkWindow *paren
         action = GTK_PRINT_OPERATION_ACTION_EXPORT;
     } else {
         // Printing to a file proposes the month's name in the documents folder.
-        GtkPrintSettings *settings = gtk_print_settings_new();
-        char *uri = proposed_print_file_uri(model);
-        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        const MonthTable &table = model->month_table;
+        char *name = g_strdup_printf("gardora-%04d-%02d.pdf", table.year, table.month);
+        GtkPrintSettings *settings = print_to_file_settings(name);
         gtk_print_operation_set_print_settings(operation, settings);
         g_object_unref(settings);
-        g_free(uri);
+        g_free(name);
     }
     GtkPrintOperationResult result = gtk_print_operation_run(operation, action, parent, error);
     g_object_unref(operation);

@@ -16,6 +16,10 @@ GtkPrintOperationResult print_shown_month(CalendarModel *model, GtkWindow *paren
 // documents folder (else the home folder), as a file URI. Newly allocated (g_free).
 char *proposed_print_file_uri(const CalendarModel *model);
 
+// Print settings under which printing to a file proposes file_name, a PDF, in the user's
+// documents folder (else the home folder). A new object (g_object_unref).
+GtkPrintSettings *print_to_file_settings(const char *file_name);
+
 // The page's title for the month's title (as "December 2026"); newly allocated (g_free).
 char *printed_title(const char *month_title);
 

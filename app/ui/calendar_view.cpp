@@ -8,6 +8,7 @@
 
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
+#include "app/ui/calendar_accessible.h"
 #include "app/ui/date_formats.h"
 #include "app/ui/moon_glyphs.h"
 #include "app/ui/rating_colours.h"
@@ -68,12 +69,31 @@ static void paint_day(GdkDrawable *window, GdkGC *gc, const CalendarModel *model
     }
 }
 
+// The selected day's frame: black dashes on white inside today's blue frame, so that it shows
+// on every rating colour and never looks like today's; solid while the calendar has the focus.
+static void draw_selection_frame(cairo_t *cr, const CellBox &cell, bool focused)
+{
+    const double inset = 5.5;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, cell.x + inset, cell.y + inset, cell.w - 2 * inset, cell.h - 2 * inset);
+    cairo_set_line_width(cr, 3.0);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_stroke_preserve(cr);
+    const double dash[] = {4.0, 2.0};
+    cairo_set_dash(cr, dash, focused ? 0 : 2, 0);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 CalendarView *build_calendar_view(CalendarModel *model)
 {
     CalendarView *view = g_new0(CalendarView, 1);
     view->model = model;
     view->layout_stale = true;
-    view->area = gtk_drawing_area_new();
+    view->area = calendar_area_new(model);
     g_signal_connect(view->area, "expose_event", G_CALLBACK(on_area_expose_event), view);
     // Another font measures the day numbers afresh.
     g_signal_connect(view->area, "style-set", G_CALLBACK(on_area_style_set), view);
@@ -92,6 +112,8 @@ static void on_model_changed(CalendarModel *, unsigned changes, gpointer data)
         view->layout_stale = true;
         gtk_widget_queue_draw(view->area);
     }
+    if (changes & MODEL_SELECTION)
+        gtk_widget_queue_draw(view->area);
     if (changes & MODEL_MARKS)
         gtk_widget_queue_draw(view->legend_area);
 }
@@ -221,6 +243,8 @@ static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer
         draw_text(window, gc, layout, number, &BLACK, x, colw, y, rowH);
         draw_day_glyphs(cr, month, d, true);
     }
+    if (model->selected_day >= 1 && model->selected_day <= month.days)
+        draw_selection_frame(cr, month.cells[model->selected_day - 1], gtk_widget_has_focus(area));
     cairo_destroy(cr);
 
     gdk_gc_set_rgb_fg_color(gc, &BLACK);

@@ -29,7 +29,7 @@ static const char *const SIGN_NAMES[12] = {
     N_("Libra"), N_("Scorpio"), N_("Sagittarius"), N_("Capricorn"), N_("Aquarius"), N_("Pisces"),
 };
 
-static const char *phase_words(int kind)
+const char *phase_words(int kind)
 {
     switch (kind) {
     case PHASE_NEW_MOON:
@@ -43,12 +43,12 @@ static const char *phase_words(int kind)
     }
 }
 
-static const char *sign_words(int sign_index)
+const char *sign_words(int sign_index)
 {
     return sign_index >= 0 && sign_index < 12 ? _(MOON_IN_SIGN[sign_index]) : "";
 }
 
-static const char *rating_words(int rating_class_index)
+const char *rating_class_words(int rating_class_index)
 {
     switch (rating_class_index) {
     case RATING_MOST_FAVOURABLE:
@@ -92,8 +92,7 @@ static void append_stretches(GString *text, const MonthTable *table, int day,
     }
 }
 
-// The locale's long date of a day, as UTF-8.
-static char *long_date(int year, int month, int day)
+char *day_long_date(int year, int month, int day)
 {
     struct tm date;
     memset(&date, 0, sizeof date);
@@ -110,6 +109,20 @@ static char *long_date(int year, int month, int day)
         buffer[0] = '\0';
     char *utf8 = g_locale_to_utf8(buffer, -1, NULL, NULL, NULL);
     return utf8 ? utf8 : g_utf8_make_valid(buffer, -1);
+}
+
+char *day_phase_event_line(const MonthTable *table, int day)
+{
+    int event_kind = 0;
+    double event_frac = 0.0;
+    if (!day_phase_event(table, day, &event_kind, &event_frac))
+        return NULL;
+    GString *when = g_string_new(NULL);
+    append_time_of_day(when, table, day, event_frac);
+    char *line = g_strdup_printf(
+        event_kind == PHASE_NEW_MOON ? _("New moon at %s") : _("Full moon at %s"), when->str);
+    g_string_free(when, TRUE);
+    return line;
 }
 
 static GPtrArray *line_sources = NULL;
@@ -186,7 +199,7 @@ GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods
     if (day < 1 || day > table->days_in_month)
         return NULL;
     GPtrArray *lines = g_ptr_array_new_with_free_func(g_free);
-    add_line(lines, long_date(table->year, table->month, day));
+    add_line(lines, day_long_date(table->year, table->month, day));
 
     DayStretch stretches[MAX_DAY_STRETCHES];
     int count = day_sign_stretches(table, day, stretches);
@@ -204,21 +217,14 @@ GPtrArray *day_tooltip_lines(const MonthTable *table, const RatedPeriod *periods
         add_line(lines, g_strdup_printf(_("Phase: %s"), phases->str));
         g_string_free(phases, TRUE);
     }
-    int event_kind = 0;
-    double event_frac = 0.0;
-    if (day_phase_event(table, day, &event_kind, &event_frac)) {
-        GString *when = g_string_new(NULL);
-        append_time_of_day(when, table, day, event_frac);
-        add_line(lines, g_strdup_printf(event_kind == PHASE_NEW_MOON ? _("New moon at %s")
-                                                                     : _("Full moon at %s"),
-                                        when->str));
-        g_string_free(when, TRUE);
-    }
+    char *moon = day_phase_event_line(table, day);
+    if (moon)
+        add_line(lines, moon);
 
     count = day_rating_stretches(periods, period_count, day, stretches);
     if (count > 0) {
         GString *ratings = g_string_new(NULL);
-        append_stretches(ratings, table, day, stretches, count, rating_words);
+        append_stretches(ratings, table, day, stretches, count, rating_class_words);
         add_line(lines, g_strdup_printf("%s: %s", work_name, ratings->str));
         g_string_free(ratings, TRUE);
         append_rating_reasons(table, day, work_name, work, plant, lines);
@@ -241,6 +247,43 @@ char *day_tooltip_text(const CalendarModel *model, int day, const char *work_nam
     return text;
 }
 
+char *day_spoken_name(const CalendarModel *model, int day)
+{
+    const MonthTable *table = &model->month_table;
+    if (day < 1 || day > table->days_in_month)
+        return NULL;
+    char *date = day_long_date(table->year, table->month, day);
+    DayStretch stretches[MAX_DAY_STRETCHES];
+    const int count =
+        day_rating_stretches(model->rated_periods, model->rated_period_count, day, stretches);
+    if (count == 0)
+        return date;
+    GString *ratings = g_string_new(NULL);
+    append_stretches(ratings, table, day, stretches, count, rating_class_words);
+    char *work = shown_work_name(model);
+    // The date, the day's rating classes, the work.
+    char *name = g_strdup_printf(_("%s: %s for %s"), date, ratings->str, work);
+    g_free(work);
+    g_string_free(ratings, TRUE);
+    g_free(date);
+    return name;
+}
+
+char *day_reasons_text(const CalendarModel *model, int day)
+{
+    if (day < 1 || day > model->month_table.days_in_month)
+        return NULL;
+    GPtrArray *lines = g_ptr_array_new_with_free_func(g_free);
+    char *work = shown_work_name(model);
+    append_rating_reasons(&model->month_table, day, work, model->current_work, shown_plant(model),
+                          lines);
+    g_free(work);
+    g_ptr_array_add(lines, NULL);
+    char *text = g_strjoinv("\n", (char **)lines->pdata);
+    g_ptr_array_free(lines, TRUE);
+    return text;
+}
+
 const char *calendar_keys_hint(void)
 {
     return _("Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");
@@ -252,37 +295,35 @@ void attach_day_tooltips(GtkWidget *calendar, CalendarModel *model)
     g_signal_connect(calendar, "query-tooltip", G_CALLBACK(on_calendar_query_tooltip), model);
 }
 
-static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean,
+static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyboard_mode,
                                           GtkTooltip *tooltip, gpointer data)
 {
     CalendarModel *model = (CalendarModel *)data;
-    const int n = CLAMP(model->month_table.days_in_month, 0, (int)MAX_MONTH_DAYS);
-    for (int d = 1; d <= n; d++) {
-        const DayCell &cell = model->day_cells[d - 1];
-        if (x < cell.x0 || x >= cell.x1 || y < cell.y0 || y >= cell.y1)
-            continue;
-        char *work = shown_work_name(model);
-        char *text = day_tooltip_text(model, d, work);
-        g_free(work);
-        if (!text)
-            return FALSE;
-        // The Moon over the garden that day, below the day's signs, phases and rating.
-        char *sky = day_sky_lines(garden_month_sky(model), d);
-        if (sky) {
-            char *joined = g_strconcat(text, "\n", sky, NULL);
-            g_free(text);
-            g_free(sky);
-            text = joined;
-        }
-        // Last, the calendar's keys.
-        char *shown = g_strconcat(text, "\n", calendar_keys_hint(), NULL);
-        gtk_tooltip_set_text(tooltip, shown);
-        g_free(shown);
+    // Ctrl+F1 asks from the keyboard: the tip is the selected day's.
+    const int d = keyboard_mode ? model->selected_day : day_at(model, x, y);
+    if (d < 1)
+        return FALSE;
+    char *work = shown_work_name(model);
+    char *text = day_tooltip_text(model, d, work);
+    g_free(work);
+    if (!text)
+        return FALSE;
+    // The Moon over the garden that day, below the day's signs, phases and rating.
+    char *sky = day_sky_lines(garden_month_sky(model), d);
+    if (sky) {
+        char *joined = g_strconcat(text, "\n", sky, NULL);
         g_free(text);
-        // A move into another cell asks again.
-        GdkRectangle area = {cell.x0, cell.y0, cell.x1 - cell.x0, cell.y1 - cell.y0};
-        gtk_tooltip_set_tip_area(tooltip, &area);
-        return TRUE;
+        g_free(sky);
+        text = joined;
     }
-    return FALSE;
+    // Last, the calendar's keys.
+    char *shown = g_strconcat(text, "\n", calendar_keys_hint(), NULL);
+    gtk_tooltip_set_text(tooltip, shown);
+    g_free(shown);
+    g_free(text);
+    // A move into another cell asks again.
+    const DayCell &cell = model->day_cells[d - 1];
+    GdkRectangle area = {cell.x0, cell.y0, cell.x1 - cell.x0, cell.y1 - cell.y0};
+    gtk_tooltip_set_tip_area(tooltip, &area);
+    return TRUE;
 }

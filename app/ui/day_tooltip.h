@@ -32,6 +32,28 @@ void append_rating_reasons(const MonthTable *table, int day, const char *work_na
 // month.
 char *day_tooltip_text(const CalendarModel *model, int day, const char *work_name);
 
+// What a screen reader says of day (1-based) of the model's month: its date and the shown
+// work's rating classes through it, such as "Wednesday, 13 May 2026: favourable for Weeding";
+// the reasons for them, a line each, as the tooltip gives them. New strings (g_free), NULL
+// for a day outside the month.
+char *day_spoken_name(const CalendarModel *model, int day);
+char *day_reasons_text(const CalendarModel *model, int day);
+
+// The words of a rating class (RatingClass), such as "most favourable", translated.
+const char *rating_class_words(int rating_class_index);
+
+// Words a day's tooltip is made of, in the user's language: "waxing moon" for a MoonPhaseKind,
+// "in Aries" for a sign index.
+const char *phase_words(int kind);
+const char *sign_words(int sign_index);
+
+// The locale's long date of a day ("Thursday, 19 March 2026"), as UTF-8. Newly allocated.
+char *day_long_date(int year, int month, int day);
+
+// "New moon at 01:23" or "Full moon at 00:28" for day of table; NULL when neither falls on it.
+// Newly allocated.
+char *day_phase_event_line(const MonthTable *table, int day);
+
 // The calendar's keys, as the last line of a day's tooltip shows them.
 const char *calendar_keys_hint(void);
 

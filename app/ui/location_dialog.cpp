@@ -113,11 +113,14 @@ static char *zone_note(const ChosenPlace *chosen)
 
 static char *unfound_note(const char *text)
 {
-    char *quoted = g_utf8_substring(text, 0, QUOTED_TEXT_CHARS);
+    // g_utf8_substring reads past the end of a text shorter than the cut, so cut only a long one.
+    char *quoted;
     if (g_utf8_strlen(text, -1) > QUOTED_TEXT_CHARS) {
-        char *cut = quoted;
+        char *cut = g_utf8_substring(text, 0, QUOTED_TEXT_CHARS);
         quoted = g_strconcat(cut, "…", NULL);
         g_free(cut);
+    } else {
+        quoted = g_strdup(text);
     }
     char *note = g_strdup_printf(_("No town or place is named “%s”. Type the town's name in "
                                    "English or in the language of the interface, or its "

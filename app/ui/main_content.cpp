@@ -48,7 +48,7 @@ static GtkWidget *markup_label(const char *format, const char *text)
 }
 
 // A small arrow button beside the month and year boxes.
-static GtkWidget *month_step_button(GtkArrowType direction, const char *tooltip)
+static GtkWidget *month_step_button(GtkArrowType direction, const char *name, const char *tooltip)
 {
     GtkWidget *button = gtk_button_new();
     GtkWidget *arrow = gtk_arrow_new(direction, GTK_SHADOW_NONE);
@@ -60,8 +60,9 @@ static GtkWidget *month_step_button(GtkArrowType direction, const char *tooltip)
     gtk_widget_modify_style(button, thin);
     g_object_unref(thin);
     gtk_widget_set_tooltip_text(button, tooltip);
-    // Mouse buttons: the keyboard has Ctrl+Page Up and Down, and the keys stay where they were.
-    gtk_widget_set_can_focus(button, FALSE);
+    atk_object_set_name(gtk_widget_get_accessible(button), name);
+    // Tab reaches them, but a click leaves the focus where it was, so the keys stay there.
+    gtk_button_set_focus_on_click(GTK_BUTTON(button), FALSE);
     return button;
 }
 
@@ -88,6 +89,7 @@ static GtkWidget *build_header_bar(MainContent *content)
     // Connected after the first choice, so that choosing it computes nothing.
     gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), model->month_index);
     g_signal_connect(month_combo, "changed", G_CALLBACK(on_month_combo_changed), content);
+    atk_object_set_name(gtk_widget_get_accessible(month_combo), _("Month"));
     gtk_box_pack_start(GTK_BOX(bar), month_combo, FALSE, FALSE, 0);
 
     GtkObject *year_adjustment = gtk_adjustment_new(model->year, YEAR_MIN, YEAR_MAX, 1, 1, 0);
@@ -97,14 +99,17 @@ static GtkWidget *build_header_bar(MainContent *content)
     gtk_editable_set_editable(GTK_EDITABLE(year_spin), TRUE);
     g_signal_connect(year_spin, "value-changed", G_CALLBACK(on_year_spin_value_changed), content);
     g_signal_connect(year_spin, "input", G_CALLBACK(on_year_spin_input), content);
+    atk_object_set_name(gtk_widget_get_accessible(year_spin), _("Year"));
     gtk_box_pack_start(GTK_BOX(bar), year_spin, FALSE, FALSE, 0);
 
     // The previous and next month, side by side after the year box.
     GtkWidget *steps = gtk_hbox_new(FALSE, 0);
-    GtkWidget *previous = month_step_button(GTK_ARROW_LEFT, _("Previous month (Ctrl+Page Up)"));
+    GtkWidget *previous =
+        month_step_button(GTK_ARROW_LEFT, _("Previous month"), _("Previous month (Ctrl+Page Up)"));
     g_signal_connect(previous, "clicked", G_CALLBACK(on_previous_month_clicked), content);
     gtk_box_pack_start(GTK_BOX(steps), previous, FALSE, FALSE, 0);
-    GtkWidget *next = month_step_button(GTK_ARROW_RIGHT, _("Next month (Ctrl+Page Down)"));
+    GtkWidget *next =
+        month_step_button(GTK_ARROW_RIGHT, _("Next month"), _("Next month (Ctrl+Page Down)"));
     g_signal_connect(next, "clicked", G_CALLBACK(on_next_month_clicked), content);
     gtk_box_pack_start(GTK_BOX(steps), next, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), steps, FALSE, FALSE, 0);
@@ -119,6 +124,7 @@ static GtkWidget *build_work_box(MainContent *content)
     for (int w = 0; w < GARDEN_WORK_COUNT; w++)
         gtk_combo_box_append_text(GTK_COMBO_BOX(work_combo), _(GARDEN_WORK_NAMES[w]));
     gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), content->model->current_work);
+    atk_object_set_name(gtk_widget_get_accessible(work_combo), _("Garden work"));
     gtk_box_pack_start(GTK_BOX(box), work_combo, FALSE, FALSE, 0);
     g_signal_connect(work_combo, "changed", G_CALLBACK(on_work_combo_changed), content);
 
@@ -158,6 +164,7 @@ static GtkWidget *build_calendar_column(MainContent *content)
                      G_CALLBACK(on_calendar_area_enter_notify_event), content);
     attach_day_tooltips(calendar_area, model);
     attach_day_almanac();
+    atk_object_set_name(gtk_widget_get_accessible(calendar_area), _("Calendar for month"));
     gtk_box_pack_start(GTK_BOX(inner), calendar_area, TRUE, TRUE, 0);
     content->menu = attach_calendar_menu(calendar_area, model, content->status_bar);
     update_date_readout(model, content->status_bar, calendar_area, NULL);
@@ -175,6 +182,12 @@ static GtkWidget *build_calendar_column(MainContent *content)
     GtkWidget *legend_area = content->calendar->legend_area;
     content->legend_area = legend_area;
     gtk_widget_set_size_request(legend_area, 100, 20);
+    char *classes = g_strjoin(
+        ", ", rating_class_words(RATING_MOST_UNSUCCESSFUL), rating_class_words(RATING_UNSUCCESSFUL),
+        rating_class_words(RATING_NEUTRAL), rating_class_words(RATING_FAVOURABLE),
+        rating_class_words(RATING_MOST_FAVOURABLE), NULL);
+    atk_object_set_name(gtk_widget_get_accessible(legend_area), classes);
+    g_free(classes);
     gtk_box_pack_end(GTK_BOX(inner), legend_area, FALSE, FALSE, 0);
 
     // The link runs the report through the link hook; no address is ever opened.

@@ -8,35 +8,15 @@
 #include "app/report/export_file.h"
 #include "app/report/export_months.h"
 #include "app/report/ical_export.h"
-
-// Letters and digits of text in lower case, every other run of characters one hyphen.
-static void append_name_part(GString *name, const char *text)
-{
-    char *lower = g_utf8_strdown(text, -1);
-    bool hyphen = true;
-    for (const char *p = lower; *p; p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char(p);
-        if (g_unichar_isalnum(c)) {
-            if (hyphen)
-                g_string_append_c(name, '-');
-            g_string_append_unichar(name, c);
-            hyphen = false;
-        } else {
-            hyphen = true;
-        }
-    }
-    g_free(lower);
-}
+#include "app/report/season_export.h"
 
 char *shown_file_stem(const CalendarModel *model)
 {
-    GString *name = g_string_new(NULL);
-    g_string_printf(name, "gardora-%04d-%02d", model->month_table.year, model->month_table.month);
-    if (model->current_work >= 0 && model->current_work < GARDEN_WORK_COUNT)
-        append_name_part(name, _(GARDEN_WORK_NAMES[model->current_work]));
-    if (const PlantRecord *plant = shown_plant(model))
-        append_name_part(name, plant->name);
-    return g_string_free(name, FALSE);
+    const PlantRecord *plant = shown_plant(model);
+    char *span = months_span_text(model->month_table.month, model->month_table.year, 1);
+    char *stem = export_file_stem(span, model->current_work, plant ? plant->name : NULL);
+    g_free(span);
+    return stem;
 }
 
 bool export_shown_month(const CalendarModel *model, const char *path, GError **error)

@@ -18,8 +18,8 @@ void tell_export_failure(GtkWindow *parent, const char *path, GError *error);
 // that names the file and the reason. Returns whether the file was written.
 bool export_shown_month_or_tell(const CalendarModel *model, GtkWindow *parent, const char *path);
 
-// The name proposed for a file of the model's month: gardora-<year>-<month>, then the work
-// and, for plant works, the plant, in lower case with hyphens. Newly allocated (g_free).
+// The name proposed for a file of the model's month, as export_file_stem makes it:
+// gardora-<year>-<month>, then the work and, for plant works, the plant. Newly allocated.
 char *shown_file_stem(const CalendarModel *model);
 
 // The save dialog of "Export to calendar file…", proposing the shown file stem with ".ics"

@@ -332,6 +332,18 @@ void paint_glyph(cairo_t *cr, bool cached, int kind, int value, double x, double
     cairo_restore(cr);
 }
 
+// Two pixels wide, one pixel in from the cell's outline.
+void draw_today_frame(cairo_t *cr, const CellBox &cell)
+{
+    cairo_new_path(cr);
+    cairo_rectangle(cr, cell.x + 2.0, cell.y + 2.0, cell.w - 4.0, cell.h - 4.0);
+    cairo_set_line_width(cr, 2.0);
+    set_colour(cr, TODAY_FRAME);
+    cairo_stroke(cr);
+}
+
+} // namespace
+
 // The mark of a day with a perigee, apogee, node or eclipse: a diamond, unlike the rating
 // marks' triangles and bar, in the signs' ink.
 void draw_event_mark(cairo_t *cr, double x, double y, double size)
@@ -346,18 +358,6 @@ void draw_event_mark(cairo_t *cr, double x, double y, double size)
     set_colour(cr, INK);
     cairo_fill(cr);
 }
-
-// Two pixels wide, one pixel in from the cell's outline.
-void draw_today_frame(cairo_t *cr, const CellBox &cell)
-{
-    cairo_new_path(cr);
-    cairo_rectangle(cr, cell.x + 2.0, cell.y + 2.0, cell.w - 4.0, cell.h - 4.0);
-    cairo_set_line_width(cr, 2.0);
-    set_colour(cr, TODAY_FRAME);
-    cairo_stroke(cr);
-}
-
-} // namespace
 
 void measure_day_number(PangoLayout *layout, int *number_w, int *number_h)
 {

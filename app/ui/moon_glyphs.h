@@ -15,6 +15,10 @@ void draw_sign_glyph(cairo_t *cr, int sign_index, double x, double y, double siz
 // classes, a bar for neutral.
 void draw_rating_mark(cairo_t *cr, int rating_class, double x, double y, double size);
 
+// The mark of a day with a perigee, apogee, node or eclipse: a diamond in the square of side
+// size at (x, y), in the signs' ink.
+void draw_event_mark(cairo_t *cr, double x, double y, double size);
+
 // Measures the widest day number in layout's font, in layout's units.
 void measure_day_number(PangoLayout *layout, int *number_w, int *number_h);
 

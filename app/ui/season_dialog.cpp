@@ -13,11 +13,26 @@
 #include "app/report/season_export.h"
 #include "app/ui/date_formats.h"
 #include "app/ui/month_export.h"
+#include "app/ui/status_note.h"
 
 static void on_remind_combo_changed(GtkComboBox *combo, gpointer spin);
 
-enum { SEASON_MONTHS_MAX = 12, REMIND_NONE = 0, REMIND_MINUTES = 1, REMIND_HOURS = 2 };
+enum { REMIND_NONE = 0, REMIND_MINUTES = 1, REMIND_HOURS = 2, MINUTES_PER_HOUR = 60 };
 static const int DEFAULT_REMIND_AMOUNT = 30;
+// The spins take numbers past the limits, so that a number over a limit is refused with a
+// message instead of being cut without a word.
+static const int COUNT_SPIN_MAX = 999, REMIND_SPIN_MAX = 999999;
+// From this month on little of the year's season is left: the season runs on to the next
+// December.
+static const int LATE_MONTH = 7;
+// The unit the reminder's number was last given in, on the unit box.
+static const char *const REMIND_UNIT_KEY = "gardora-remind-unit";
+
+int default_season_months(int first_month)
+{
+    const int to_december = 12 - first_month + 1;
+    return first_month >= LATE_MONTH ? to_december + 12 : to_december;
+}
 
 static GtkWidget *labelled_row(GtkWidget *table, int row, const char *label, GtkWidget *first,
                                GtkWidget *second)
@@ -62,8 +77,8 @@ SeasonDialog build_season_dialog(GtkWindow *parent, const CalendarModel *model)
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(d.year_spin), shown_year);
     labelled_row(table, 0, _("_First month:"), d.month_combo, d.year_spin);
 
-    d.count_spin = gtk_spin_button_new_with_range(1, SEASON_MONTHS_MAX, 1);
-    gtk_spin_button_set_value(GTK_SPIN_BUTTON(d.count_spin), 12 - shown_month + 1);
+    d.count_spin = gtk_spin_button_new_with_range(1, COUNT_SPIN_MAX, 1);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(d.count_spin), default_season_months(shown_month));
     labelled_row(table, 1, _("_Number of months:"), d.count_spin, NULL);
 
     d.remind_combo = gtk_combo_box_new_text();
@@ -71,7 +86,8 @@ SeasonDialog build_season_dialog(GtkWindow *parent, const CalendarModel *model)
     gtk_combo_box_append_text(GTK_COMBO_BOX(d.remind_combo), _("minutes before"));
     gtk_combo_box_append_text(GTK_COMBO_BOX(d.remind_combo), _("hours before"));
     gtk_combo_box_set_active(GTK_COMBO_BOX(d.remind_combo), REMIND_NONE);
-    d.remind_spin = gtk_spin_button_new_with_range(1, 999, 1);
+    g_object_set_data(G_OBJECT(d.remind_combo), REMIND_UNIT_KEY, GINT_TO_POINTER(REMIND_MINUTES));
+    d.remind_spin = gtk_spin_button_new_with_range(1, REMIND_SPIN_MAX, 1);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(d.remind_spin), DEFAULT_REMIND_AMOUNT);
     gtk_widget_set_sensitive(d.remind_spin, FALSE);
     labelled_row(table, 2, _("_Reminder:"), d.remind_spin, d.remind_combo);
@@ -93,13 +109,23 @@ SeasonChoice season_choice(const SeasonDialog &d)
         c.remind_min = amount;
         break;
     case REMIND_HOURS:
-        c.remind_min = amount * 60;
+        c.remind_min = amount * MINUTES_PER_HOUR;
         break;
     default:
         c.remind_min = NO_REMINDER;
     }
-    c.remind_min = std::min(c.remind_min, (int)REMINDER_MAX_MIN);
     return c;
+}
+
+char *season_choice_problem(const SeasonChoice &c)
+{
+    if (c.month_count < 1 || c.month_count > EXPORT_MONTHS_MAX)
+        return g_strdup_printf(_("A season has 1 to %d months."), (int)EXPORT_MONTHS_MAX);
+    if (c.remind_min > REMINDER_MAX_MIN)
+        return g_strdup_printf(
+            _("A reminder can be at most %d minutes (%d hours, 7 days) before a stretch begins."),
+            (int)REMINDER_MAX_MIN, (int)REMINDER_MAX_MIN / MINUTES_PER_HOUR);
+    return NULL;
 }
 
 char *season_choice_file_name(const CalendarModel *model, const SeasonChoice &c)
@@ -113,7 +139,7 @@ char *season_choice_file_name(const CalendarModel *model, const SeasonChoice &c)
 bool export_season(const CalendarModel *model, const SeasonChoice &c, const char *path,
                    GError **error)
 {
-    const int count = std::clamp(c.month_count, 1, (int)SEASON_MONTHS_MAX);
+    const int count = std::clamp(c.month_count, 1, (int)EXPORT_MONTHS_MAX);
     ExportSubject subject =
         export_subject(model->current_work, model->current_plant, articles_plant);
     ExportMonth *months =
@@ -125,11 +151,26 @@ bool export_season(const CalendarModel *model, const SeasonChoice &c, const char
     return written;
 }
 
-void run_season_export(GtkWindow *parent, const CalendarModel *model)
+void run_season_export(GtkWindow *parent, const CalendarModel *model, GtkWidget *status_bar)
 {
     SeasonDialog season = build_season_dialog(parent, model);
-    const bool chosen = gtk_dialog_run(GTK_DIALOG(season.dialog)) == GTK_RESPONSE_ACCEPT;
-    const SeasonChoice choice = season_choice(season);
+    SeasonChoice choice = {};
+    bool chosen = false;
+    while (gtk_dialog_run(GTK_DIALOG(season.dialog)) == GTK_RESPONSE_ACCEPT) {
+        choice = season_choice(season);
+        char *problem = season_choice_problem(choice);
+        if (!problem) {
+            chosen = true;
+            break;
+        }
+        // Refused: the dialog stays with its numbers for the user to mend.
+        GtkWidget *message =
+            gtk_message_dialog_new(GTK_WINDOW(season.dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                   GTK_BUTTONS_CLOSE, "%s", problem);
+        gtk_dialog_run(GTK_DIALOG(message));
+        gtk_widget_destroy(message);
+        g_free(problem);
+    }
     gtk_widget_destroy(season.dialog);
     if (!chosen)
         return;
@@ -142,12 +183,31 @@ void run_season_export(GtkWindow *parent, const CalendarModel *model)
         path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(save));
     gtk_widget_destroy(save);
     GError *error = NULL;
-    if (path && !export_season(model, choice, path, &error))
+    if (path && !export_season(model, choice, path, &error)) {
         tell_export_failure(parent, path, error);
+    } else if (path) {
+        char *shown = g_filename_display_name(path);
+        char *note = g_strdup_printf(_("The season is exported to %s."), shown);
+        show_status_note(status_bar, note);
+        g_free(note);
+        g_free(shown);
+    }
     g_free(path);
 }
 
+// The reminder's number follows its unit: 30 minutes become 1 hour, 2 hours 120 minutes.
 static void on_remind_combo_changed(GtkComboBox *combo, gpointer spin)
 {
-    gtk_widget_set_sensitive(GTK_WIDGET(spin), gtk_combo_box_get_active(combo) != REMIND_NONE);
+    const int unit = gtk_combo_box_get_active(combo);
+    gtk_widget_set_sensitive(GTK_WIDGET(spin), unit != REMIND_NONE);
+    if (unit == REMIND_NONE)
+        return;
+    const int previous = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(combo), REMIND_UNIT_KEY));
+    g_object_set_data(G_OBJECT(combo), REMIND_UNIT_KEY, GINT_TO_POINTER(unit));
+    const int amount = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin));
+    if (previous == REMIND_MINUTES && unit == REMIND_HOURS)
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin),
+                                  std::max(1, (amount + MINUTES_PER_HOUR / 2) / MINUTES_PER_HOUR));
+    else if (previous == REMIND_HOURS && unit == REMIND_MINUTES)
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), (double)amount * MINUTES_PER_HOUR);
 }

@@ -77,6 +77,7 @@ PlantPanel *build_plant_panel(CalendarModel *model)
     for (int i = 0; i < PLANT_FILTER_COUNT; i++)
         gtk_combo_box_append_text(GTK_COMBO_BOX(filter_combo), _(PLANT_FILTER_NAMES[i]));
     gtk_combo_box_set_active(GTK_COMBO_BOX(filter_combo), model->current_filter);
+    atk_object_set_name(gtk_widget_get_accessible(filter_combo), _("Filter"));
     gtk_box_pack_start(GTK_BOX(panel), filter_combo, FALSE, FALSE, 0);
     g_signal_connect(filter_combo, "changed", G_CALLBACK(on_filter_combo_changed), p);
     g_signal_connect(panel, "destroy", G_CALLBACK(on_panel_destroy), p);

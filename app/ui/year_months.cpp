@@ -25,14 +25,19 @@ void compute_year_data(int year, int work, int plant, int week_start, YearData *
 {
     memset(out, 0, sizeof *out);
     out->year = year;
+    out->work = work;
+    out->plant = plant;
     out->week_start = week_start;
     out->with_marks = true;
     ExportSubject subject = export_subject(work, plant, articles_plant);
     ExportMonth *months = compute_export_months(1, year, YEAR_MONTHS, &subject, articles_plant);
+    const PlantRecord *plant_record =
+        subject.plant >= 0 ? &g_array_index(articles_plant, PlantRecord, subject.plant) : NULL;
     for (int m = 0; m < YEAR_MONTHS; m++) {
         const ExportMonth &month = months[m];
         const int n = std::clamp(month.table.days_in_month, 0, (int)YEAR_MONTH_DAYS);
         out->days_in_month[m] = n;
+        out->tables[m] = month.table;
         if (g_date_valid_dmy(1, (GDateMonth)(m + 1), (GDateYear)year)) {
             GDate *first = g_date_new_dmy(1, (GDateMonth)(m + 1), (GDateYear)year);
             const int wd = g_date_get_weekday(first) % 7; // Sunday 0
@@ -41,10 +46,12 @@ void compute_year_data(int year, int work, int plant, int week_start, YearData *
         }
         for (int d = 1; d <= n; d++) {
             YearDay &day = out->days[m][d - 1];
-            day.rated = day_daytime_rating(month.periods, month.period_count, d, &day.rating);
+            day.rated = day_summary(&month.table, work, plant_record, month.periods,
+                                    month.period_count, d, &day.summary);
             int kind = 0;
             double at_frac = 0.0;
             day.moon_event = day_phase_event(&month.table, d, &kind, &at_frac) ? kind : -1;
+            day.event_mark = almanac_day_has_mark(&month.almanac, d);
         }
     }
     free_export_months(months, YEAR_MONTHS);
@@ -70,8 +77,7 @@ static char *month_name(int month_index, int year)
     return name ? name : g_strdup_printf("%d", month_index + 1);
 }
 
-// A dark disc for a new moon, a light one with a dark rim for a full moon.
-static void draw_moon_disc(cairo_t *cr, int moon_event, double cx, double cy, double r)
+void draw_year_moon_disc(cairo_t *cr, int moon_event, double cx, double cy, double r)
 {
     cairo_new_path(cr);
     cairo_arc(cr, cx, cy, r, 0, 2 * G_PI);
@@ -118,7 +124,7 @@ static void draw_one_month(cairo_t *cr, PangoLayout *layout, const YearData *dat
         const double cx = mx + (position % 7) * cell_w;
         const double cy = my + (2 + position / 7) * row_h;
         if (day.rated) {
-            set_colour(cr, rating_colours[rating_colour_index(day.rating)]);
+            set_colour(cr, rating_colours[rating_colour_index(day.summary.rating)]);
             cairo_rectangle(cr, cx, cy, cell_w, row_h);
             cairo_fill(cr);
         }
@@ -132,10 +138,14 @@ static void draw_one_month(cairo_t *cr, PangoLayout *layout, const YearData *dat
         show_centred(cr, layout, number, cx, cy, cell_w, row_h);
         if (day.moon_event >= 0 && row_h >= MIN_DISC_ROW) {
             const double r = row_h * 0.14;
-            draw_moon_disc(cr, day.moon_event, cx + cell_w - r - 2.0, cy + r + 2.0, r);
+            draw_year_moon_disc(cr, day.moon_event, cx + cell_w - r - 2.0, cy + r + 2.0, r);
+        }
+        if (day.event_mark && row_h >= MIN_DISC_ROW) {
+            const double size = row_h * 0.22;
+            draw_event_mark(cr, cx + cell_w - size - 2.0, cy + row_h - size - 2.0, size);
         }
         if (data->with_marks && day.rated && row_h >= MIN_MARK_ROW && cell_w >= MIN_MARK_ROW)
-            draw_rating_mark(cr, rating_class(day.rating), cx + 2.0, cy + 2.0, row_h * 0.2);
+            draw_rating_mark(cr, rating_class(day.summary.rating), cx + 2.0, cy + 2.0, row_h * 0.2);
         if (cells)
             cells[m][d - 1] = {cx, cy, cx + cell_w, cy + row_h};
     }

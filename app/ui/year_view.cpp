@@ -3,10 +3,15 @@
 #include <time.h>
 
 #include "app/moon/intl.h"
+#include "app/ui/day_almanac.h"
+#include "app/ui/day_tooltip.h"
 #include "app/ui/year_print.h"
 
 static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *event, gpointer data);
 static gboolean on_area_button_press_event(GtkWidget *area, GdkEventButton *event, gpointer data);
+static gboolean on_area_query_tooltip(GtkWidget *area, gint x, gint y, gboolean keyboard_mode,
+                                      GtkTooltip *tooltip, gpointer data);
+static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *event, gpointer data);
 static void on_print_button_clicked(GtkButton *button, gpointer data);
 static void on_close_button_clicked(GtkButton *button, gpointer data);
 static void on_window_destroy(GtkWidget *window, gpointer data);
@@ -18,6 +23,50 @@ static bool is_today(int year, int month_index, int day)
     struct tm today;
     localtime_r(&now, &today);
     return year == today.tm_year + 1900 && month_index == today.tm_mon && day == today.tm_mday;
+}
+
+// The legend's text size on screen, in pixels.
+static const double LEGEND_TEXT_PX = 11.0, LEGEND_MIN_WIDTH_PX = 600.0;
+
+// "Most favourable" from "most favourable": the first letter in upper case.
+static char *capitalised(const char *text)
+{
+    char *first = g_utf8_substring(text, 0, 1);
+    char *upper = g_utf8_strup(first, -1);
+    char *result = g_strconcat(upper, g_utf8_next_char(text), NULL);
+    g_free(upper);
+    g_free(first);
+    return result;
+}
+
+char *year_day_tooltip_text(const YearData *data, int month_index, int day)
+{
+    if (month_index < 0 || month_index >= YEAR_MONTHS || day < 1 ||
+        day > data->days_in_month[month_index])
+        return NULL;
+    const YearDay &year_day = data->days[month_index][day - 1];
+    const MonthTable *table = &data->tables[month_index];
+    GPtrArray *lines = g_ptr_array_new_with_free_func(g_free);
+    g_ptr_array_add(lines, day_long_date(data->year, month_index + 1, day));
+    if (year_day.rated) {
+        const DaySummary &summary = year_day.summary;
+        char *rating = capitalised(rating_class_words(rating_class(summary.rating)));
+        // The class and why: the stretch that decides the day's colour.
+        g_ptr_array_add(lines, g_strdup_printf(summary.phase_excluded
+                                                   ? _("%s: %s %s, a time this work is never done")
+                                                   : _("%s: %s %s covers most of the daytime"),
+                                               rating, phase_words(summary.phase_kind),
+                                               sign_words(summary.sign_index)));
+        g_free(rating);
+    }
+    char *moon = day_phase_event_line(table, day);
+    if (moon)
+        g_ptr_array_add(lines, moon);
+    day_almanac_lines(table, day, lines);
+    g_ptr_array_add(lines, NULL);
+    char *text = g_strjoinv("\n", (char **)lines->pdata);
+    g_ptr_array_free(lines, TRUE);
+    return text;
 }
 
 // Reads the model's work, plant and year again and redraws.
@@ -33,6 +82,7 @@ static void refresh_year_view(YearView *view)
     g_free(markup);
     g_free(title);
     gtk_widget_queue_draw(view->area);
+    gtk_widget_queue_draw(view->legend_area);
 }
 
 YearView *open_year_view(GtkWindow *parent, CalendarModel *model, YearView **slot)
@@ -60,6 +110,15 @@ YearView *open_year_view(GtkWindow *parent, CalendarModel *model, YearView **slo
     gtk_widget_set_size_request(view->area, 480, 320);
     gtk_widget_add_events(view->area, GDK_BUTTON_PRESS_MASK);
     gtk_box_pack_start(GTK_BOX(box), view->area, TRUE, TRUE, 0);
+    gtk_widget_set_has_tooltip(view->area, TRUE);
+    view->legend_area = gtk_drawing_area_new();
+    // Room for the legend's entries in two rows.
+    PangoLayout *measure = gtk_widget_create_pango_layout(view->legend_area, NULL);
+    gtk_widget_set_size_request(
+        view->legend_area, -1,
+        (int)(year_legend_height(measure, LEGEND_MIN_WIDTH_PX, LEGEND_TEXT_PX) + 4));
+    g_object_unref(measure);
+    gtk_box_pack_start(GTK_BOX(box), view->legend_area, FALSE, FALSE, 0);
     GtkWidget *buttons = gtk_hbutton_box_new();
     gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
     gtk_box_set_spacing(GTK_BOX(buttons), 6);
@@ -71,6 +130,9 @@ YearView *open_year_view(GtkWindow *parent, CalendarModel *model, YearView **slo
 
     g_signal_connect(view->area, "expose-event", G_CALLBACK(on_area_expose_event), view);
     g_signal_connect(view->area, "button-press-event", G_CALLBACK(on_area_button_press_event),
+                     view);
+    g_signal_connect(view->area, "query-tooltip", G_CALLBACK(on_area_query_tooltip), view);
+    g_signal_connect(view->legend_area, "expose-event", G_CALLBACK(on_legend_area_expose_event),
                      view);
     g_signal_connect(view->print_button, "clicked", G_CALLBACK(on_print_button_clicked), view);
     g_signal_connect(view->close_button, "clicked", G_CALLBACK(on_close_button_clicked), view);
@@ -117,6 +179,35 @@ static gboolean on_area_button_press_event(GtkWidget *, GdkEventButton *event, g
     GtkWindow *main = gtk_window_get_transient_for(GTK_WINDOW(view->window));
     if (main)
         gtk_window_present(main);
+    return TRUE;
+}
+
+static gboolean on_area_query_tooltip(GtkWidget *, gint x, gint y, gboolean, GtkTooltip *tooltip,
+                                      gpointer data)
+{
+    YearView *view = (YearView *)data;
+    int month_index = 0, day = 0;
+    if (!year_cell_at(view->cells, x, y, &month_index, &day))
+        return FALSE;
+    char *text = year_day_tooltip_text(&view->data, month_index, day);
+    if (!text)
+        return FALSE;
+    gtk_tooltip_set_text(tooltip, text);
+    g_free(text);
+    // A move into another day asks again.
+    const YearCell &c = view->cells[month_index][day - 1];
+    GdkRectangle cell = {(int)c.x0, (int)c.y0, (int)(c.x1 - c.x0), (int)(c.y1 - c.y0)};
+    gtk_tooltip_set_tip_area(tooltip, &cell);
+    return TRUE;
+}
+
+static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer)
+{
+    cairo_t *cr = gdk_cairo_create(area->window);
+    PangoLayout *layout = pango_cairo_create_layout(cr);
+    draw_year_legend(cr, layout, 2, 2, area->allocation.width - 4, LEGEND_TEXT_PX);
+    g_object_unref(layout);
+    cairo_destroy(cr);
     return TRUE;
 }
 

@@ -70,40 +70,6 @@ std::string squeezed(const std::string &text)
     return result;
 }
 
-// Runs check on each visible top-level window of type, from inside the nested main loop of a
-// modal dialog, until check returns true; gives up after about 30 seconds.
-struct DialogWatch {
-    GType type;
-    std::function<bool(GtkWidget *)> check;
-    int rounds = 0;
-    bool done = false;
-};
-
-gboolean watch_dialogs(gpointer data)
-{
-    DialogWatch *watch = (DialogWatch *)data;
-    GList *windows = gtk_window_list_toplevels();
-    for (GList *w = windows; w && !watch->done; w = w->next) {
-        GtkWidget *window = GTK_WIDGET(w->data);
-        if (G_TYPE_CHECK_INSTANCE_TYPE(window, watch->type) && gtk_widget_get_visible(window))
-            watch->done = watch->check(window);
-    }
-    g_list_free(windows);
-    if (!watch->done && ++watch->rounds > 600) {
-        ADD_FAILURE() << "the expected dialog did not come or was not ready";
-        GList *open = gtk_window_list_toplevels();
-        for (GList *w = open; w; w = w->next) {
-            if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, watch->type) && GTK_IS_DIALOG(w->data))
-                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
-        }
-        g_list_free(open);
-        watch->done = true;
-    }
-    if (watch->done)
-        return FALSE;
-    return TRUE;
-}
-
 std::vector<std::string> menu_labels()
 {
     std::vector<std::string> labels;
@@ -263,12 +229,104 @@ class CalendarMenuTest : public MainWindowTest
     }
 };
 
+// The texts of a menu-bar row: its own text and its key hint.
+struct BarRow {
+    std::string text, hint;
+    GtkWidget *item;
+};
+
+void collect_labels(GtkWidget *widget, std::vector<std::string> *texts)
+{
+    if (GTK_IS_LABEL(widget))
+        texts->push_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_CONTAINER(widget)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *c = children; c; c = c->next)
+            collect_labels(GTK_WIDGET(c->data), texts);
+        g_list_free(children);
+    }
+}
+
+// The menu bar's top items' mnemonic labels, and the rows of the first one's menu ("" for a
+// separator).
+std::vector<std::string> bar_titles(std::vector<BarRow> *first_rows)
+{
+    std::vector<std::string> titles;
+    GList *tops = gtk_container_get_children(GTK_CONTAINER(main_menu_bar));
+    for (GList *t = tops; t; t = t->next) {
+        GtkWidget *label = gtk_bin_get_child(GTK_BIN(t->data));
+        titles.push_back(GTK_IS_LABEL(label) ? gtk_label_get_label(GTK_LABEL(label)) : "");
+    }
+    GtkWidget *menu = tops ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops->data)) : NULL;
+    g_list_free(tops);
+    GList *rows = menu ? gtk_container_get_children(GTK_CONTAINER(menu)) : NULL;
+    for (GList *r = rows; r; r = r->next) {
+        std::vector<std::string> texts;
+        collect_labels(GTK_WIDGET(r->data), &texts);
+        first_rows->push_back({texts.empty() ? "" : texts.front(),
+                               texts.size() > 1 ? texts.back() : "", GTK_WIDGET(r->data)});
+    }
+    g_list_free(rows);
+    return titles;
+}
+
+// Whether a key with modifiers is an accelerator of the main window.
+bool window_has_accelerator(guint key, GdkModifierType modifiers)
+{
+    bool found = false;
+    for (GSList *g = gtk_accel_groups_from_object(G_OBJECT(main_window)); g && !found;
+         g = g->next) {
+        guint count = 0;
+        gtk_accel_group_query(GTK_ACCEL_GROUP(g->data), key, modifiers, &count);
+        found = count > 0;
+    }
+    return found;
+}
+
+// The menu bar's "Calendar" menu before "Help": the calendar's commands in the user's language
+// with their keys, each key answered in the window, and its year view row opening the view.
+void check_calendar_bar_menu(const char *calendar, const char *help,
+                             const std::vector<std::string> &texts)
+{
+    std::vector<BarRow> rows;
+    EXPECT_EQ(bar_titles(&rows), (std::vector<std::string>{calendar, help}));
+    const struct {
+        const char *hint;
+        guint key;
+        int modifiers;
+    } keys[] = {{"Ctrl+Y", GDK_y, GDK_CONTROL_MASK},
+                {"Ctrl+P", GDK_p, GDK_CONTROL_MASK},
+                {"Ctrl+E", GDK_e, GDK_CONTROL_MASK},
+                {"      ", 0, 0},
+                {"Ctrl+Shift+C", GDK_c, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
+                {"", 0, 0},
+                {"      ", 0, 0}};
+    ASSERT_EQ(rows.size(), G_N_ELEMENTS(keys));
+    ASSERT_EQ(texts.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(rows[i].text, texts[i].empty() ? "" : " " + texts[i] + "  ");
+        EXPECT_EQ(rows[i].hint, keys[i].hint);
+        EXPECT_EQ(GTK_IS_SEPARATOR_MENU_ITEM(rows[i].item), texts[i].empty());
+        if (keys[i].key) {
+            EXPECT_TRUE(window_has_accelerator(keys[i].key, (GdkModifierType)keys[i].modifiers));
+        }
+    }
+    ASSERT_EQ(content->menu->year_view, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(rows[0].item));
+    ASSERT_NE(content->menu->year_view, nullptr) << "the year view row opened nothing";
+    gtk_widget_destroy(content->menu->year_view->window);
+}
+
 TEST_F(CalendarMenuTest, ItemsSpeakEnglish)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(),
               (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report",
                                         "Garden location…", "Year view", "Export a season…"}));
+    check_calendar_bar_menu("_Calendar", "_Help",
+                            {"Year view", "Print…", "Export to calendar file…", "Export a season…",
+                             "Copy report", "", "Garden location…"});
 }
 
 TEST_F(CalendarMenuTest, ItemsSpeakRussian)
@@ -277,6 +335,9 @@ TEST_F(CalendarMenuTest, ItemsSpeakRussian)
     EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Экспорт в файл календаря…", "Печать…",
                                                        "Копировать отчёт", "Место сада…",
                                                        "Обзор года", "Экспорт сезона…"}));
+    check_calendar_bar_menu("_Календарь", "_Справка",
+                            {"Обзор года", "Печать…", "Экспорт в файл календаря…",
+                             "Экспорт сезона…", "Копировать отчёт", "", "Место сада…"});
 }
 
 TEST_F(CalendarMenuTest, RightClickOpensTheMenuAndLeftClickDoesNot)
@@ -489,20 +550,6 @@ TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
     }
 }
 
-GtkWidget *find_descendant(GtkWidget *widget, GType type)
-{
-    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type) && gtk_widget_get_visible(widget))
-        return widget;
-    GtkWidget *found = NULL;
-    if (GTK_IS_CONTAINER(widget)) {
-        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList *c = children; c && !found; c = c->next)
-            found = find_descendant(GTK_WIDGET(c->data), type);
-        g_list_free(children);
-    }
-    return found;
-}
-
 TEST_F(CalendarMenuTest, ExportDialogProposesTheMonthsFileAndWritesIt)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(1, 7, local_time_of(2009, 3, 10)).c_str());
@@ -512,29 +559,7 @@ TEST_F(CalendarMenuTest, ExportDialogProposesTheMonthsFileAndWritesIt)
     // First the proposed name is read from the name field and the folder moved to the test's;
     // once the dialog names a file there, it is accepted.
     DialogWatch watch = {GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget *dialog) {
-                             GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
-                             if (seen++ == 0) {
-                                 GtkWidget *entry = find_descendant(dialog, GTK_TYPE_ENTRY);
-                                 if (entry)
-                                     proposed = gtk_entry_get_text(GTK_ENTRY(entry));
-                                 gtk_file_chooser_set_current_folder(chooser, here.c_str());
-                                 gtk_file_chooser_set_current_name(chooser, proposed.c_str());
-                                 return false;
-                             }
-                             char *name = gtk_file_chooser_get_filename(chooser);
-                             bool ready = name && here + "/" + proposed == name;
-                             char *shown_folder = name ? g_path_get_dirname(name) : NULL;
-                             // A folder that finishes loading late may clear the name, and a
-                             // slow chooser may not have taken the folder yet: ask again.
-                             if (!ready && shown_folder && here == shown_folder)
-                                 gtk_file_chooser_set_current_name(chooser, proposed.c_str());
-                             else if (!ready && seen % 40 == 0)
-                                 gtk_file_chooser_set_current_folder(chooser, here.c_str());
-                             g_free(shown_folder);
-                             g_free(name);
-                             if (ready)
-                                 gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-                             return ready;
+                             return save_as_proposed_in(dialog, here, &proposed, &seen);
                          }};
     g_timeout_add(50, watch_dialogs, &watch);
     gtk_menu_item_activate(GTK_MENU_ITEM(menu_item(0)));

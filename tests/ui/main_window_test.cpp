@@ -782,20 +782,6 @@ TEST_F(MainWindow, SetCurrentMonthComputesOnlyWhenAnotherMonthIsShown)
 
 } // namespace
 
-GtkWidget *find_descendant(GtkWidget *widget, GType type)
-{
-    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
-        return widget;
-    if (!GTK_IS_CONTAINER(widget))
-        return NULL;
-    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget *found = NULL;
-    for (GList *c = children; c && !found; c = c->next)
-        found = find_descendant(GTK_WIDGET(c->data), type);
-    g_list_free(children);
-    return found;
-}
-
 // The link writes the shown month's report and hands that file, not the link's address, to
 // the desktop's opener (here a stand-in that notes what it was given).
 TEST_F(MainWindow, ReportLinkWritesTheReportAndOpensTheFile)

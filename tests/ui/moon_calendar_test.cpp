@@ -585,7 +585,12 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
                                          cell.y0 + 5, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE));
     pump();
     EXPECT_TRUE(gtk_widget_has_focus(calendar_area));
+    // In the calendar plain Home selects the month's first day; Ctrl+Home shows today's month.
     press(GDK_Home);
+    EXPECT_EQ(model->selected_day, 1);
+    EXPECT_EQ(model->month_table.month, 1);
+    ASSERT_TRUE(gdk_test_simulate_key(window, 5, 5, GDK_Home, GDK_CONTROL_MASK, GDK_KEY_PRESS));
+    pump();
     const time_t now = time(NULL);
     struct tm today;
     localtime_r(&now, &today);

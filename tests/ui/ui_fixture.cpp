@@ -18,7 +18,9 @@ std::ostream &operator<<(std::ostream &out, const Rgb &c)
 
 bool has_display()
 {
-    static const bool initialised = g_getenv("DISPLAY") && gtk_init_check(NULL, NULL);
+    // Gail shows the widgets to ATK, as a screen reader would see them.
+    static const bool initialised =
+        g_getenv("DISPLAY") && g_setenv("GTK_MODULES", "gail", FALSE) && gtk_init_check(NULL, NULL);
     return initialised;
 }
 
@@ -212,4 +214,71 @@ long MainWindowTest::local_time_of(int year, int month, int day, int hour)
     t.tm_hour = hour;
     t.tm_isdst = -1;
     return (long)mktime(&t);
+}
+
+gboolean watch_dialogs(gpointer data)
+{
+    DialogWatch *watch = (DialogWatch *)data;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *w = windows; w && !watch->done; w = w->next) {
+        GtkWidget *window = GTK_WIDGET(w->data);
+        if (G_TYPE_CHECK_INSTANCE_TYPE(window, watch->type) && gtk_widget_get_visible(window))
+            watch->done = watch->check(window);
+    }
+    g_list_free(windows);
+    if (!watch->done && ++watch->rounds > 600) {
+        ADD_FAILURE() << "the expected dialog did not come or was not ready";
+        GList *open = gtk_window_list_toplevels();
+        for (GList *w = open; w; w = w->next) {
+            if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, watch->type) && GTK_IS_DIALOG(w->data))
+                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(open);
+        watch->done = true;
+    }
+    if (watch->done)
+        return FALSE;
+    return TRUE;
+}
+
+GtkWidget *find_descendant(GtkWidget *widget, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type) && gtk_widget_get_visible(widget))
+        return widget;
+    GtkWidget *found = NULL;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *c = children; c && !found; c = c->next)
+            found = find_descendant(GTK_WIDGET(c->data), type);
+        g_list_free(children);
+    }
+    return found;
+}
+
+bool save_as_proposed_in(GtkWidget *dialog, const std::string &folder, std::string *proposed,
+                         int *round)
+{
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    if ((*round)++ == 0) {
+        GtkWidget *entry = find_descendant(dialog, GTK_TYPE_ENTRY);
+        if (entry)
+            *proposed = gtk_entry_get_text(GTK_ENTRY(entry));
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+        gtk_file_chooser_set_current_name(chooser, proposed->c_str());
+        return false;
+    }
+    char *name = gtk_file_chooser_get_filename(chooser);
+    const bool ready = name && folder + "/" + *proposed == name;
+    char *shown_folder = name ? g_path_get_dirname(name) : NULL;
+    // A folder that finishes loading late may clear the name, and a slow chooser may not have
+    // taken the folder yet: ask again.
+    if (!ready && shown_folder && folder == shown_folder)
+        gtk_file_chooser_set_current_name(chooser, proposed->c_str());
+    else if (!ready && *round % 40 == 0)
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    g_free(shown_folder);
+    g_free(name);
+    if (ready)
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    return ready;
 }

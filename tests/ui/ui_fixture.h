@@ -7,6 +7,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <locale.h>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,26 @@ struct Rgb {
     bool operator!=(const Rgb &o) const { return !(*this == o); }
 };
 std::ostream &operator<<(std::ostream &out, const Rgb &c);
+
+// Runs check on each visible top-level window of type, from inside the nested main loop of a
+// modal dialog, until check returns true; gives up after about 30 seconds. Start it with
+// g_timeout_add(50, watch_dialogs, &watch) before the dialog runs.
+struct DialogWatch {
+    GType type;
+    std::function<bool(GtkWidget *)> check;
+    int rounds = 0;
+    bool done = false;
+};
+gboolean watch_dialogs(gpointer data);
+
+// The first visible widget of type within widget (widget itself included), NULL when none.
+GtkWidget *find_descendant(GtkWidget *widget, GType type);
+
+// One round of a DialogWatch over a save dialog: the first reads the proposed name into
+// *proposed and moves the dialog to folder; the dialog is accepted (and true returned) once it
+// names that file there. round counts the rounds, from 0.
+bool save_as_proposed_in(GtkWidget *dialog, const std::string &folder, std::string *proposed,
+                         int *round);
 
 // Initialises GTK once; false without a display.
 bool has_display();

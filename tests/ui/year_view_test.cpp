@@ -3,9 +3,11 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkprintunixdialog.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <algorithm>
@@ -38,7 +40,7 @@ std::string ini_for(int work, int plant, long date)
     return s;
 }
 
-const int CARROT = 7;
+const int TOMATOES = 0, CARROT = 7;
 
 Rgb rgb_of(const GdkColor &c)
 {
@@ -141,7 +143,8 @@ TEST_F(YearViewTest, CtrlYShowsTheYearColouredAsTheMonthTablesRateTheDaytime)
     EXPECT_EQ(view->data.year, 2027);
 
     // Every day of three months against the main window's own month table and ratings: the
-    // colour of the rating that covers most of 06:00 to 21:00.
+    // colour of the rating that covers most of 06:00 to 21:00, no better than a new or full moon
+    // that reaches into that daytime.
     for (int month : {2, 5, 10}) {
         SCOPED_TRACE("month " + std::to_string(month));
         show_month(model, month - 1, 2027);
@@ -149,12 +152,13 @@ TEST_F(YearViewTest, CtrlYShowsTheYearColouredAsTheMonthTablesRateTheDaytime)
         ASSERT_EQ(model->month_table.month, month);
         ASSERT_EQ(view->data.days_in_month[month - 1], model->month_table.days_in_month);
         for (int d = 1; d <= model->month_table.days_in_month; d++) {
-            Rating expected = 0;
-            ASSERT_TRUE(
-                day_daytime_rating(model->rated_periods, model->rated_period_count, d, &expected));
+            DaySummary summary;
+            ASSERT_TRUE(day_summary(&model->month_table, WORK_PLANT, chosen_plant(model),
+                                    model->rated_periods, model->rated_period_count, d, &summary));
+            const Rating expected = summary.rating;
             const YearDay &day = view->data.days[month - 1][d - 1];
             ASSERT_TRUE(day.rated) << d;
-            EXPECT_EQ(day.rating, expected) << "day " << d;
+            EXPECT_EQ(day.summary.rating, expected) << "day " << d;
             // The cell's lower left corner carries no number, disc or mark.
             const YearCell &c = view->cells[month - 1][d - 1];
             ASSERT_GT(c.x1 - c.x0, 8.0) << d;
@@ -164,9 +168,9 @@ TEST_F(YearViewTest, CtrlYShowsTheYearColouredAsTheMonthTablesRateTheDaytime)
     }
     // Two known days (PyEphem): the full moon of 15 October in Aries paints red, the waning
     // Moon in Libra on 23 February green.
-    EXPECT_EQ(rating_colour_index(view->data.days[9][14].rating), 0);
+    EXPECT_EQ(rating_colour_index(view->data.days[9][14].summary.rating), 0);
     EXPECT_EQ(view->data.days[9][14].moon_event, (int)PHASE_FULL_MOON);
-    EXPECT_EQ(rating_colour_index(view->data.days[1][22].rating), 8);
+    EXPECT_EQ(rating_colour_index(view->data.days[1][22].summary.rating), 8);
 }
 
 TEST_F(YearViewTest, ClickingADayShowsItsMonthInTheMainWindow)
@@ -210,11 +214,11 @@ TEST_F(YearViewTest, FollowsWorkPlantAndYearAndOpensFromTheMenu)
     pump();
     Rating weeding = 0;
     ASSERT_TRUE(day_daytime_rating(model->rated_periods, model->rated_period_count, 23, &weeding));
-    EXPECT_EQ(view->data.days[9][22].rating, weeding);
+    EXPECT_EQ(view->data.days[9][22].summary.rating, weeding);
     int changed = 0;
     for (int m = 0; m < YEAR_MONTHS; m++)
         for (int d = 0; d < YEAR_MONTH_DAYS; d++)
-            changed += view->data.days[m][d].rating != carrot.days[m][d].rating;
+            changed += view->data.days[m][d].summary.rating != carrot.days[m][d].summary.rating;
     EXPECT_GT(changed, 30) << "the year was not rated again for weeding";
 
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), 2028);
@@ -342,6 +346,26 @@ bool day_box(const std::vector<WordBox> &words, const std::string &month_name, i
     return best < 1e9;
 }
 
+// The colour of the printed planner's page (rendered at scale pixels a point) at the lower left
+// of day's cell, beside its centred number; the cell's size from the numbers of the days left
+// and right of it in its week and of the same weekday a week before or after. {-1, -1, -1} when
+// the numbers are not found.
+Rgb planner_pixel(GdkPixbuf *page, const std::vector<WordBox> &words, int scale, const char *month,
+                  int day, int left_day, int right_day, int beside_day)
+{
+    WordBox n, left, right, below;
+    if (!day_box(words, month, day, &n) || !day_box(words, month, left_day, &left) ||
+        !day_box(words, month, right_day, &right) || !day_box(words, month, beside_day, &below))
+        return {-1, -1, -1};
+    const double colw = (right.cx() - left.cx()) / 2, rowh = fabs(below.cy() - n.cy());
+    if (colw < 8.0 || rowh < 8.0)
+        return {-1, -1, -1};
+    const int x = (int)((n.cx() - 0.4 * colw) * scale), y = (int)((n.cy() + 0.4 * rowh) * scale);
+    const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
+                      x * gdk_pixbuf_get_n_channels(page);
+    return {p[0], p[1], p[2]};
+}
+
 TEST_F(YearViewTest, PrintedPlannerOf2027ForCarrotsIsOneLandscapePage)
 {
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
@@ -398,23 +422,302 @@ TEST_F(YearViewTest, PrintedPlannerOf2027ForCarrotsIsOneLandscapePage)
                  {"February", 23, 22, 24, 16, {0, 255, 0}}};
     for (const Known &k : known) {
         SCOPED_TRACE(std::string(k.month) + " " + std::to_string(k.day));
-        WordBox n, left, right, below;
-        ASSERT_TRUE(day_box(words, k.month, k.day, &n));
-        ASSERT_TRUE(day_box(words, k.month, k.left, &left));
-        ASSERT_TRUE(day_box(words, k.month, k.right, &right));
-        ASSERT_TRUE(day_box(words, k.month, k.beside, &below));
-        const double colw = (right.cx() - left.cx()) / 2, rowh = fabs(below.cy() - n.cy());
-        ASSERT_GT(colw, 8.0);
-        ASSERT_GT(rowh, 8.0);
-        const int x = (int)((n.cx() - 0.4 * colw) * scale), y = (int)((n.cy() + 0.4 * rowh) * scale);
-        const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
-                          x * gdk_pixbuf_get_n_channels(page);
-        const Rgb shown = {p[0], p[1], p[2]};
+        const Rgb shown =
+            planner_pixel(page, words, scale, k.month, k.day, k.left, k.right, k.beside);
         EXPECT_LE(abs(shown.r - k.colour.r) + abs(shown.g - k.colour.g) + abs(shown.b - k.colour.b),
                   12)
             << shown;
     }
     g_object_unref(page);
+}
+
+// Lines of text.
+std::vector<std::string> lines_of(const char *text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text ? text : "");
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The planner of view exported as a PDF under the build folder (kept for whoever wants to look
+// at it) and its page rendered at scale pixels a point; NULL when either fails.
+GdkPixbuf *printed_planner(YearView *view, const std::string &pdf, int scale)
+{
+    g_unlink(pdf.c_str());
+    GError *error = NULL;
+    char *title = year_planner_title(view->model->caption, view->data.year);
+    const GtkPrintOperationResult result =
+        print_year_planner(GTK_WINDOW(view->window), &view->data, title, pdf.c_str(), &error);
+    g_free(title);
+    EXPECT_EQ(result, GTK_PRINT_OPERATION_RESULT_APPLY);
+    if (error) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return NULL;
+    }
+    const std::string stem = pdf.substr(0, pdf.rfind('.')) + "-page";
+    output_of({"pdftoppm", "-png", "-singlefile", "-r", std::to_string(72 * scale), pdf, stem});
+    GdkPixbuf *page = gdk_pixbuf_new_from_file((stem + ".png").c_str(), NULL);
+    g_unlink((stem + ".png").c_str());
+    return page;
+}
+
+// Whether line is prefix and a time "hh:mm" within a minute of minutes after midnight (the
+// tooltip rounds to the minute, the reference is given to the second).
+bool shown_at(const std::string &line, const char *prefix, int minutes)
+{
+    int hour = 0, minute = 0;
+    if (line.rfind(prefix, 0) != 0 ||
+        sscanf(line.c_str() + strlen(prefix), "%d:%d", &hour, &minute) != 2)
+        return false;
+    return abs(hour * 60 + minute - minutes) <= 1;
+}
+
+int colour_distance(const Rgb &a, const Rgb &b)
+{
+    return abs(a.r - b.r) + abs(a.g - b.g) + abs(a.b - b.b);
+}
+
+TEST_F(YearViewTest, NewAndFullMoonDaysNeverLookFitForPlanting)
+{
+    // Planting tomatoes in 2026, Universal Time. The new moon of 19 March falls at 01:23 UT
+    // (PyEphem, 01:23:25): its 24 hours cover 06:00 to 13:23 of the 19th, the waxing Moon in Aries
+    // (most favourable) the longer rest of the daytime. The day is still most unsuccessful, in
+    // the view, its tooltip and the printed planner; the 20th, waxing in Aries all day, is
+    // most favourable.
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, TOMATOES, local_time_of(2026, 3, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    const Rgb red = rgb_of(rating_colours[0]), green = rgb_of(rating_colours[8]);
+    const YearDay &new_moon = view->data.days[2][18], &after = view->data.days[2][19];
+    ASSERT_TRUE(new_moon.rated);
+    EXPECT_EQ(rating_class(new_moon.summary.rating), RATING_MOST_UNSUCCESSFUL);
+    EXPECT_TRUE(new_moon.summary.phase_excluded);
+    EXPECT_EQ(new_moon.moon_event, (int)PHASE_NEW_MOON);
+    EXPECT_EQ(rating_class(after.summary.rating), RATING_MOST_FAVOURABLE);
+    for (int d : {19, 20}) {
+        const YearCell &c = view->cells[2][d - 1];
+        EXPECT_EQ(area_pixel(view->area, (int)c.x0 + 3, (int)c.y1 - 3), d == 19 ? red : green)
+            << "March " << d;
+    }
+
+    char *tip = year_day_tooltip_text(&view->data, 2, 19);
+    std::vector<std::string> lines = lines_of(tip);
+    g_free(tip);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Thursday, 19 March 2026");
+    EXPECT_EQ(lines[1], "Most unsuccessful: new moon in Aries, a time this work is never done");
+    EXPECT_TRUE(shown_at(lines[2], "New moon at ", 1 * 60 + 23)) << lines[2];
+    EXPECT_NE(lines[3].find(" day, "), std::string::npos) << "the almanac's line: " << lines[3];
+    tip = year_day_tooltip_text(&view->data, 2, 20);
+    lines = lines_of(tip);
+    g_free(tip);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Friday, 20 March 2026");
+    EXPECT_EQ(lines[1], "Most favourable: waxing moon in Aries covers most of the daytime");
+    EXPECT_EQ(lines[2].find("moon at"), std::string::npos) << lines[2];
+    EXPECT_EQ(year_day_tooltip_text(&view->data, 1, 30), nullptr) << "30 February";
+
+    // The printed planner: 1 March 2026 is a Sunday, so the 19th sits between the 18th and
+    // 20th under the 12th, the 20th between the 19th and 21st under the 13th.
+    const int scale = 2;
+    const std::string pdf = GARDORA_TESTS_DIR "/year-planner-2026-tomatoes.pdf";
+    GdkPixbuf *page = printed_planner(view, pdf, scale);
+    ASSERT_NE(page, nullptr);
+    const std::vector<WordBox> words = word_boxes(pdf);
+    EXPECT_LE(colour_distance(planner_pixel(page, words, scale, "March", 19, 18, 20, 12), red), 12);
+    EXPECT_LE(colour_distance(planner_pixel(page, words, scale, "March", 20, 19, 21, 13), green),
+              12);
+    g_object_unref(page);
+    const std::string text = squeezed(output_of({"pdftotext", "-enc", "UTF-8", pdf, "-"}));
+    EXPECT_NE(text.find("Perigee, apogee, node or eclipse"), std::string::npos) << text;
+}
+
+TEST_F(YearViewTest, AFullMoonAtHalfPastMidnightKeepsItsDayFromPlanting)
+{
+    // The Azores in winter are an hour behind Universal Time: the full moon of 24 December 2026
+    // (01:28 UT, PyEphem) falls at 00:28, so its 24 hours cover the daytime of the 24th only
+    // until 12:28, and waning in Cancer (neutral for tomatoes) the longer rest.
+    g_setenv("TZ", "Atlantic/Azores", TRUE);
+    tzset();
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, TOMATOES, local_time_of(2026, 12, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    const YearDay &full = view->data.days[11][23];
+    EXPECT_EQ(rating_class(full.summary.rating), RATING_MOST_UNSUCCESSFUL);
+    EXPECT_EQ(full.summary.phase_kind, (int)PHASE_FULL_MOON);
+    EXPECT_FALSE(view->data.days[11][24].summary.phase_excluded) << "25 December";
+    const YearCell &c = view->cells[11][23];
+    EXPECT_EQ(area_pixel(view->area, (int)c.x0 + 3, (int)c.y1 - 3), rgb_of(rating_colours[0]));
+    char *tip = year_day_tooltip_text(&view->data, 11, 24);
+    const std::vector<std::string> lines = lines_of(tip);
+    g_free(tip);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "Most unsuccessful: full moon in Cancer, a time this work is never done");
+    EXPECT_TRUE(shown_at(lines[2], "Full moon at ", 0 * 60 + 28)) << lines[2];
+}
+
+TEST_F(YearViewTest, LegendAndMoonEventDiamondsExplainTheView)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, TOMATOES, local_time_of(2026, 8, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    gtk_window_resize(GTK_WINDOW(view->window), 1100, 800);
+    pump();
+    GtkAllocation legend;
+    gtk_widget_get_allocation(view->legend_area, &legend);
+    ASSERT_GT(legend.height, 20);
+    // The colour bar runs from red at its left end to green at its right.
+    bool red = false, green = false;
+    for (int y = 0; y < legend.height; y++) {
+        red = red || area_pixel(view->legend_area, 6, y) == rgb_of(rating_colours[0]);
+        green = green ||
+                area_pixel(view->legend_area, legend.width - 7, y) == rgb_of(rating_colours[8]);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(green);
+
+    // The total solar eclipse of 12 August 2026 carries the diamond in its cell's lower right
+    // corner; a day without a Moon event shows its colour there. The almanac gives a year of
+    // perigees, apogees and nodes (13 or 14 of each) and four eclipses.
+    int marked = 0;
+    for (int m = 0; m < YEAR_MONTHS; m++)
+        for (int d = 0; d < view->data.days_in_month[m]; d++)
+            marked += view->data.days[m][d].event_mark;
+    EXPECT_GE(marked, 45);
+    EXPECT_LE(marked, 60);
+    const YearDay &eclipse = view->data.days[7][11];
+    ASSERT_TRUE(eclipse.event_mark);
+    int plain_day = -1;
+    for (int d = 0; d < 31 && plain_day < 0; d++)
+        if (!view->data.days[7][d].event_mark && view->data.days[7][d].moon_event < 0)
+            plain_day = d;
+    ASSERT_GE(plain_day, 0);
+    for (int d : {11, plain_day}) {
+        const YearCell &c = view->cells[7][d];
+        const double size = (c.y1 - c.y0) * 0.22;
+        const Rgb corner =
+            area_pixel(view->area, (int)(c.x1 - 2.0 - size / 2), (int)(c.y1 - 2.0 - size / 2));
+        const Rgb day_colour =
+            rgb_of(rating_colours[rating_colour_index(view->data.days[7][d].summary.rating)]);
+        if (d == 11) {
+            EXPECT_LT(corner.r + corner.g + corner.b, 150) << "no diamond: " << corner;
+        } else {
+            EXPECT_EQ(corner, day_colour) << "August " << d + 1;
+        }
+    }
+}
+
+// Selects the file printer in the printer list of a print dialog, as a click on its row would.
+void select_file_printer(GtkWidget *dialog)
+{
+    GtkWidget *list = find_descendant(dialog, GTK_TYPE_TREE_VIEW);
+    GtkTreeModel *printers = list ? gtk_tree_view_get_model(GTK_TREE_VIEW(list)) : NULL;
+    GtkTreeIter row;
+    for (gboolean ok = printers && gtk_tree_model_get_iter_first(printers, &row); ok;
+         ok = gtk_tree_model_iter_next(printers, &row)) {
+        for (int c = 0; c < gtk_tree_model_get_n_columns(printers); c++) {
+            if (!g_type_is_a(gtk_tree_model_get_column_type(printers, c), G_TYPE_OBJECT))
+                continue;
+            GObject *object = NULL;
+            gtk_tree_model_get(printers, &row, c, &object, -1);
+            const bool file =
+                object && GTK_IS_PRINTER(object) && gtk_printer_is_virtual(GTK_PRINTER(object));
+            if (object)
+                g_object_unref(object);
+            if (file) {
+                gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)),
+                                               &row);
+                return;
+            }
+        }
+    }
+}
+
+TEST_F(YearViewTest, PrintingToAFileProposesTheDocumentsFolderAndALandscapePage)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, CARROT, local_time_of(2027, 3, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    char *name = year_planner_file_name(&view->data);
+    EXPECT_STREQ(name, "gardora-year-2027-plant-replant-carrot.pdf");
+    const char *documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const std::string folder =
+        documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    char *expected_uri = g_filename_to_uri((folder + "/" + name).c_str(), NULL, NULL);
+    // The print dialog, left at the file printer, proposes that file; the test's own folder
+    // takes the page under the proposed name instead.
+    char *cwd = g_get_current_dir();
+    const std::string here = cwd;
+    g_free(cwd);
+    const std::string pdf = here + "/" + name;
+    g_free(name);
+    char *uri_of_pdf = g_filename_to_uri(pdf.c_str(), NULL, NULL);
+    const std::string pdf_uri = uri_of_pdf;
+    g_free(uri_of_pdf);
+    std::string proposed;
+    DialogWatch watch = {
+        GTK_TYPE_DIALOG, [&](GtkWidget *dialog) {
+            if (!GTK_IS_PRINT_UNIX_DIALOG(dialog))
+                return false;
+            GtkPrintUnixDialog *print = GTK_PRINT_UNIX_DIALOG(dialog);
+            GtkPrinter *chosen = gtk_print_unix_dialog_get_selected_printer(print);
+            if (!chosen || !gtk_printer_is_virtual(chosen)) {
+                select_file_printer(dialog);
+                return false;
+            }
+            GtkPrintSettings *settings = gtk_print_unix_dialog_get_settings(print);
+            const char *uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+            const std::string now = uri ? uri : "";
+            g_object_unref(settings);
+            if (proposed.empty())
+                proposed = now;
+            // The test's folder in place of the proposal: the dialog reads
+            // its settings again when the printer is chosen anew.
+            if (now != pdf_uri) {
+                GtkPrintSettings *own = gtk_print_unix_dialog_get_settings(print);
+                gtk_print_settings_set(own, GTK_PRINT_SETTINGS_OUTPUT_URI, pdf_uri.c_str());
+                gtk_print_unix_dialog_set_settings(print, own);
+                g_object_unref(own);
+                GtkWidget *list = find_descendant(dialog, GTK_TYPE_TREE_VIEW);
+                if (list)
+                    gtk_tree_selection_unselect_all(
+                        gtk_tree_view_get_selection(GTK_TREE_VIEW(list)));
+                select_file_printer(dialog);
+                return false;
+            }
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            return true;
+        }};
+    g_timeout_add(50, watch_dialogs, &watch);
+    GError *error = NULL;
+    char *title = year_planner_title(model->caption, view->data.year);
+    const GtkPrintOperationResult result =
+        print_year_planner(GTK_WINDOW(view->window), &view->data, title, NULL, &error);
+    g_free(title);
+    ASSERT_TRUE(watch.done);
+    EXPECT_EQ(proposed, expected_uri);
+    g_free(expected_uri);
+    ASSERT_EQ(result, GTK_PRINT_OPERATION_RESULT_APPLY) << (error ? error->message : "");
+    // The file is complete once a PDF reader takes it whole.
+    std::string info;
+    for (int i = 0; i < 200 && info.find("Page size:") == std::string::npos; i++) {
+        pump();
+        info = output_of({"pdfinfo", pdf});
+    }
+    double page_w = 0, page_h = 0;
+    const size_t size_at = info.find("Page size:");
+    ASSERT_NE(size_at, std::string::npos) << "no PDF at " << pdf;
+    ASSERT_EQ(sscanf(info.c_str() + size_at, "Page size: %lf x %lf", &page_w, &page_h), 2);
+    EXPECT_GT(page_w, page_h) << "the page itself is landscape: " << info;
+    EXPECT_EQ(info.find("Page rot:        90"), std::string::npos) << info;
+    // A sheet of the locale's paper turned on its side (A4 or US Letter).
+    const double long_side = std::max(page_w, page_h), short_side = std::min(page_w, page_h);
+    EXPECT_TRUE((fabs(long_side - 841.89) < 1 && fabs(short_side - 595.28) < 1) ||
+                (fabs(long_side - 792) < 1 && fabs(short_side - 612) < 1))
+        << info;
 }
 
 } // namespace

@@ -1,0 +1,332 @@
+// The selected day: keys and clicks that move it, months it carries across, and the names a
+// screen reader reads from the window's controls.
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ui/calendar_model.h"
+#include "app/ui/main_content.h"
+#include "app/ui/month_keys.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace
+{
+
+std::string ini_at(long date)
+{
+    return "[Common]\ncur_plant_date=" + std::to_string(date) +
+           "\ncur_plant_work=3\ncur_plant_plant=0\ncur_plant_filtr=0\n";
+}
+
+class DaySelection : public MainWindowTest
+{
+  protected:
+    void press(guint key, GdkModifierType modifiers = (GdkModifierType)0)
+    {
+        ASSERT_TRUE(gdk_test_simulate_key(gtk_widget_get_window(main_window), 5, 5, key, modifiers,
+                                          GDK_KEY_PRESS));
+        pump();
+    }
+    void click_day(int day)
+    {
+        const DayCell &cell = model->day_cells[day - 1];
+        GdkWindow *window = gtk_widget_get_window(calendar_area);
+        ASSERT_TRUE(gdk_test_simulate_button(window, cell.x0 + 5, cell.y0 + 5, 1,
+                                             (GdkModifierType)0, GDK_BUTTON_PRESS));
+        ASSERT_TRUE(gdk_test_simulate_button(window, cell.x0 + 5, cell.y0 + 5, 1, GDK_BUTTON1_MASK,
+                                             GDK_BUTTON_RELEASE));
+        pump();
+    }
+    // The selected date as "day.month.year", 0 for the day when none is selected.
+    static std::string selected()
+    {
+        return std::to_string(model->selected_day) + "." +
+               std::to_string(model->month_table.month) + "." +
+               std::to_string(model->month_table.year);
+    }
+};
+
+// Keys from a date, against the calendar: a week is seven days, and the edges of months, years
+// and a leap February carry the selection over.
+TEST(SelectionAfterKey, ArrowsHomeAndEndMoveAcrossMonthAndYearEdges)
+{
+    struct Case {
+        guint key;
+        CalendarDate from, to;
+    } cases[] = {
+        {GDK_Right, {13, 4, 2026}, {14, 4, 2026}},  {GDK_Left, {13, 4, 2026}, {12, 4, 2026}},
+        {GDK_Down, {13, 4, 2026}, {20, 4, 2026}},   {GDK_Up, {13, 4, 2026}, {6, 4, 2026}},
+        {GDK_Right, {31, 4, 2026}, {1, 5, 2026}},   {GDK_Left, {1, 4, 2026}, {30, 3, 2026}},
+        {GDK_Down, {28, 4, 2026}, {4, 5, 2026}},    {GDK_Up, {3, 4, 2026}, {26, 3, 2026}},
+        {GDK_Right, {31, 11, 2026}, {1, 0, 2027}},  {GDK_Up, {2, 0, 2027}, {26, 11, 2026}},
+        {GDK_Down, {24, 1, 2024}, {2, 2, 2024}},    {GDK_Down, {24, 1, 2025}, {3, 2, 2025}},
+        {GDK_Home, {17, 1, 2024}, {1, 1, 2024}},    {GDK_End, {17, 1, 2024}, {29, 1, 2024}},
+        {GDK_End, {1, 1, 1900}, {28, 1, 1900}},     {GDK_KP_Right, {31, 11, 2200}, {1, 0, 2201}},
+        {GDK_KP_Down, {30, 8, 2026}, {7, 9, 2026}}, {GDK_KP_End, {1, 8, 2026}, {30, 8, 2026}},
+    };
+    for (const Case &c : cases) {
+        CalendarDate to = {0, 0, 0};
+        ASSERT_TRUE(selection_after_key(c.key, c.from, &to)) << c.key;
+        EXPECT_EQ(to.day, c.to.day) << c.key << " from " << c.from.day << "." << c.from.month_index;
+        EXPECT_EQ(to.month_index, c.to.month_index) << c.key << " from " << c.from.day;
+        EXPECT_EQ(to.year, c.to.year) << c.key << " from " << c.from.day;
+    }
+    CalendarDate to;
+    EXPECT_FALSE(selection_after_key(GDK_Page_Down, {1, 0, 2026}, &to));
+    EXPECT_FALSE(selection_after_key(GDK_a, {1, 0, 2026}, &to));
+}
+
+// The keys in the real window: a click selects, the arrows move within and across months and
+// keep the focus in the calendar, Page keys keep the day, a work change keeps it, and the year
+// bounds stop it.
+TEST_F(DaySelection, KeysAndClicksMoveTheSelectedDayAcrossMonths)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_at(local_time_of(2026, 5, 10)).c_str());
+    EXPECT_EQ(selected(), "0.5.2026");
+    click_day(13);
+    ASSERT_TRUE(gtk_widget_has_focus(calendar_area));
+    EXPECT_EQ(selected(), "13.5.2026");
+
+    struct Step {
+        guint key;
+        GdkModifierType modifiers;
+        const char *date;
+    } steps[] = {
+        {GDK_Right, (GdkModifierType)0, "14.5.2026"},
+        {GDK_Down, (GdkModifierType)0, "21.5.2026"},
+        {GDK_Down, (GdkModifierType)0, "28.5.2026"},
+        {GDK_Down, (GdkModifierType)0, "4.6.2026"}, // past the edge: June
+        {GDK_Up, (GdkModifierType)0, "28.5.2026"},
+        {GDK_End, (GdkModifierType)0, "31.5.2026"},
+        {GDK_Page_Down, (GdkModifierType)0, "30.6.2026"}, // June is shorter
+        {GDK_Home, (GdkModifierType)0, "1.6.2026"},
+        {GDK_Left, (GdkModifierType)0, "31.5.2026"},
+        {GDK_Page_Up, GDK_CONTROL_MASK, "30.4.2026"},
+        {GDK_Page_Down, GDK_CONTROL_MASK, "30.5.2026"},
+    };
+    for (const Step &s : steps) {
+        press(s.key, s.modifiers);
+        EXPECT_EQ(selected(), s.date) << "key " << s.key;
+        EXPECT_TRUE(gtk_widget_has_focus(calendar_area)) << "key " << s.key;
+    }
+    // The boxes follow a month the keys showed.
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(month_combo)), 4);
+
+    gtk_combo_box_set_active(GTK_COMBO_BOX(work_combo), 5);
+    pump();
+    EXPECT_EQ(model->current_work, 5);
+    EXPECT_EQ(selected(), "30.5.2026") << "a work change keeps the day";
+
+    // Ctrl+Home shows today, selected.
+    press(GDK_Home, GDK_CONTROL_MASK);
+    const time_t now = time(NULL);
+    struct tm today;
+    localtime_r(&now, &today);
+    EXPECT_EQ(selected(), std::to_string(today.tm_mday) + "." + std::to_string(today.tm_mon + 1) +
+                              "." + std::to_string(today.tm_year + 1900));
+
+    // No step past the last month the calendar shows.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(month_combo), 11);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(year_spin), YEAR_MAX);
+    pump();
+    gtk_widget_grab_focus(calendar_area);
+    press(GDK_End);
+    press(GDK_Right);
+    EXPECT_EQ(selected(), "31.12.2200");
+}
+
+// Without a selected day the first arrow selects the month's first day (today only in today's
+// month), and nothing happens to the day while another control has the focus.
+TEST_F(DaySelection, FirstArrowSelectsAndOtherControlsKeepTheirKeys)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_at(local_time_of(2009, 3, 10)).c_str());
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(main_window));
+    ASSERT_EQ(focus, calendar_area) << (focus ? G_OBJECT_TYPE_NAME(focus) : "no focus");
+    press(GDK_Down);
+    EXPECT_EQ(selected(), "1.3.2009");
+    gtk_widget_grab_focus(content->report_link);
+    ASSERT_TRUE(gtk_widget_is_focus(content->report_link));
+    press(GDK_Right);
+    press(GDK_End);
+    EXPECT_EQ(selected(), "1.3.2009");
+}
+
+std::string accessible_name(GtkWidget *widget)
+{
+    const char *name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    return name ? name : "";
+}
+
+// The menu items of the menu bar's first menu, by their accessible names.
+std::vector<std::string> help_item_names()
+{
+    std::vector<std::string> names;
+    GList *bar_items = gtk_container_get_children(GTK_CONTAINER(main_menu_bar));
+    GtkWidget *help = GTK_WIDGET(g_list_last(bar_items)->data);
+    g_list_free(bar_items);
+    GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(help));
+    GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList *i = items; i; i = i->next)
+        if (!GTK_IS_SEPARATOR_MENU_ITEM(i->data))
+            names.push_back(accessible_name(GTK_WIDGET(i->data)));
+    g_list_free(items);
+    return names;
+}
+
+// The first button in widget's tree whose accessible name is name; NULL when none is.
+GtkWidget *button_named(GtkWidget *widget, const std::string &name)
+{
+    if (GTK_IS_BUTTON(widget) && accessible_name(widget) == name)
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return NULL;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget *found = NULL;
+    for (GList *c = children; c && !found; c = c->next)
+        found = button_named(GTK_WIDGET(c->data), name);
+    g_list_free(children);
+    return found;
+}
+
+// A screen reader reads the Help menu's items by their words (the shortcut is the item's
+// accelerator, not its name), and the month and year controls by what they choose.
+TEST_F(DaySelection, ControlsHaveTheirWordsAsAccessibleNames)
+{
+    struct Case {
+        const char *locale;
+        std::vector<std::string> help;
+        const char *month, *year, *previous, *next, *legend;
+    } cases[] = {
+        {"en_US.UTF-8",
+         {"Contents", "About", "Homepage", "Download other programs"},
+         "Month",
+         "Year",
+         "Previous month",
+         "Next month",
+         "most unsuccessful, unsuccessful, neutral, favourable, most favourable"},
+        {"ru_RU.UTF-8",
+         {"Содержание", "О программе"},
+         "Месяц",
+         "Год",
+         "Предыдущий месяц",
+         "Следующий месяц",
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        OPEN_WINDOW_OR_SKIP(c.locale, ini_at(local_time_of(2026, 5, 10)).c_str());
+        const std::vector<std::string> names = help_item_names();
+        ASSERT_GE(names.size(), c.help.size());
+        for (size_t i = 0; i < c.help.size(); i++)
+            EXPECT_EQ(names[i], c.help[i]);
+        EXPECT_EQ(accessible_name(month_combo), c.month);
+        EXPECT_EQ(accessible_name(year_spin), c.year);
+        GtkWidget *previous = button_named(main_window, c.previous);
+        GtkWidget *next = button_named(main_window, c.next);
+        ASSERT_NE(previous, nullptr);
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(gtk_widget_get_can_focus(previous));
+        EXPECT_FALSE(gtk_button_get_focus_on_click(GTK_BUTTON(next)));
+        EXPECT_FALSE(accessible_name(calendar_area).empty());
+        if (c.legend)
+            EXPECT_EQ(accessible_name(legend_area), c.legend);
+        else
+            EXPECT_FALSE(accessible_name(legend_area).empty());
+        TearDown();
+    }
+}
+
+void count_active_descendant(AtkObject *, gpointer child, gpointer data)
+{
+    static_cast<std::vector<AtkObject *> *>(data)->push_back(ATK_OBJECT(child));
+}
+
+// A screen reader walks the days of a six-week month (May 2026 with Sunday-first weeks): each
+// is named with its weekday, date, rating class and work and described by the reasons; the
+// selected day is the selected and focused child, announced as the calendar's active one.
+TEST_F(DaySelection, ScreenReaderReadsEveryDayAndFollowsTheSelection)
+{
+    static const char *const WEEKDAYS_EN[] = {"Friday",  "Saturday",  "Sunday",  "Monday",
+                                              "Tuesday", "Wednesday", "Thursday"};
+    static const char *const WEEKDAYS_RU[] = {"Пятница", "Суббота", "Воскресенье", "Понедельник",
+                                              "Вторник", "Среда",   "Четверг"};
+    struct Case {
+        const char *locale;
+        const char *const *weekdays;
+        const char *month, *work_part, *work;
+        std::vector<std::string> classes;
+    } cases[] = {
+        {"en_US.UTF-8",
+         WEEKDAYS_EN,
+         "May",
+         "for Weeding",
+         "Weeding",
+         {"most unsuccessful", "unsuccessful", "neutral", "favourable", "most favourable"}},
+        {"ru_RU.UTF-8",
+         WEEKDAYS_RU,
+         "мая",
+         "для работы «Прополка»",
+         "Прополка",
+         {"наиболее неблагоприятно", "неблагоприятно", "нейтрально", "благоприятно",
+          "наиболее благоприятно"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        OPEN_WINDOW_OR_SKIP(c.locale, ini_at(local_time_of(2026, 5, 10)).c_str());
+        AtkObject *table = gtk_widget_get_accessible(calendar_area);
+        ASSERT_TRUE(GTK_IS_ACCESSIBLE(table)) << "gail is not loaded";
+        EXPECT_EQ(atk_object_get_role(table), ATK_ROLE_TABLE);
+        ASSERT_EQ(atk_object_get_n_accessible_children(table), 31);
+        for (int d = 1; d <= 31; d++) {
+            AtkObject *day = atk_object_ref_accessible_child(table, d - 1);
+            ASSERT_NE(day, nullptr);
+            const std::string name = atk_object_get_name(day);
+            const std::string reasons = atk_object_get_description(day);
+            const std::string date = std::string(c.weekdays[(d - 1) % 7]) + ", " +
+                                     std::to_string(d) + " " + c.month + " 2026: ";
+            EXPECT_EQ(name.compare(0, date.size(), date), 0) << name;
+            EXPECT_NE(name.find(c.work_part), std::string::npos) << name;
+            bool has_class = false;
+            for (const std::string &words : c.classes)
+                has_class = has_class || name.find(words) != std::string::npos;
+            EXPECT_TRUE(has_class) << name;
+            // A reason per sign the day meets, each naming the work.
+            EXPECT_NE(reasons.find(c.work), std::string::npos) << reasons;
+            EXPECT_EQ(atk_object_get_parent(day), table);
+            EXPECT_EQ(atk_object_get_index_in_parent(day), d - 1);
+            g_object_unref(day);
+        }
+
+        std::vector<AtkObject *> announced;
+        g_signal_connect(table, "active-descendant-changed", G_CALLBACK(count_active_descendant),
+                         &announced);
+        gtk_widget_grab_focus(calendar_area);
+        select_day(model, 13);
+        pump();
+        AtkObject *thirteenth = atk_object_ref_accessible_child(table, 12);
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0], thirteenth);
+        AtkStateSet *states = atk_object_ref_state_set(thirteenth);
+        EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_SELECTED));
+        EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_FOCUSED));
+        g_object_unref(states);
+        g_object_unref(thirteenth);
+        // Into June: the calendar has 30 days now, and the child of the new day is announced.
+        select_date(model, 5, 2026, 13);
+        EXPECT_EQ(atk_object_get_n_accessible_children(table), 30);
+        ASSERT_EQ(announced.size(), 2u);
+        const std::string june = atk_object_get_name(announced[1]);
+        EXPECT_NE(june.find(c.weekdays[1] == std::string("Saturday") ? "Saturday, 13 June"
+                                                                     : "Суббота, 13 июня"),
+                  std::string::npos)
+            << june;
+        g_signal_handlers_disconnect_by_func(table, (gpointer)count_active_descendant, &announced);
+        TearDown();
+    }
+}
+
+} // namespace
