@@ -610,6 +610,74 @@ TEST_F(YearViewTest, LegendAndMoonEventDiamondsExplainTheView)
     }
 }
 
+// Whether the planner's page (rendered at scale pixels a point) shows a light pixel in the top
+// left corner of day's cell, where the day's rating mark stands: the cell as planner_pixel
+// finds it.
+bool planner_corner_has_light(GdkPixbuf *page, const std::vector<WordBox> &words, int scale,
+                              const char *month, int day, int left_day, int right_day,
+                              int beside_day)
+{
+    WordBox n, left, right, below;
+    if (!day_box(words, month, day, &n) || !day_box(words, month, left_day, &left) ||
+        !day_box(words, month, right_day, &right) || !day_box(words, month, beside_day, &below))
+        return false;
+    const double colw = (right.cx() - left.cx()) / 2, rowh = fabs(below.cy() - n.cy());
+    const double x0 = n.cx() - colw / 2, y0 = n.cy() - rowh / 2;
+    // The mark: two triangles of a fifth of the row's height, two points in from the corner.
+    const double mark = rowh * 0.2;
+    for (int y = (int)((y0 + 1) * scale); y < (int)((y0 + 3 + mark + 2) * scale); y++)
+        for (int x = (int)((x0 + 1) * scale); x < (int)((x0 + 3 + 2 * mark + 2) * scale); x++) {
+            const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
+                              x * gdk_pixbuf_get_n_channels(page);
+            if (std::min({p[0], p[1], p[2]}) > 200)
+                return true;
+        }
+    return false;
+}
+
+// The colour-blind friendly colours reach the open year view, its legend and the printed
+// planner, whose marks stand on their light halo (no step of either palette is that light).
+TEST_F(YearViewTest, ColourBlindColoursReachTheViewItsLegendAndThePlanner)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, TOMATOES, local_time_of(2026, 3, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    set_colour_blind_colours(model, true);
+    pump();
+    // 19 March 2026 is most unsuccessful for tomatoes, the 20th most favourable (see above).
+    const Rgb darkest = rgb_of(colour_blind_rating_colours[0]);
+    const Rgb lightest = rgb_of(colour_blind_rating_colours[8]);
+    for (int d : {19, 20}) {
+        const YearCell &c = view->cells[2][d - 1];
+        EXPECT_EQ(area_pixel(view->area, (int)c.x0 + 3, (int)c.y1 - 3),
+                  d == 19 ? darkest : lightest)
+            << "March " << d;
+    }
+    GtkAllocation legend;
+    gtk_widget_get_allocation(view->legend_area, &legend);
+    bool left = false, right = false;
+    for (int y = 0; y < legend.height; y++) {
+        left = left || area_pixel(view->legend_area, 6, y) == darkest;
+        right = right || area_pixel(view->legend_area, legend.width - 7, y) == lightest;
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+
+    const int scale = 2;
+    const std::string pdf = GARDORA_TESTS_DIR "/year-planner-2026-colour-blind.pdf";
+    GdkPixbuf *page = printed_planner(view, pdf, scale);
+    ASSERT_NE(page, nullptr);
+    const std::vector<WordBox> words = word_boxes(pdf);
+    EXPECT_LE(colour_distance(planner_pixel(page, words, scale, "March", 19, 18, 20, 12), darkest),
+              12);
+    EXPECT_LE(colour_distance(planner_pixel(page, words, scale, "March", 20, 19, 21, 13), lightest),
+              12);
+    for (int d : {19, 20})
+        EXPECT_TRUE(planner_corner_has_light(page, words, scale, "March", d, d - 1, d + 1, d - 7))
+            << "March " << d << ": no halo";
+    g_object_unref(page);
+}
+
 // Selects the file printer in the printer list of a print dialog, as a click on its row would.
 void select_file_printer(GtkWidget *dialog)
 {
