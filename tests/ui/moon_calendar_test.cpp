@@ -7,6 +7,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <math.h>
+#include <stdio.h>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -766,20 +767,53 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
         pump();
         shown = visible_tooltip_text();
     }
-    char *work = shown_work_name(model);
-    char *expected = day_tooltip_text(model, 26, work);
-    g_free(work);
+    // Written out here, not asked of the code that builds it. Tomatoes rate 0 in Pisces and +2
+    // in Aries; planting takes -2 under a waning moon and -30 at new moon: -2 is unsuccessful,
+    // -30 and -28 most unsuccessful. The times, UTC, within a minute of independent values: the
+    // Moon enters Aries at 05:04 (PyEphem, ecliptic of date) and the new moon falls at 16:06
+    // (NASA's phase catalogue; PyEphem 16:05:57); the new-moon period begins twelve hours
+    // before it.
+    const char *const expected_pattern =
+        "Thursday, 26 March 2009\n"
+        "Moon in Pisces until @, then in Aries\n"
+        "Phase: waning moon until @, then new moon\n"
+        "New moon at @\n"
+        "Plant/replant, tomatoes: unsuccessful until @, then most unsuccessful\n"
+        "Pisces: the sign is neutral for Plant/replant, tomatoes (+0); the waning moon lowers it "
+        "(-2)\n"
+        "Pisces: the sign is neutral for Plant/replant, tomatoes (+0); the new moon lowers it "
+        "(-30)\n"
+        "Aries: the sign is favourable for Plant/replant, tomatoes (+2); the new moon lowers it "
+        "(-30)\n";
+    const int expected_minutes[] = {5 * 60 + 4, 4 * 60 + 6, 16 * 60 + 6, 4 * 60 + 6};
+    size_t at = 0;
+    int time_index = 0;
+    for (const char *p = expected_pattern; *p; p++) {
+        if (*p != '@') {
+            ASSERT_TRUE(at < shown.size() && shown[at] == *p)
+                << "differs at " << at << " from \"" << expected_pattern << "\":\n" << shown;
+            at++;
+            continue;
+        }
+        int hours = 0, minutes = 0;
+        ASSERT_EQ(sscanf(shown.c_str() + at, "%2d:%2d", &hours, &minutes), 2) << shown;
+        EXPECT_NEAR(hours * 60 + minutes, expected_minutes[time_index], 1)
+            << "time " << time_index << " in:\n" << shown;
+        time_index++;
+        at += 5;
+    }
     // UTC names no place: the Moon's rise and set are not guessed.
     // Last, the calendar's keys.
-    EXPECT_EQ(shown, std::string(expected) +
-                         "\nMoonrise, moonset and lunar day: no location is set; choose one "
-                         "with “Garden location…” in the calendar's right-click menu\n" +
-                         calendar_keys_hint());
+    const size_t sky = shown.rfind("\nMoonrise, moonset");
+    ASSERT_NE(sky, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(sky),
+              std::string("\nMoonrise, moonset and lunar day: no location is set; choose one "
+                          "with “Garden location…” in the calendar's right-click menu\n") +
+                  calendar_keys_hint());
     EXPECT_EQ(std::string(calendar_keys_hint()),
               "Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");
     EXPECT_NE(shown.find("New moon at "), std::string::npos) << shown;
     EXPECT_NE(shown.find("most unsuccessful"), std::string::npos) << shown;
-    g_free(expected);
 
     GdkWindow *root = gdk_get_default_root_window();
     int x = 0, y = 0, w = 0, h = 0;
