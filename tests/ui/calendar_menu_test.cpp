@@ -141,6 +141,25 @@ GdkPixbuf *rendered_page(const std::string &pdf, int scale)
     return page;
 }
 
+// The shown month printed to the PDF file pdf and its page rendered at scale pixels a point,
+// with the boxes of its day numbers in numbers; the file is removed. NULL (after a failure)
+// when printing fails.
+GdkPixbuf *printed_month_page(const std::string &pdf, int scale, std::map<int, WordBox> *numbers)
+{
+    GError *error = NULL;
+    const GtkPrintOperationResult result =
+        print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error);
+    if (result != GTK_PRINT_OPERATION_RESULT_APPLY || error) {
+        ADD_FAILURE() << "printing failed: " << (error ? error->message : "no page");
+        g_clear_error(&error);
+        return NULL;
+    }
+    *numbers = day_number_boxes(pdf);
+    GdkPixbuf *page = rendered_page(pdf, scale);
+    g_unlink(pdf.c_str());
+    return page;
+}
+
 Rgb page_pixel(GdkPixbuf *page, int x, int y)
 {
     const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
@@ -433,17 +452,11 @@ TEST_F(CalendarMenuTest, PrintedMonthShowsTheMoonWhereTheWindowDoes)
             << "the window's disc, day " << day << ": " << centre;
     }
 
-    std::string pdf = folder() + "/moon.pdf";
-    GError *error = NULL;
-    ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
-              GTK_PRINT_OPERATION_RESULT_APPLY);
-    ASSERT_EQ(error, nullptr) << error->message;
-    std::map<int, WordBox> numbers = day_number_boxes(pdf);
-    ASSERT_EQ(numbers.size(), 31u);
     const int scale = 2;
-    GdkPixbuf *page = rendered_page(pdf, scale);
+    std::map<int, WordBox> numbers;
+    GdkPixbuf *page = printed_month_page(folder() + "/moon.pdf", scale, &numbers);
     ASSERT_NE(page, nullptr);
-    g_unlink(pdf.c_str());
+    ASSERT_EQ(numbers.size(), 31u);
 
     // The disc stands at the cell's left, as in the window; there, below the band of the
     // marks (solid triangles), it is the only solid patch of 4 by 4 points: lines and digits
@@ -484,17 +497,11 @@ TEST_F(CalendarMenuTest, PrintedHalfDiscsAreMirroredSouthOfTheEquator)
         const std::string ini = ini_for(0, 7, local_time_of(2009, 3, 10)) + p.location;
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
         const int WAXING_DAY = 5, WANING_DAY = 19;
-        std::string pdf = folder() + "/south.pdf";
-        GError *error = NULL;
-        ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
-                  GTK_PRINT_OPERATION_RESULT_APPLY);
-        ASSERT_EQ(error, nullptr) << error->message;
-        std::map<int, WordBox> numbers = day_number_boxes(pdf);
-        ASSERT_EQ(numbers.size(), 31u);
         const int scale = 2;
-        GdkPixbuf *page = rendered_page(pdf, scale);
+        std::map<int, WordBox> numbers;
+        GdkPixbuf *page = printed_month_page(folder() + "/south.pdf", scale, &numbers);
         ASSERT_NE(page, nullptr);
-        g_unlink(pdf.c_str());
+        ASSERT_EQ(numbers.size(), 31u);
         for (int day : {WAXING_DAY, WANING_DAY}) {
             ASSERT_TRUE(day_fully_rated(day)) << "bare paper would read as a lit half, day " << day;
             const WordBox &n = numbers[day];
@@ -523,17 +530,11 @@ TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
             ini_for(0, 7, local_time_of(2009, 3, 10)) + (marks ? "" : "rating_marks=0\n");
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
         ASSERT_EQ(model->show_rating_marks, marks);
-        std::string pdf = folder() + "/marks.pdf";
-        GError *error = NULL;
-        ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
-                  GTK_PRINT_OPERATION_RESULT_APPLY);
-        ASSERT_EQ(error, nullptr) << error->message;
-        std::map<int, WordBox> numbers = day_number_boxes(pdf);
-        ASSERT_EQ(numbers.size(), 31u);
         const int scale = 2;
-        GdkPixbuf *page = rendered_page(pdf, scale);
+        std::map<int, WordBox> numbers;
+        GdkPixbuf *page = printed_month_page(folder() + "/marks.pdf", scale, &numbers);
         ASSERT_NE(page, nullptr);
-        g_unlink(pdf.c_str());
+        ASSERT_EQ(numbers.size(), 31u);
 
         const double rowh = numbers[8].cy() - numbers[1].cy();
         int whole_days = 0;
@@ -650,17 +651,11 @@ TEST_F(CalendarMenuTest, ColourBlindColoursRepaintTheMonthAndAreRemembered)
     EXPECT_EQ(legend_left(), rgb_of(colour_blind_rating_colours[0]));
 
     // The printed page: the day's cell, between its neighbours' numbers and a week's rows.
-    std::string pdf = folder() + "/colours.pdf";
-    GError *error = NULL;
-    ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
-              GTK_PRINT_OPERATION_RESULT_APPLY);
-    ASSERT_EQ(error, nullptr) << error->message;
-    std::map<int, WordBox> numbers = day_number_boxes(pdf);
-    ASSERT_EQ(numbers.size(), 31u);
     const int scale = 2;
-    GdkPixbuf *page = rendered_page(pdf, scale);
+    std::map<int, WordBox> numbers;
+    GdkPixbuf *page = printed_month_page(folder() + "/colours.pdf", scale, &numbers);
     ASSERT_NE(page, nullptr);
-    g_unlink(pdf.c_str());
+    ASSERT_EQ(numbers.size(), 31u);
     const double colw = (numbers[day + 1].cx() - numbers[day - 1].cx()) / 2;
     const double rowh = numbers[day].cy() - numbers[day - 7].cy();
     const WordBox &n = numbers[day];

@@ -346,21 +346,32 @@ bool day_box(const std::vector<WordBox> &words, const std::string &month_name, i
     return best < 1e9;
 }
 
-// The colour of the printed planner's page (rendered at scale pixels a point) at the lower left
-// of day's cell, beside its centred number; the cell's size from the numbers of the days left
-// and right of it in its week and of the same weekday a week before or after. {-1, -1, -1} when
-// the numbers are not found.
-Rgb planner_pixel(GdkPixbuf *page, const std::vector<WordBox> &words, int scale, const char *month,
-                  int day, int left_day, int right_day, int beside_day)
+// The box of day's cell on the printed planner's page, in points: its number centred in it,
+// its size from the numbers of the days left and right of it in its week and of the same
+// weekday a week before or after. False when the numbers are not found or too close.
+bool planner_cell(const std::vector<WordBox> &words, const char *month, int day, int left_day,
+                  int right_day, int beside_day, WordBox *cell)
 {
     WordBox n, left, right, below;
     if (!day_box(words, month, day, &n) || !day_box(words, month, left_day, &left) ||
         !day_box(words, month, right_day, &right) || !day_box(words, month, beside_day, &below))
-        return {-1, -1, -1};
+        return false;
     const double colw = (right.cx() - left.cx()) / 2, rowh = fabs(below.cy() - n.cy());
-    if (colw < 8.0 || rowh < 8.0)
+    *cell = {"", n.cx() - colw / 2, n.cy() - rowh / 2, n.cx() + colw / 2, n.cy() + rowh / 2};
+    return colw >= 8.0 && rowh >= 8.0;
+}
+
+// The colour of the printed planner's page (rendered at scale pixels a point) at the lower left
+// of day's cell (see planner_cell), beside its centred number. {-1, -1, -1} when the cell is
+// not found.
+Rgb planner_pixel(GdkPixbuf *page, const std::vector<WordBox> &words, int scale, const char *month,
+                  int day, int left_day, int right_day, int beside_day)
+{
+    WordBox c;
+    if (!planner_cell(words, month, day, left_day, right_day, beside_day, &c))
         return {-1, -1, -1};
-    const int x = (int)((n.cx() - 0.4 * colw) * scale), y = (int)((n.cy() + 0.4 * rowh) * scale);
+    const double colw = c.x1 - c.x0, rowh = c.y1 - c.y0;
+    const int x = (int)((c.cx() - 0.4 * colw) * scale), y = (int)((c.cy() + 0.4 * rowh) * scale);
     const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
                       x * gdk_pixbuf_get_n_channels(page);
     return {p[0], p[1], p[2]};
@@ -611,22 +622,18 @@ TEST_F(YearViewTest, LegendAndMoonEventDiamondsExplainTheView)
 }
 
 // Whether the planner's page (rendered at scale pixels a point) shows a light pixel in the top
-// left corner of day's cell, where the day's rating mark stands: the cell as planner_pixel
-// finds it.
+// left corner of day's cell (see planner_cell), where the day's rating mark stands.
 bool planner_corner_has_light(GdkPixbuf *page, const std::vector<WordBox> &words, int scale,
                               const char *month, int day, int left_day, int right_day,
                               int beside_day)
 {
-    WordBox n, left, right, below;
-    if (!day_box(words, month, day, &n) || !day_box(words, month, left_day, &left) ||
-        !day_box(words, month, right_day, &right) || !day_box(words, month, beside_day, &below))
+    WordBox c;
+    if (!planner_cell(words, month, day, left_day, right_day, beside_day, &c))
         return false;
-    const double colw = (right.cx() - left.cx()) / 2, rowh = fabs(below.cy() - n.cy());
-    const double x0 = n.cx() - colw / 2, y0 = n.cy() - rowh / 2;
     // The mark: two triangles of a fifth of the row's height, two points in from the corner.
-    const double mark = rowh * 0.2;
-    for (int y = (int)((y0 + 1) * scale); y < (int)((y0 + 3 + mark + 2) * scale); y++)
-        for (int x = (int)((x0 + 1) * scale); x < (int)((x0 + 3 + 2 * mark + 2) * scale); x++) {
+    const double mark = (c.y1 - c.y0) * 0.2;
+    for (int y = (int)((c.y0 + 1) * scale); y < (int)((c.y0 + 3 + mark + 2) * scale); y++)
+        for (int x = (int)((c.x0 + 1) * scale); x < (int)((c.x0 + 3 + 2 * mark + 2) * scale); x++) {
             const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
                               x * gdk_pixbuf_get_n_channels(page);
             if (std::min({p[0], p[1], p[2]}) > 200)
