@@ -62,6 +62,7 @@ static void paint_day(GdkDrawable *window, GdkGC *gc, const CalendarModel *model
                       int colw, int y, int rowH, int *p)
 {
     const RatedPeriod *rated_periods = model->rated_periods;
+    const GdkColor *palette = rating_palette(model->colour_blind_colours);
     while (*p < model->rated_period_count && rated_periods[*p].start < d) {
         const RatedPeriod &period = rated_periods[*p];
         double s = std::max((double)(d - 1), period.start);
@@ -70,7 +71,7 @@ static void paint_day(GdkDrawable *window, GdkGC *gc, const CalendarModel *model
             double width = (e - s) * colw;
             if (column == 6)
                 width += LAST_COLUMN_SLACK_PX;
-            gdk_gc_set_rgb_fg_color(gc, &rating_colours[rating_colour_index(period.rating)]);
+            gdk_gc_set_rgb_fg_color(gc, &palette[rating_colour_index(period.rating)]);
             gdk_draw_rectangle(window, gc, TRUE, (int)ceil((column + s - (d - 1)) * colw), y,
                                (int)ceil(width), rowH);
         }
@@ -123,9 +124,10 @@ static void on_model_changed(CalendarModel *, unsigned changes, gpointer data)
         view->layout_stale = true;
         gtk_widget_queue_draw(view->area);
     }
-    if (changes & MODEL_SELECTION)
+    // The palette changes no cell's place: the layout stays.
+    if (changes & (MODEL_SELECTION | MODEL_COLOURS))
         gtk_widget_queue_draw(view->area);
-    if (changes & MODEL_MARKS)
+    if (changes & (MODEL_MARKS | MODEL_COLOURS))
         gtk_widget_queue_draw(view->legend_area);
 }
 
@@ -286,9 +288,10 @@ static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, g
     const int seg = W / RATING_COLOUR_COUNT;
     GdkWindow *window = gtk_widget_get_window(area);
     GdkGC *gc = gdk_gc_new(window);
+    const GdkColor *palette = rating_palette(view->model->colour_blind_colours);
     for (int i = 0; i < RATING_COLOUR_COUNT; i++) {
         int width = i == RATING_COLOUR_COUNT - 1 ? seg + LEGEND_LAST_SEGMENT_SLACK_PX : seg;
-        gdk_gc_set_rgb_fg_color(gc, &rating_colours[i]);
+        gdk_gc_set_rgb_fg_color(gc, &palette[i]);
         gdk_draw_rectangle(window, gc, TRUE, i * seg, 0, width, H);
     }
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
@@ -296,7 +299,7 @@ static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, g
     g_object_unref(gc);
     if (view->model->show_rating_marks) {
         cairo_t *cr = gdk_cairo_create(window);
-        draw_legend_marks(cr, 0, 0, seg, H);
+        draw_legend_marks(cr, 0, 0, seg, H, false);
         cairo_destroy(cr);
     }
     return TRUE;
