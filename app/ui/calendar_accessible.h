@@ -1,6 +1,7 @@
 // The month calendar as assistive technologies see it: a table whose children are the shown
 // month's days, each named with its date and rating and described by the reasons; the selected
-// day is the focused child.
+// day is the focused child. As an AtkTable its rows are the weeks and its columns the weekdays,
+// headed by their names; each day gives its cell's place on the screen (AtkComponent).
 #pragma once
 
 #include <gtk/gtk.h>

@@ -191,6 +191,14 @@ char *weekday_abbreviation(int weekday)
     return locale_text("%a", &tm_value, WEEKDAY_NAME_MAX_CHARS);
 }
 
+char *weekday_name(int weekday)
+{
+    struct tm tm_value;
+    memset(&tm_value, 0, sizeof tm_value);
+    tm_value.tm_wday = weekday;
+    return locale_text("%A", &tm_value, WEEKDAY_NAME_MAX_CHARS);
+}
+
 int determine_week_start(void)
 {
     // GTK's own catalog says which weekday a locale's calendars begin with.

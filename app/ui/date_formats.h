@@ -22,6 +22,8 @@ char *standalone_month_name(int month_index);
 
 // The locale's abbreviated name of weekday (0 = Sunday), as UTF-8; free with g_free.
 char *weekday_abbreviation(int weekday);
+// The locale's full name of weekday (0 = Sunday), as UTF-8; free with g_free.
+char *weekday_name(int weekday);
 
 // The weekday that calendars begin with (0 = Sunday), from GTK's own translation of its
 // week-start key; a wrongly translated key gives Sunday and a warning.

@@ -666,6 +666,24 @@ double day_number_scale(double cell_w, double cell_h, double number_w, double nu
     return std::clamp(scale, 1.0, MAX_NUMBER_SCALE);
 }
 
+int month_first_column(const MonthTable *table, int week_start)
+{
+    if (!table || !g_date_valid_dmy(1, (GDateMonth)table->month, (GDateYear)table->year))
+        return 0;
+    GDate *first = g_date_new_dmy(1, (GDateMonth)table->month, (GDateYear)table->year);
+    const int wd = g_date_get_weekday(first) % 7; // GLib counts Monday 1 .. Sunday 7
+    g_date_free(first);
+    return ((wd - week_start) % 7 + 7) % 7;
+}
+
+int month_rows(const MonthTable *table, int week_start)
+{
+    if (!table || !g_date_valid_dmy(1, (GDateMonth)table->month, (GDateYear)table->year))
+        return 0;
+    const int n = std::clamp(table->days_in_month, 0, (int)MONTH_LAYOUT_DAYS);
+    return std::max(1, (month_first_column(table, week_start) + n + 6) / 7);
+}
+
 void layout_month(const MonthLayoutInput &in, MonthLayout *out)
 {
     *out = MonthLayout{};
@@ -673,12 +691,9 @@ void layout_month(const MonthLayoutInput &in, MonthLayout *out)
     if (!table || !g_date_valid_dmy(1, (GDateMonth)table->month, (GDateYear)table->year))
         return;
     const int n = std::clamp(table->days_in_month, 0, (int)MONTH_LAYOUT_DAYS);
-    GDate *first = g_date_new_dmy(1, (GDateMonth)table->month, (GDateYear)table->year);
-    const int wd = g_date_get_weekday(first) % 7; // GLib counts Monday 1 .. Sunday 7
-    g_date_free(first);
     out->days = n;
-    out->first_column = ((wd - in.week_start) % 7 + 7) % 7;
-    out->rows = std::max(1, (out->first_column + n + 6) / 7);
+    out->first_column = month_first_column(table, in.week_start);
+    out->rows = month_rows(table, in.week_start);
     out->today = in.today >= 1 && in.today <= n ? in.today : 0;
     out->seen_from_south = in.seen_from_south;
     if (in.whole_pixels) {

@@ -143,5 +143,10 @@ struct MonthLayout {
     bool event_mark[MONTH_LAYOUT_DAYS];
 };
 
+// The column (0 to 6) of the month's first day in weeks that begin on week_start (0 = Sunday),
+// and the month's rows of weeks; 0 and 0 when table holds no valid month.
+int month_first_column(const MonthTable *table, int week_start);
+int month_rows(const MonthTable *table, int week_start);
+
 // Lays out the whole month; a pure function of its input.
 void layout_month(const MonthLayoutInput &in, MonthLayout *out);

@@ -385,4 +385,105 @@ TEST_F(DaySelection, ScreenReaderReadsEveryDayAndFollowsTheSelection)
     }
 }
 
+// The table's index calls, which ATK 2.12 deprecated for AtkTableCell; the bridge to AT-SPI
+// still answers with them.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+gint index_at(AtkTable *table, gint row, gint column)
+{
+    return atk_table_get_index_at(table, row, column);
+}
+gint row_at(AtkTable *table, gint index)
+{
+    return atk_table_get_row_at_index(table, index);
+}
+gint column_at(AtkTable *table, gint index)
+{
+    return atk_table_get_column_at_index(table, index);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// A screen reader moves through May 2026 by rows (weeks from Sunday) and columns (weekdays):
+// 1 May 2026 was a Friday, so the month fills six rows from the sixth column; a magnifier finds
+// each day's cell on the screen and in the window.
+TEST_F(DaySelection, ScreenReaderMovesByRowAndColumnAndFindsEachDaysCell)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_at(local_time_of(2026, 5, 10)).c_str());
+    ASSERT_EQ(model->week_start, 0);
+    AtkObject *accessible = gtk_widget_get_accessible(calendar_area);
+    ASSERT_TRUE(ATK_IS_TABLE(accessible));
+    AtkTable *table = ATK_TABLE(accessible);
+    EXPECT_EQ(atk_table_get_n_rows(table), 6);
+    EXPECT_EQ(atk_table_get_n_columns(table), 7);
+    const char *const weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                    "Thursday", "Friday", "Saturday"};
+    for (int c = 0; c < 7; c++) {
+        AtkObject *header = atk_table_get_column_header(table, c);
+        ASSERT_NE(header, nullptr);
+        EXPECT_STREQ(atk_object_get_name(header), weekdays[c]);
+        EXPECT_STREQ(atk_table_get_column_description(table, c), weekdays[c]);
+    }
+    const int friday = 5;
+    int window_x = 0, window_y = 0, area_x = 0, area_y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(main_window), &window_x, &window_y);
+    gdk_window_get_origin(gtk_widget_get_window(calendar_area), &area_x, &area_y);
+    for (int d = 1; d <= 31; d++) {
+        SCOPED_TRACE(d);
+        const int row = (friday + d - 1) / 7, column = (friday + d - 1) % 7;
+        EXPECT_EQ(row_at(table, d - 1), row);
+        EXPECT_EQ(column_at(table, d - 1), column);
+        EXPECT_EQ(index_at(table, row, column), d - 1);
+        AtkObject *cell = atk_table_ref_at(table, row, column);
+        AtkObject *child = atk_object_ref_accessible_child(accessible, d - 1);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell, child);
+        ASSERT_TRUE(ATK_IS_TABLE_CELL(cell));
+        gint cell_row = -1, cell_column = -1;
+        EXPECT_TRUE(atk_table_cell_get_position(ATK_TABLE_CELL(cell), &cell_row, &cell_column));
+        EXPECT_EQ(cell_row, row);
+        EXPECT_EQ(cell_column, column);
+        GPtrArray *headers = atk_table_cell_get_column_header_cells(ATK_TABLE_CELL(cell));
+        ASSERT_EQ(headers->len, 1u);
+        EXPECT_STREQ(atk_object_get_name(ATK_OBJECT(g_ptr_array_index(headers, 0))),
+                     weekdays[column]);
+        g_ptr_array_unref(headers);
+        const std::string name = atk_object_get_name(cell);
+        EXPECT_EQ(name.rfind(std::string(weekdays[column]) + ", " + std::to_string(d) + " May", 0),
+                  0u)
+            << name;
+        // The cell the calendar drew for the day.
+        ASSERT_TRUE(ATK_IS_COMPONENT(cell));
+        const DayCell &drawn = model->day_cells[d - 1];
+        int x = 0, y = 0, w = 0, h = 0;
+        atk_component_get_extents(ATK_COMPONENT(cell), &x, &y, &w, &h, ATK_XY_SCREEN);
+        EXPECT_EQ(x, area_x + drawn.x0);
+        EXPECT_EQ(y, area_y + drawn.y0);
+        EXPECT_EQ(w, drawn.x1 - drawn.x0);
+        EXPECT_EQ(h, drawn.y1 - drawn.y0);
+        atk_component_get_extents(ATK_COMPONENT(cell), &x, &y, &w, &h, ATK_XY_WINDOW);
+        EXPECT_EQ(x, area_x - window_x + drawn.x0);
+        EXPECT_EQ(y, area_y - window_y + drawn.y0);
+        g_object_unref(cell);
+        g_object_unref(child);
+    }
+    // The cells before the 1st and after the 31st hold no day.
+    EXPECT_EQ(atk_table_ref_at(table, 0, 0), nullptr);
+    EXPECT_EQ(index_at(table, 0, friday - 1), -1);
+    EXPECT_EQ(index_at(table, 5, 2), -1);
+    EXPECT_EQ(row_at(table, 31), -1);
+    // The 13th's cell is where the pointer finds the 13th; focusing its child selects it.
+    AtkObject *thirteenth = atk_table_ref_at(table, 2, 3);
+    int x = 0, y = 0, w = 0, h = 0;
+    atk_component_get_extents(ATK_COMPONENT(thirteenth), &x, &y, &w, &h, ATK_XY_SCREEN);
+    EXPECT_EQ(day_at(model, x - area_x + w / 2, y - area_y + h / 2), 13);
+    EXPECT_TRUE(atk_component_grab_focus(ATK_COMPONENT(thirteenth)));
+    pump();
+    EXPECT_EQ(model->selected_day, 13);
+    EXPECT_TRUE(atk_table_is_selected(table, 2, 3));
+    g_object_unref(thirteenth);
+    // Another month has other rows: June 2026 begins on a Monday and has five.
+    select_date(model, 5, 2026, 1);
+    EXPECT_EQ(atk_table_get_n_rows(table), 5);
+    EXPECT_EQ(column_at(table, 0), 1);
+}
+
 } // namespace
