@@ -602,16 +602,6 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
         << settings_file();
 }
 
-// Minutes of "HH:MM" after marker in text, -1 when absent.
-int minutes_after(const std::string &text, const std::string &marker)
-{
-    size_t at = text.find(marker);
-    if (at == std::string::npos || at + marker.size() + 5 > text.size())
-        return -1;
-    const std::string hhmm = text.substr(at + marker.size(), 5);
-    return std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
-}
-
 std::string hhmm(int minutes)
 {
     char text[8];
