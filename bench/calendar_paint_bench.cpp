@@ -35,7 +35,9 @@ const MonthLayout &january_2027(double width, double height)
                                true,
                                0,
                                false,
-                               &month_almanac};
+                               &month_almanac,
+                               {0.0, 3.0, 16.0, 10.0},
+                               8.0};
         layout_month(in, &layout);
         laid_w = width;
         laid_h = height;
@@ -60,7 +62,9 @@ void BM_LayoutMonth(benchmark::State &state)
                            true,
                            0,
                            false,
-                           &month_almanac};
+                           &month_almanac,
+                           {0.0, 3.0, 16.0, 10.0},
+                           8.0};
     for (auto _ : state) {
         layout_month(in, &layout);
         benchmark::DoNotOptimize(layout.glyphs[0].disc_r);

@@ -20,3 +20,14 @@ inline bool display_required()
             GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";              \
         }                                                                                          \
     } while (0)
+
+// The same for something the test command's own set-up provides (a generated locale): missing it
+// where CI is set means the set-up is broken, not that the test does not apply.
+#define SKIP_OR_FAIL_UNLESS(available, what)                                                       \
+    do {                                                                                           \
+        if (!(available)) {                                                                        \
+            if (display_required())                                                                \
+                FAIL() << (what) << ", and CI is set: tools/deps.sh provides it";                  \
+            GTEST_SKIP() << (what);                                                                \
+        }                                                                                          \
+    } while (0)

@@ -8,15 +8,6 @@
 
 #include "app/moon/time_scales.h"
 
-namespace
-{
-
-// 2000-01-01 12:00 UT, the origin of Instant.
-const gint64 J2000_UNIX_SECONDS = 946728000;
-const double SECONDS_PER_DAY = 86400.0;
-
-} // namespace
-
 ExportSubject export_subject(int work, int plant, const GArray *articles)
 {
     ExportSubject subject = {work, -1, NULL};
@@ -56,18 +47,13 @@ void free_export_months(ExportMonth *months, int count)
     g_free(months);
 }
 
-gint64 instant_to_unix_seconds(Instant t)
-{
-    return J2000_UNIX_SECONDS + (gint64)llround(t * SECONDS_PER_DAY);
-}
-
 char *local_time_with_offset(Instant t, const char *clock_format, const char *offset_format)
 {
     // An offset of the local mean time of old (not of whole minutes) cannot be written in the
     // form +hh:mm: such a time is given in Universal Time, so that the clock shown is true.
-    const long offset_s = zone_utc_offset_seconds(instant_to_unix_seconds(t));
+    const long offset_s = zone_utc_offset_seconds(instant_unix_seconds(t));
     const int offset_min = offset_s % 60 == 0 ? (int)(offset_s / 60) : 0;
-    GDateTime *utc = g_date_time_new_from_unix_utc(instant_to_unix_seconds(t));
+    GDateTime *utc = g_date_time_new_from_unix_utc(instant_unix_seconds(t));
     GDateTime *local = g_date_time_add_minutes(utc, offset_min);
     char *clock = g_date_time_format(local, clock_format);
     char *offset = g_strdup_printf(offset_format, offset_min < 0 ? '-' : '+', abs(offset_min) / 60,

@@ -32,9 +32,6 @@ ExportMonth *compute_export_months(int month, int year, int count, const ExportS
                                    const GArray *articles);
 void free_export_months(ExportMonth *months, int count);
 
-// Universal Time of an instant as seconds since 1970, to the nearest second.
-gint64 instant_to_unix_seconds(Instant t);
-
 // Local time of an instant to the minute or second, as clock_format (g_date_time_format) gives
 // it, followed by its offset from UT through offset_format, which takes the sign character
 // and the offset's hours and minutes ("%c%02d:%02d" gives "+02:00"). Where the zone's offset

@@ -12,6 +12,7 @@
 
 #include "app/moon/intl.h"
 #include "app/moon/sign_phase_search.h"
+#include "app/moon/time_scales.h"
 #include "app/report/report_text.h"
 
 namespace
@@ -153,7 +154,7 @@ std::vector<MoonEvent> moon_events(const ExportMonth *months, int count)
 
 icaltimetype utc_time(const IcalLibrary *lib, Instant t)
 {
-    return lib->icaltime_from_timet_with_zone((time_t)instant_to_unix_seconds(t), 0,
+    return lib->icaltime_from_timet_with_zone((time_t)instant_unix_seconds(t), 0,
                                               lib->icaltimezone_get_utc_timezone());
 }
 

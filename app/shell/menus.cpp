@@ -45,11 +45,11 @@ GtkWidget *pixtex_new(const char *picture_path, const char *text, int width, int
     return GTK_WIDGET(pixtex);
 }
 
-GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *text,
-                         const char *hint, const char *action)
+// Puts picture (may be NULL), text and hint (may be NULL) into item and appends it to menu.
+static void fill_menu_item(GtkWidget *item, const char *picture_path, GtkWidget *menu,
+                           const char *text, const char *hint)
 {
     GtkWidget *alignment = gtk_alignment_new(0, 0.5, 0, 0);
-    GtkWidget *item = gtk_menu_item_new();
     GtkWidget *content =
         picture_path ? pixtex_new(picture_path, text, 16, 16) : gtk_label_new(text);
     gtk_container_add(GTK_CONTAINER(alignment), content);
@@ -62,12 +62,19 @@ GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *
         gtk_container_add(GTK_CONTAINER(item), alignment);
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    g_signal_connect(item, "activate", G_CALLBACK(on_menu_action), (gpointer)action);
     // Screen readers would name the item by its first label, which may be the hint; its name is
     // its words, and its shortcut is read from its accelerator.
     char *name = g_strstrip(g_strdup(text));
     atk_object_set_name(gtk_widget_get_accessible(item), name);
     g_free(name);
+}
+
+GtkWidget *add_menu_item(const char *picture_path, GtkWidget *menu, const char *text,
+                         const char *hint, const char *action)
+{
+    GtkWidget *item = gtk_menu_item_new();
+    fill_menu_item(item, picture_path, menu, text, hint);
+    g_signal_connect(item, "activate", G_CALLBACK(on_menu_action), (gpointer)action);
     return item;
 }
 
@@ -127,7 +134,6 @@ GtkWidget *add_calendar_menu(GtkWidget *menu_bar, CalendarMenu *calendar)
         {N_("Copy report"), "Ctrl+Shift+C", calendar->copy_item},
         {NULL, NULL, NULL},
         {N_("Garden location…"), SIX_BLANKS, calendar->location_item},
-        // The choice of the calendar's colours goes here once the right-click menu offers it.
     };
     for (const auto &row : rows) {
         if (!row.command) {
@@ -139,6 +145,14 @@ GtkWidget *add_calendar_menu(GtkWidget *menu_bar, CalendarMenu *calendar)
         g_free(text);
         g_signal_connect_swapped(item, "activate", G_CALLBACK(gtk_menu_item_activate), row.command);
     }
+    // The colours' switch is the right-click menu's action, so both items show its state.
+    GtkWidget *colours = gtk_check_menu_item_new();
+    gtk_activatable_set_use_action_appearance(GTK_ACTIVATABLE(colours), FALSE);
+    gtk_activatable_set_related_action(GTK_ACTIVATABLE(colours),
+                                       GTK_ACTION(calendar->colours_action));
+    char *text = g_strdup_printf(" %s  ", _("Colour-blind friendly colours"));
+    fill_menu_item(colours, NULL, menu, text, SIX_BLANKS);
+    g_free(text);
     gtk_widget_show_all(calendar_item);
     return calendar_item;
 }

@@ -10,7 +10,8 @@ struct CalendarMenu;
 
 // Puts the "Calendar" menu before "Help" in menu_bar: the commands of calendar's right-click
 // menu (year view, print, export, season export, copy, location) with their keys, each carried
-// out by the right-click menu's own item. Returns the menu bar's new item.
+// out by the right-click menu's own item, and the switch of the colour-blind friendly colours,
+// which shares the right-click menu's action. Returns the menu bar's new item.
 GtkWidget *add_calendar_menu(GtkWidget *menu_bar, CalendarMenu *calendar);
 
 // Appends one item to menu. picture_path may be NULL (plain label), hint may be NULL (no

@@ -25,7 +25,9 @@ static void on_calendar_area_hierarchy_changed(GtkWidget *area, GtkWidget *previ
                                                gpointer accel_group);
 static void on_year_item_activate(GtkMenuItem *item, gpointer data);
 static void on_season_item_activate(GtkMenuItem *item, gpointer data);
+static void on_colours_action_toggled(GtkToggleAction *action, gpointer data);
 static void on_calendar_area_destroy(GtkWidget *area, gpointer data);
+static void on_model_changed(CalendarModel *model, unsigned changes, gpointer data);
 
 static GtkWindow *toplevel_of(GtkWidget *widget)
 {
@@ -52,6 +54,11 @@ CalendarMenu *attach_calendar_menu(GtkWidget *area, CalendarModel *model, GtkWid
     gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.year_item);
     menu.season_item = gtk_menu_item_new_with_label(_("Export a season…"));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.season_item);
+    menu.colours_action = gtk_toggle_action_new("colour-blind-colours",
+                                                _("Colour-blind friendly colours"), NULL, NULL);
+    gtk_toggle_action_set_active(menu.colours_action, model->colour_blind_colours);
+    menu.colours_item = gtk_action_create_menu_item(GTK_ACTION(menu.colours_action));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu.menu), menu.colours_item);
     gtk_widget_show_all(menu.menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu.menu), area, NULL);
 
@@ -78,6 +85,8 @@ CalendarMenu *attach_calendar_menu(GtkWidget *area, CalendarModel *model, GtkWid
     g_signal_connect(menu.location_item, "activate", G_CALLBACK(on_location_item_activate), built);
     g_signal_connect(menu.year_item, "activate", G_CALLBACK(on_year_item_activate), built);
     g_signal_connect(menu.season_item, "activate", G_CALLBACK(on_season_item_activate), built);
+    g_signal_connect(menu.colours_action, "toggled", G_CALLBACK(on_colours_action_toggled), built);
+    add_model_listener(model, on_model_changed, built);
     g_signal_connect(area, "destroy", G_CALLBACK(on_calendar_area_destroy), built);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(area, "button-press-event", G_CALLBACK(on_calendar_area_button_press_event),
@@ -194,11 +203,30 @@ static void on_season_item_activate(GtkMenuItem *item, gpointer data)
         menu->model, menu->status_bar);
 }
 
+static void on_colours_action_toggled(GtkToggleAction *action, gpointer data)
+{
+    CalendarMenu *menu = (CalendarMenu *)data;
+    const bool on = gtk_toggle_action_get_active(action);
+    if (on != menu->model->colour_blind_colours)
+        set_colour_blind_colours(menu->model, on);
+}
+
+// The switch shows the model's colours however they were chosen.
+static void on_model_changed(CalendarModel *model, unsigned changes, gpointer data)
+{
+    CalendarMenu *menu = (CalendarMenu *)data;
+    if ((changes & MODEL_COLOURS) &&
+        (bool)gtk_toggle_action_get_active(menu->colours_action) != model->colour_blind_colours)
+        gtk_toggle_action_set_active(menu->colours_action, model->colour_blind_colours);
+}
+
 // The year view of this calendar goes with it.
 static void on_calendar_area_destroy(GtkWidget *, gpointer data)
 {
     CalendarMenu *menu = (CalendarMenu *)data;
+    remove_model_listener(menu->model, on_model_changed, menu);
     if (menu->year_view)
         gtk_widget_destroy(menu->year_view->window);
+    g_object_unref(menu->colours_action);
     g_free(menu);
 }

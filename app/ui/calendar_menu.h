@@ -1,5 +1,6 @@
 // The calendar's right-click menu: export the shown month to an iCalendar file, print it, copy
-// its text report, set the garden's location, open the year view and export a season.
+// its text report, set the garden's location, open the year view, export a season and switch
+// to the colour-blind friendly colours.
 #pragma once
 
 #include <glib.h>
@@ -19,6 +20,10 @@ struct CalendarMenu {
     GtkWidget *year_item;   // opens the year view (also Ctrl+Y)
     GtkWidget *season_item; // exports several months with reminders
     YearView *year_view;    // the open year view of this calendar, NULL when none is open
+    // The switch of the colour-blind friendly colours, following the model; its item here and
+    // the menu bar's both show it.
+    GtkToggleAction *colours_action;
+    GtkWidget *colours_item;
 };
 
 // Builds the menu for area, the calendar of model, and opens it on a right click (or the menu

@@ -98,6 +98,7 @@ CalendarModel *calendar_model_from_settings(void)
     if (model->current_filter < 0 || model->current_filter >= PLANT_FILTER_COUNT)
         model->current_filter = 0;
     model->show_rating_marks = settings_get_integer("Common", "rating_marks", 1) != 0;
+    model->colour_blind_colours = settings_get_integer("Common", "colour_blind_colours", 0) != 0;
     const time_t start = start_time >= 0 ? (time_t)start_time : time(NULL);
     struct tm local;
     localtime_r(&start, &local);
@@ -235,6 +236,13 @@ void set_rating_marks(CalendarModel *model, bool on)
     model->show_rating_marks = on;
     settings_set_integer("Common", "rating_marks", on ? 1 : 0);
     notify(model, MODEL_MARKS);
+}
+
+void set_colour_blind_colours(CalendarModel *model, bool on)
+{
+    model->colour_blind_colours = on;
+    settings_set_integer("Common", "colour_blind_colours", on ? 1 : 0);
+    notify(model, MODEL_COLOURS);
 }
 
 void select_day(CalendarModel *model, int day)

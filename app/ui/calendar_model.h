@@ -29,6 +29,7 @@ enum ModelChange {
     MODEL_MARKS = 1 << 3,     // the rating marks switch
     MODEL_SELECTION = 1 << 4, // the selected day
     MODEL_LOCATION = 1 << 5,  // the garden's location: the sky is new
+    MODEL_COLOURS = 1 << 6,   // the palette the ratings are painted in
 };
 
 struct CalendarModel;
@@ -42,6 +43,8 @@ struct CalendarModel {
     int current_filter; // plant filter entry 0..PLANT_FILTER_COUNT - 1
     // Whether every stretch of a day carries a mark of its rating class. On unless turned off.
     bool show_rating_marks;
+    // Whether the ratings are painted in colour_blind_rating_colours instead of rating_colours.
+    bool colour_blind_colours;
     int selected_day; // day of the shown month (1-based), 0 for none
     int week_start;   // weekday of the calendar's first column, 0 = Sunday
 
@@ -67,12 +70,13 @@ struct CalendarModel {
 };
 
 // A model showing month_index of year with work, plant and filter at their defaults (0), marks
-// on and no day selected, the month computed; nothing is read from the settings.
+// on, the usual colours and no day selected, the month computed; nothing is read from the
+// settings.
 CalendarModel *calendar_model_new(int month_index, int year);
 // The window's model: the saved choices ("cur_plant_work", "cur_plant_plant", "cur_plant_filtr",
-// "rating_marks"), each falling back to its default when it is out of range, at the month of the
-// saved date ("cur_plant_date", else now), computed. Loads the plant catalogue afresh in the
-// current locale.
+// "rating_marks", "colour_blind_colours"), each falling back to its default when it is out of
+// range, at the month of the saved date ("cur_plant_date", else now), computed. Loads the plant
+// catalogue afresh in the current locale.
 CalendarModel *calendar_model_from_settings(void);
 void calendar_model_free(CalendarModel *model);
 
@@ -94,6 +98,7 @@ void choose_work(CalendarModel *model, int work);
 void choose_plant(CalendarModel *model, int plant);
 void choose_filter(CalendarModel *model, int filter);
 void set_rating_marks(CalendarModel *model, bool on);
+void set_colour_blind_colours(CalendarModel *model, bool on);
 // Selects day (1-based) of the shown month, 0 for none.
 void select_day(CalendarModel *model, int day);
 // Shows month_index of year, if it is not shown, with day (1-based, 0 for none) selected in it;

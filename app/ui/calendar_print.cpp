@@ -76,7 +76,9 @@ static void draw_month_grid(CalendarModel *model, cairo_t *cr, PangoLayout *layo
                            model->show_rating_marks,
                            0,
                            moon_seen_from_south(model),
-                           &model->month_almanac};
+                           &model->month_almanac,
+                           day_number_ink(layout),
+                           font_x_height(layout)};
     MonthLayout *month = g_new0(MonthLayout, 1);
     layout_month(in, month);
     if (month->days == 0) {
@@ -84,6 +86,7 @@ static void draw_month_grid(CalendarModel *model, cairo_t *cr, PangoLayout *layo
         return;
     }
     const double colw = month->column_w;
+    const GdkColor *palette = rating_palette(model->colour_blind_colours);
     for (int k = 0; k < 7; k++) {
         int weekday = (week_start + k) % 7;
         char *name = weekday_abbreviation(weekday);
@@ -101,7 +104,7 @@ static void draw_month_grid(CalendarModel *model, cairo_t *cr, PangoLayout *layo
             const RatedPeriod &period = rated_periods[p];
             double s = std::max((double)(d - 1), period.start), e = std::min(period.end, (double)d);
             if (e > s) {
-                set_colour(cr, rating_colours[rating_colour_index(period.rating)]);
+                set_colour(cr, palette[rating_colour_index(period.rating)]);
                 cairo_rectangle(cr, cx + (s - (d - 1)) * colw, cy, (e - s) * colw, cell.h);
                 cairo_fill(cr);
             }
@@ -114,7 +117,11 @@ static void draw_month_grid(CalendarModel *model, cairo_t *cr, PangoLayout *layo
         cairo_stroke(cr);
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
-        show_centred(cr, layout, number, cx, cy, colw, cell.h);
+        const DayGlyphLayout &glyphs = month->glyphs[d - 1];
+        if (glyphs.number_in_corner)
+            show_text(cr, layout, number, x0 + glyphs.number_x, y0 + glyphs.number_y);
+        else
+            show_centred(cr, layout, number, cx, cy, colw, cell.h);
         cairo_save(cr);
         cairo_translate(cr, x0, y0);
         draw_day_glyphs(cr, *month, d, false);
@@ -142,8 +149,9 @@ static double draw_legend_strip(const CalendarModel *model, cairo_t *cr, PangoLa
     show_text(cr, layout, _("favourable"), x0 + W - (double)lw / PANGO_SCALE, y0);
     const double bar_y = y0 + text_h + 2;
     const double seg = W / RATING_COLOUR_COUNT;
+    const GdkColor *palette = rating_palette(model->colour_blind_colours);
     for (int i = 0; i < RATING_COLOUR_COUNT; i++) {
-        set_colour(cr, rating_colours[i]);
+        set_colour(cr, palette[i]);
         cairo_rectangle(cr, x0 + i * seg, bar_y, seg, LEGEND_BAR_PT);
         cairo_fill(cr);
     }
@@ -151,7 +159,7 @@ static double draw_legend_strip(const CalendarModel *model, cairo_t *cr, PangoLa
     cairo_rectangle(cr, x0, bar_y, W, LEGEND_BAR_PT);
     cairo_stroke(cr);
     if (model->show_rating_marks)
-        draw_legend_marks(cr, x0, bar_y, seg, LEGEND_BAR_PT);
+        draw_legend_marks(cr, x0, bar_y, seg, LEGEND_BAR_PT, true);
     return text_h + 2 + LEGEND_BAR_PT;
 }
 

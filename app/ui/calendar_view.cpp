@@ -45,12 +45,24 @@ static void draw_text(GdkDrawable *window, GdkGC *gc, PangoLayout *layout, const
     gdk_draw_layout(window, gc, cell_x + (cell_w - tw) / 2, y, layout);
 }
 
+// Draws text in black with its box's top left at (x, y).
+static void draw_text_at(cairo_t *cr, PangoLayout *layout, const char *text, double x, double y)
+{
+    pango_layout_set_text(layout, text, -1);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
 // Paints the stretches of day d that the rated periods from *p on cover, left to right, and
 // leaves *p on the period that runs into the next day. Parts no period covers stay unpainted.
 static void paint_day(GdkDrawable *window, GdkGC *gc, const CalendarModel *model, int d, int column,
                       int colw, int y, int rowH, int *p)
 {
     const RatedPeriod *rated_periods = model->rated_periods;
+    const GdkColor *palette = rating_palette(model->colour_blind_colours);
     while (*p < model->rated_period_count && rated_periods[*p].start < d) {
         const RatedPeriod &period = rated_periods[*p];
         double s = std::max((double)(d - 1), period.start);
@@ -59,7 +71,7 @@ static void paint_day(GdkDrawable *window, GdkGC *gc, const CalendarModel *model
             double width = (e - s) * colw;
             if (column == 6)
                 width += LAST_COLUMN_SLACK_PX;
-            gdk_gc_set_rgb_fg_color(gc, &rating_colours[rating_colour_index(period.rating)]);
+            gdk_gc_set_rgb_fg_color(gc, &palette[rating_colour_index(period.rating)]);
             gdk_draw_rectangle(window, gc, TRUE, (int)ceil((column + s - (d - 1)) * colw), y,
                                (int)ceil(width), rowH);
         }
@@ -112,9 +124,10 @@ static void on_model_changed(CalendarModel *, unsigned changes, gpointer data)
         view->layout_stale = true;
         gtk_widget_queue_draw(view->area);
     }
-    if (changes & MODEL_SELECTION)
+    // The palette changes no cell's place: the layout stays.
+    if (changes & (MODEL_SELECTION | MODEL_COLOURS))
         gtk_widget_queue_draw(view->area);
-    if (changes & MODEL_MARKS)
+    if (changes & (MODEL_MARKS | MODEL_COLOURS))
         gtk_widget_queue_draw(view->legend_area);
 }
 
@@ -155,6 +168,8 @@ const MonthLayout &calendar_layout(CalendarView *view)
     pango_layout_set_text(layout, "Sunday", -1);
     pango_layout_get_pixel_size(layout, NULL, &hdrH);
     measure_day_number(layout, &number_w, &number_h);
+    // The glyphs' least size follows the user's font, not the numbers' larger one.
+    const double x_height = font_x_height(layout);
 
     MonthLayoutInput in = {&model->month_table,
                            model->rated_periods,
@@ -169,7 +184,9 @@ const MonthLayout &calendar_layout(CalendarView *view)
                            model->show_rating_marks,
                            today,
                            moon_seen_from_south(model),
-                           &model->month_almanac};
+                           &model->month_almanac,
+                           day_number_ink(layout),
+                           x_height};
     // A first pass gives the cells' size, which sets the numbers' size for the second.
     layout_month(in, &shown_layout);
     const double scale =
@@ -189,6 +206,7 @@ const MonthLayout &calendar_layout(CalendarView *view)
         measure_day_number(layout, &number_w, &number_h);
         in.number_w = number_w;
         in.number_h = number_h;
+        in.number_ink = day_number_ink(layout);
         layout_month(in, &shown_layout);
     }
     g_object_unref(layout);
@@ -238,13 +256,18 @@ static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer
 
         gdk_gc_set_rgb_fg_color(gc, &BLACK);
         gdk_draw_rectangle(window, gc, FALSE, x, y, c == 6 ? W - 6 * colw : colw, rowH);
+        // The frames first: in a small cell the number and the glyphs come close to the outline.
+        if (d == model->selected_day)
+            draw_selection_frame(cr, cell, gtk_widget_has_focus(area));
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
-        draw_text(window, gc, layout, number, &BLACK, x, colw, y, rowH);
+        const DayGlyphLayout &glyphs = month.glyphs[d - 1];
+        if (glyphs.number_in_corner)
+            draw_text_at(cr, layout, number, glyphs.number_x, glyphs.number_y);
+        else
+            draw_text(window, gc, layout, number, &BLACK, x, colw, y, rowH);
         draw_day_glyphs(cr, month, d, true);
     }
-    if (model->selected_day >= 1 && model->selected_day <= month.days)
-        draw_selection_frame(cr, month.cells[model->selected_day - 1], gtk_widget_has_focus(area));
     cairo_destroy(cr);
 
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
@@ -265,9 +288,10 @@ static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, g
     const int seg = W / RATING_COLOUR_COUNT;
     GdkWindow *window = gtk_widget_get_window(area);
     GdkGC *gc = gdk_gc_new(window);
+    const GdkColor *palette = rating_palette(view->model->colour_blind_colours);
     for (int i = 0; i < RATING_COLOUR_COUNT; i++) {
         int width = i == RATING_COLOUR_COUNT - 1 ? seg + LEGEND_LAST_SEGMENT_SLACK_PX : seg;
-        gdk_gc_set_rgb_fg_color(gc, &rating_colours[i]);
+        gdk_gc_set_rgb_fg_color(gc, &palette[i]);
         gdk_draw_rectangle(window, gc, TRUE, i * seg, 0, width, H);
     }
     gdk_gc_set_rgb_fg_color(gc, &BLACK);
@@ -275,7 +299,7 @@ static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, g
     g_object_unref(gc);
     if (view->model->show_rating_marks) {
         cairo_t *cr = gdk_cairo_create(window);
-        draw_legend_marks(cr, 0, 0, seg, H);
+        draw_legend_marks(cr, 0, 0, seg, H, false);
         cairo_destroy(cr);
     }
     return TRUE;
@@ -302,9 +326,14 @@ void calendar_minimum_size(GtkWidget *area, int *width_px, int *height_px)
         text_w = std::max(text_w, w);
         text_h = std::max(text_h, h);
     }
+    // Room for every glyph of a day beside its number, at their least sizes.
+    double full_w = 0.0, full_h = 0.0;
+    smallest_full_cell(day_number_ink(layout), font_x_height(layout), &full_w, &full_h);
     g_object_unref(layout);
     g_object_unref(context);
-    *width_px = 7 * (text_w + 2 * CELL_PAD_X_PX);
+    const int cell_w = std::max(text_w + 2 * CELL_PAD_X_PX, (int)ceil(full_w));
+    const int cell_h = std::max(text_h + 2 * CELL_PAD_Y_PX, (int)ceil(full_h));
+    *width_px = 7 * cell_w;
     // As the drawing lays it out: the header band, its line, then the rows.
-    *height_px = header_h + 2 + MAX_ROWS * (text_h + 2 * CELL_PAD_Y_PX);
+    *height_px = header_h + 2 + MAX_ROWS * cell_h;
 }

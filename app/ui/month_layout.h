@@ -38,26 +38,52 @@ struct DayGlyphLayout {
     // One small extra mark (lower priority than the rating marks), a square of event_size.
     bool has_event;
     double event_x, event_y, event_size;
+    // The smallest a mark of a narrow stretch shrinks to while the band holds all the marks.
+    double mark_min;
+    // A cell too small for everything around a centred number has the number in its top left
+    // corner, its text's box at (number_x, number_y); else the number is centred in the cell.
+    bool number_in_corner;
+    double number_x, number_y;
 };
 
-enum { GLYPH_EDGE_PX = 4, MIN_GLYPH_PX = 8 };
+// GLYPH_EDGE_PX: the bare band along a cell's edges where there is room. MIN_GLYPH_PX: the
+// smallest disc that still shows which half is lit. MIN_MARK_PX: the smallest rating mark; a
+// mark is read like a letter, and 7 pixels is the height of the smallest character matrix
+// (5 x 7) that ISO 9241-3 accepts as legible, about 16 minutes of arc at 40 cm at 96 dpi, the
+// least character height of ISO 9241-3 and ANSI/HFES 100.
+enum { GLYPH_EDGE_PX = 4, MIN_GLYPH_PX = 8, MIN_MARK_PX = 7 };
 
-// The largest glyphs a cell takes; they grow together with the day number.
+// The sizes a cell's glyphs keep to: the largest grow together with the day number, the
+// smallest never go below the font's x-height (nor MIN_GLYPH_PX and MIN_MARK_PX).
 struct GlyphLimits {
     double max_mark;
     double max_glyph;
+    double min_mark;
+    double min_glyph; // the disc, the signs and the event mark
 };
-GlyphLimits glyph_limits(double number_h);
+GlyphLimits glyph_limits(double number_h, double x_height = 0.0);
+
+// Where the digits' ink lies within the day number's text box, in the same units.
+struct NumberInk {
+    double x, y, w, h;
+};
+
+// The smallest cell that shows the number, every glyph and the marks at their least sizes,
+// with the number in the corner; for the calendar's minimum size.
+void smallest_full_cell(const NumberInk &ink, double x_height, double *cell_w, double *cell_h);
 
 // Lays out a cell of cell_w by cell_h at (cell_x, cell_y) whose day number, centred in it,
-// measures number_w by number_h at most. By priority: the number and the marks first (with
-// with_marks they always get a place, shrinking as far as needed), then the phase disc, then
-// the signs; what does not fit shrinks before it is left out, the lowest first.
+// measures number_w by number_h at most, its digits' ink ink within that box. Glyphs keep clear
+// of the ink, not of the text's line spacing. When every glyph fits at its least size around
+// the centred number, by priority: the number and the marks first (with with_marks they always
+// get a place, shrinking as far as needed), then the phase disc, then the signs; else, where the
+// cell holds them all with the number in its corner, it is laid out so; else the centred
+// layout, where what does not fit shrinks before it is left out, the lowest first.
 DayGlyphLayout layout_day_glyphs(int cell_x, int cell_y, int cell_w, int cell_h, int number_w,
                                  int number_h, int sign_count, bool with_marks);
 DayGlyphLayout layout_day_glyphs(double cell_x, double cell_y, double cell_w, double cell_h,
-                                 double number_w, double number_h, int sign_count, bool with_marks,
-                                 const GlyphLimits &limits);
+                                 double number_w, double number_h, const NumberInk &ink,
+                                 int sign_count, bool with_marks, const GlyphLimits &limits);
 
 // A rating mark: its class (RatingClass) and where its box of size by size stands; a doubled
 // mark (the strongest classes) is two triangles side by side and twice as wide plus one.
@@ -92,6 +118,8 @@ struct MonthLayoutInput {
     int today; // day of the month framed as today, 0 for none
     bool seen_from_south; // the garden lies south of the equator: half discs mirrored
     const MonthAlmanac *almanac; // its days with a Moon event get the extra mark; NULL for none
+    NumberInk number_ink;        // of the widest day number; w 0: the whole text box
+    double x_height;             // of the day numbers' font; 0 for none known
 };
 
 struct CellBox {

@@ -27,6 +27,11 @@ static const Rgb INK = {0.08, 0.08, 0.1};
 static const Rgb MOON_DARK = {0.22, 0.22, 0.28};
 static const Rgb MOON_LIT = {1.0, 1.0, 0.9};
 static const Rgb TODAY_FRAME = {0.0, 0.0, 0.8};
+// A grey printer may turn the darker rating colours into greys on which the dark marks barely
+// show: on paper each mark stands on a white halo, a share of its size wide but never thinner
+// than MIN_HALO, so that its ink meets white (18:1) whatever colour the cell has.
+static const Rgb HALO = {1.0, 1.0, 1.0};
+static const double HALO_SHARE = 0.25, MIN_HALO = 0.5;
 
 static void set_colour(cairo_t *cr, const Rgb &c)
 {
@@ -217,28 +222,60 @@ static void draw_arrow(cairo_t *cr, const DayGlyphLayout &g)
     cairo_stroke(cr);
 }
 
-void draw_rating_mark(cairo_t *cr, int rating_class_index, double x, double top, double size)
+// Adds the outline of the mark of rating_class_index to cr's path.
+static void rating_mark_path(cairo_t *cr, int rating_class_index, double x, double top, double size)
 {
-    cairo_new_path(cr);
     const bool up =
         rating_class_index == RATING_MOST_FAVOURABLE || rating_class_index == RATING_FAVOURABLE;
     if (rating_class_index == RATING_NEUTRAL || rating_class_index < 0) {
         const double bar_h = std::max(1.5, size / 4.0);
         cairo_rectangle(cr, x, top + (size - bar_h) / 2.0, size, bar_h);
-    } else {
-        const int count = mark_width(rating_class_index, size) > size ? 2 : 1;
-        for (int i = 0; i < count; i++) {
-            const double left = x + i * (size + 1.0);
-            const double tip_y = up ? top : top + size;
-            const double base_y = up ? top + size : top;
-            cairo_move_to(cr, left, base_y);
-            cairo_line_to(cr, left + size, base_y);
-            cairo_line_to(cr, left + size / 2.0, tip_y);
-            cairo_close_path(cr);
-        }
+        return;
     }
+    const int count = mark_width(rating_class_index, size) > size ? 2 : 1;
+    for (int i = 0; i < count; i++) {
+        const double left = x + i * (size + 1.0);
+        const double tip_y = up ? top : top + size;
+        const double base_y = up ? top + size : top;
+        cairo_move_to(cr, left, base_y);
+        cairo_line_to(cr, left + size, base_y);
+        cairo_line_to(cr, left + size / 2.0, tip_y);
+        cairo_close_path(cr);
+    }
+}
+
+void draw_rating_mark(cairo_t *cr, int rating_class_index, double x, double top, double size)
+{
+    cairo_new_path(cr);
+    rating_mark_path(cr, rating_class_index, x, top, size);
     set_colour(cr, INK);
     cairo_fill(cr);
+}
+
+// The halo alone: the mark's outline widened in white.
+static void draw_rating_mark_halo(cairo_t *cr, int rating_class_index, double x, double top,
+                                  double size)
+{
+    cairo_save(cr);
+    cairo_new_path(cr);
+    rating_mark_path(cr, rating_class_index, x, top, size);
+    cairo_set_line_width(cr, 2.0 * rating_mark_halo(size));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    set_colour(cr, HALO);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void draw_rating_mark_on_halo(cairo_t *cr, int rating_class_index, double x, double top,
+                              double size)
+{
+    draw_rating_mark_halo(cr, rating_class_index, x, top, size);
+    draw_rating_mark(cr, rating_class_index, x, top, size);
+}
+
+double rating_mark_halo(double size)
+{
+    return std::max(MIN_HALO, size * HALO_SHARE);
 }
 
 namespace
@@ -365,6 +402,26 @@ void measure_day_number(PangoLayout *layout, int *number_w, int *number_h)
     pango_layout_get_pixel_size(layout, number_w, number_h);
 }
 
+static PangoRectangle ink_of(PangoLayout *layout, const char *text)
+{
+    PangoRectangle ink;
+    pango_layout_set_text(layout, text, -1);
+    pango_layout_get_extents(layout, &ink, NULL);
+    return ink;
+}
+
+NumberInk day_number_ink(PangoLayout *layout)
+{
+    const PangoRectangle ink = ink_of(layout, WIDEST_NUMBER);
+    const double scale = PANGO_SCALE;
+    return {ink.x / scale, ink.y / scale, ink.width / scale, ink.height / scale};
+}
+
+double font_x_height(PangoLayout *layout)
+{
+    return (double)ink_of(layout, "x").height / PANGO_SCALE;
+}
+
 void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cached)
 {
     if (day < 1 || day > layout.days)
@@ -373,6 +430,9 @@ void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cache
     const DayGlyphLayout &g = layout.glyphs[i];
     // The caller's line width and colour stay as they were for the rest of its drawing.
     cairo_save(cr);
+    // Under the glyphs, which in a small cell come close to the outline.
+    if (layout.today == day)
+        draw_today_frame(cr, layout.cells[i]);
     if (g.has_moon) {
         MoonDisc disc = layout.discs[i];
         if (layout.seen_from_south && (disc == DISC_WAXING || disc == DISC_WANING))
@@ -388,18 +448,21 @@ void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cache
                         g.sign_size);
         }
     }
+    // On paper every halo first, so that none covers a neighbouring mark.
+    for (int m = 0; m < layout.mark_count[i] && !cached; m++) {
+        const PlacedMark &mark = layout.marks[i][m];
+        draw_rating_mark_halo(cr, mark.rating_class, mark.x, mark.y, mark.size);
+    }
     for (int m = 0; m < layout.mark_count[i]; m++) {
         const PlacedMark &mark = layout.marks[i][m];
         paint_glyph(cr, cached, GLYPH_MARK, mark.rating_class, mark.x, mark.y, mark.size);
     }
     if (layout.event_mark[i])
         draw_event_mark(cr, g.event_x, g.event_y, g.event_size);
-    if (layout.today == day)
-        draw_today_frame(cr, layout.cells[i]);
     cairo_restore(cr);
 }
 
-void draw_legend_marks(cairo_t *cr, double x, double y, double seg_w, double height)
+void draw_legend_marks(cairo_t *cr, double x, double y, double seg_w, double height, bool on_halo)
 {
     // Room for a doubled mark in the right half of a segment, clear of its middle and ends.
     const double room = seg_w / 2.0 - 4.0;
@@ -409,7 +472,10 @@ void draw_legend_marks(cairo_t *cr, double x, double y, double seg_w, double hei
         const int cls = rating_class((Rating)(i - 4));
         const double w = mark_width(cls, size);
         const double left = x + i * seg_w + seg_w / 2.0 + 2.0 + (room - w) / 2.0;
-        draw_rating_mark(cr, cls, left, y + (height - size) / 2.0, size);
+        if (on_halo)
+            draw_rating_mark_on_halo(cr, cls, left, y + (height - size) / 2.0, size);
+        else
+            draw_rating_mark(cr, cls, left, y + (height - size) / 2.0, size);
     }
     cairo_restore(cr);
 }

@@ -95,7 +95,7 @@ void draw_year_moon_disc(cairo_t *cr, int moon_event, double cx, double cy, doub
 
 static void draw_one_month(cairo_t *cr, PangoLayout *layout, const YearData *data, int m, double mx,
                            double my, double month_w, double month_h,
-                           YearCell cells[YEAR_MONTHS][YEAR_MONTH_DAYS])
+                           YearCell cells[YEAR_MONTHS][YEAR_MONTH_DAYS], bool on_paper)
 {
     const double row_h = month_h / MONTH_ROWS, cell_w = month_w / 7.0;
     set_font_px(layout, std::min(row_h * 0.7, month_w / 9.0), true);
@@ -118,13 +118,14 @@ static void draw_one_month(cairo_t *cr, PangoLayout *layout, const YearData *dat
     }
 
     const double line_w = std::max(0.3, std::min(1.0, row_h / 20.0));
+    const GdkColor *palette = rating_palette(data->colour_blind);
     for (int d = 1; d <= data->days_in_month[m]; d++) {
         const YearDay &day = data->days[m][d - 1];
         const int position = data->first_column[m] + d - 1;
         const double cx = mx + (position % 7) * cell_w;
         const double cy = my + (2 + position / 7) * row_h;
         if (day.rated) {
-            set_colour(cr, rating_colours[rating_colour_index(day.summary.rating)]);
+            set_colour(cr, palette[rating_colour_index(day.summary.rating)]);
             cairo_rectangle(cr, cx, cy, cell_w, row_h);
             cairo_fill(cr);
         }
@@ -144,15 +145,21 @@ static void draw_one_month(cairo_t *cr, PangoLayout *layout, const YearData *dat
             const double size = row_h * 0.22;
             draw_event_mark(cr, cx + cell_w - size - 2.0, cy + row_h - size - 2.0, size);
         }
-        if (data->with_marks && day.rated && row_h >= MIN_MARK_ROW && cell_w >= MIN_MARK_ROW)
-            draw_rating_mark(cr, rating_class(day.summary.rating), cx + 2.0, cy + 2.0, row_h * 0.2);
+        if (data->with_marks && day.rated && row_h >= MIN_MARK_ROW && cell_w >= MIN_MARK_ROW) {
+            const int cls = rating_class(day.summary.rating);
+            if (on_paper)
+                draw_rating_mark_on_halo(cr, cls, cx + 2.0, cy + 2.0, row_h * 0.2);
+            else
+                draw_rating_mark(cr, cls, cx + 2.0, cy + 2.0, row_h * 0.2);
+        }
         if (cells)
             cells[m][d - 1] = {cx, cy, cx + cell_w, cy + row_h};
     }
 }
 
 void draw_year_months(cairo_t *cr, PangoLayout *layout, const YearData *data, double x, double y,
-                      double w, double h, YearCell cells[YEAR_MONTHS][YEAR_MONTH_DAYS])
+                      double w, double h, YearCell cells[YEAR_MONTHS][YEAR_MONTH_DAYS],
+                      bool on_paper)
 {
     if (cells)
         memset(cells, 0, sizeof(YearCell) * YEAR_MONTHS * YEAR_MONTH_DAYS);
@@ -166,7 +173,7 @@ void draw_year_months(cairo_t *cr, PangoLayout *layout, const YearData *data, do
     cairo_save(cr);
     for (int m = 0; m < YEAR_MONTHS; m++)
         draw_one_month(cr, layout, data, m, x + (m % columns) * (month_w + gap),
-                       y + (m / columns) * (month_h + gap), month_w, month_h, cells);
+                       y + (m / columns) * (month_h + gap), month_w, month_h, cells, on_paper);
     cairo_restore(cr);
 }
 

@@ -98,7 +98,7 @@ static double text_height(PangoLayout *layout)
 // of a Moon event, in rows as wide as W allows. Drawn into cr, or only measured when cr is
 // NULL. Returns the legend's height.
 static double lay_out_legend(cairo_t *cr, PangoLayout *layout, double x0, double y0, double W,
-                             double size_pt)
+                             double size_pt, bool colour_blind)
 {
     const double mark = size_pt * 0.9, bar = size_pt * 1.25, gap = size_pt * 1.5;
     set_font(layout, size_pt, true);
@@ -112,8 +112,9 @@ static double lay_out_legend(cairo_t *cr, PangoLayout *layout, double x0, double
         const double favourable_w = text_width(layout, _("favourable"));
         show_text(cr, layout, _("favourable"), x0 + W - favourable_w, y0, NULL);
         const double seg = W / RATING_COLOUR_COUNT;
+        const GdkColor *palette = rating_palette(colour_blind);
         for (int i = 0; i < RATING_COLOUR_COUNT; i++) {
-            const GdkColor &c = rating_colours[i];
+            const GdkColor &c = palette[i];
             cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
             cairo_rectangle(cr, x0 + i * seg, bar_y, seg, bar);
             cairo_fill(cr);
@@ -159,13 +160,13 @@ static double lay_out_legend(cairo_t *cr, PangoLayout *layout, double x0, double
 
 double year_legend_height(PangoLayout *layout, double width, double size)
 {
-    return lay_out_legend(NULL, layout, 0, 0, width, size);
+    return lay_out_legend(NULL, layout, 0, 0, width, size, false);
 }
 
 void draw_year_legend(cairo_t *cr, PangoLayout *layout, double x, double y, double width,
-                      double size)
+                      double size, bool colour_blind)
 {
-    lay_out_legend(cr, layout, x, y, width, size);
+    lay_out_legend(cr, layout, x, y, width, size, colour_blind);
 }
 
 void draw_year_page(cairo_t *cr, PangoLayout *layout, const YearData *data, const char *title,
@@ -178,8 +179,9 @@ void draw_year_page(cairo_t *cr, PangoLayout *layout, const YearData *data, cons
     const double legend_h = year_legend_height(layout, width_pt, LEGEND_TEXT_PT);
     const double grid_y = title_h + GAP_PT;
     const double grid_h = std::max(0.0, height_pt - grid_y - GAP_PT - legend_h);
-    draw_year_months(cr, layout, data, 0, grid_y, width_pt, grid_h, NULL);
-    draw_year_legend(cr, layout, 0, grid_y + grid_h + GAP_PT, width_pt, LEGEND_TEXT_PT);
+    draw_year_months(cr, layout, data, 0, grid_y, width_pt, grid_h, NULL, true);
+    draw_year_legend(cr, layout, 0, grid_y + grid_h + GAP_PT, width_pt, LEGEND_TEXT_PT,
+                     data->colour_blind);
 }
 
 // What the page's drawing needs while the print operation runs.

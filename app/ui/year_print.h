@@ -16,9 +16,10 @@ char *year_planner_file_name(const YearData *data);
 
 // The legend of the year view and the planner: the nine colours with their three words, the
 // five rating marks with their classes, the new and full moon discs and the diamond of a Moon
-// event, in rows as wide as width allows, its text size high (the cairo context's units).
+// event, in rows as wide as width allows, its text size high (the cairo context's units); the
+// colours of colour_blind_rating_colours with colour_blind.
 void draw_year_legend(cairo_t *cr, PangoLayout *layout, double x, double y, double width,
-                      double size);
+                      double size, bool colour_blind);
 // The height draw_year_legend takes for width and size.
 double year_legend_height(PangoLayout *layout, double width, double size);
 

@@ -76,6 +76,7 @@ static void refresh_year_view(YearView *view)
     compute_year_data(model->year, model->current_work, model->current_plant, model->week_start,
                       &view->data);
     view->data.with_marks = model->show_rating_marks;
+    view->data.colour_blind = model->colour_blind_colours;
     char *title = year_planner_title(model->caption, model->year);
     char *markup = g_markup_printf_escaped("<b>%s</b>", title);
     gtk_label_set_markup(GTK_LABEL(view->caption_label), markup);
@@ -151,7 +152,7 @@ static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer
     cairo_t *cr = gdk_cairo_create(area->window);
     PangoLayout *layout = pango_cairo_create_layout(cr);
     const double w = area->allocation.width, h = area->allocation.height;
-    draw_year_months(cr, layout, &view->data, 0, 0, w, h, view->cells);
+    draw_year_months(cr, layout, &view->data, 0, 0, w, h, view->cells, false);
     const time_t now = time(NULL);
     struct tm today;
     localtime_r(&now, &today);
@@ -201,11 +202,13 @@ static gboolean on_area_query_tooltip(GtkWidget *, gint x, gint y, gboolean, Gtk
     return TRUE;
 }
 
-static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer)
+static gboolean on_legend_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer data)
 {
+    const YearView *view = (const YearView *)data;
     cairo_t *cr = gdk_cairo_create(area->window);
     PangoLayout *layout = pango_cairo_create_layout(cr);
-    draw_year_legend(cr, layout, 2, 2, area->allocation.width - 4, LEGEND_TEXT_PX);
+    draw_year_legend(cr, layout, 2, 2, area->allocation.width - 4, LEGEND_TEXT_PX,
+                     view->data.colour_blind);
     g_object_unref(layout);
     cairo_destroy(cr);
     return TRUE;
@@ -248,8 +251,10 @@ static void on_model_changed(CalendarModel *model, unsigned changes, gpointer da
     YearView *view = (YearView *)data;
     if ((changes & MODEL_CHOICES) || ((changes & MODEL_MONTH) && model->year != view->data.year)) {
         refresh_year_view(view);
-    } else if (changes & MODEL_MARKS) {
+    } else if (changes & (MODEL_MARKS | MODEL_COLOURS)) {
         view->data.with_marks = model->show_rating_marks;
+        view->data.colour_blind = model->colour_blind_colours;
         gtk_widget_queue_draw(view->area);
+        gtk_widget_queue_draw(view->legend_area);
     }
 }

@@ -137,8 +137,7 @@ TEST(AboutText, RussianCatalogNamesItsTranslator)
     ASSERT_EQ(system(command.c_str()), 0);
     {
         RussianCatalog russian(folder);
-        if (!russian.available())
-            GTEST_SKIP() << "the ru_RU.UTF-8 locale is not generated";
+        SKIP_OR_FAIL_UNLESS(russian.available(), "the ru_RU.UTF-8 locale is not generated");
         std::string text = about_text();
         EXPECT_NE(text.find("\n\n Перевод:   Anna Sadovaya <anna@example.org>\n\n "),
                   std::string::npos)
@@ -153,8 +152,7 @@ TEST(AboutText, ShippedRussianCatalogCreditsItsTranslator)
     REQUIRE_DISPLAY();
     std::string locale_folder = GARDORA_STAGE_DIR "/share/locale";
     RussianCatalog russian(locale_folder);
-    if (!russian.available())
-        GTEST_SKIP() << "the ru_RU.UTF-8 locale is not generated";
+    SKIP_OR_FAIL_UNLESS(russian.available(), "the ru_RU.UTF-8 locale is not generated");
     char *credit = translator_credit(gettext(""));
     ASSERT_NE(credit, nullptr) << "the shipped catalog has no Last-Translator line";
     EXPECT_GT(strlen(credit), 1u);
@@ -402,8 +400,7 @@ TEST(AboutDialog, RussianHeaderShowsTheReleaseDateInTheRussianShortForm)
 {
     REQUIRE_DISPLAY();
     RussianCatalog russian(GARDORA_STAGE_DIR "/share/locale");
-    if (!russian.available())
-        GTEST_SKIP() << "the ru_RU.UTF-8 locale is not generated";
+    SKIP_OR_FAIL_UNLESS(russian.available(), "the ru_RU.UTF-8 locale is not generated");
     with_about_dialog([&](GtkTextView *view) {
         std::vector<std::string> labels;
         collect_labels(gtk_widget_get_toplevel(GTK_WIDGET(view)), &labels);

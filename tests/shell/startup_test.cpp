@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include "app/shell/startup.h"
+#include "platform/x11_windows.h"
 #include "tests/display_check.h"
 
 namespace {
@@ -72,22 +75,37 @@ TEST(Startup, ProgramFolderCutsAtTheLastSeparator)
     }
 }
 
-std::string run_capture(const std::vector<std::string> &args)
+// Waits up to 60 s for a shown window of process pid (its _NET_WM_PID) titled title (its
+// _NET_WM_NAME, UTF-8): the started program's own window; another one with the title does not
+// count.
+bool wait_for_own_window(GPid pid, const std::string &title)
 {
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    // X tools print UTF-8 window titles only under a UTF-8 locale; CI may run with none.
-    char **envp = g_environ_setenv(g_get_environ(), "LC_ALL", "C.UTF-8", TRUE);
-    char *out = nullptr;
-    g_spawn_sync(NULL, argv.data(), envp,
-                 (GSpawnFlags)(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), NULL, NULL, &out,
-                 NULL, NULL, NULL);
-    g_strfreev(envp);
-    std::string text = out ? out : "";
-    g_free(out);
-    return text;
+    Display *display = XOpenDisplay(NULL);
+    if (!display)
+        return false;
+    const Atom name_atom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8_atom = XInternAtom(display, "UTF8_STRING", False);
+    bool found = false;
+    for (int i = 0; i < 600 && !found; i++) {
+        for (const TopLevelWindow &window : list_top_level_windows(display)) {
+            if (window.pid != pid)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = NULL;
+            if (XGetWindowProperty(display, window.window, name_atom, 0, 1024, False, utf8_atom,
+                                   &type, &format, &count, &after, &data) == Success &&
+                data && format == 8 && std::string((const char *)data, count) == title)
+                found = true;
+            if (data)
+                XFree(data);
+        }
+        if (!found)
+            g_usleep(100 * 1000);
+    }
+    XCloseDisplay(display);
+    return found;
 }
 
 bool copy_file(const std::string &from, const std::string &to)
@@ -128,12 +146,7 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
             g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
         g_strfreev(envp);
 
-        bool found = false;
-        for (int i = 0; i < 300 && !found; i++) {
-            g_usleep(100 * 1000);
-            found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Гардора 1.0\"") !=
-                    std::string::npos;
-        }
+        const bool found = wait_for_own_window(pid, "Гардора 1.0");
         // The settings are renamed into place whole: wait for the file with the choices the
         // content restored while it was built.
         std::string ini = tree + "/bin/gardora.ini";
@@ -150,7 +163,8 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
         waitpid(pid, NULL, 0);
         g_spawn_close_pid(pid);
 
-        EXPECT_TRUE(found) << "no window titled with the Russian catalog's \"Гардора 1.0\" ("
+        EXPECT_TRUE(found) << "the program showed no window titled with the Russian catalog's "
+                              "\"Гардора 1.0\" within 60 s ("
                            << subfolder << ")";
         EXPECT_TRUE(saved) << "settings not written beside the program within 30 s ("
                            << subfolder << ")";
@@ -165,8 +179,7 @@ TEST(Startup, StartedFromAnotherFolderFindsItsFilesBesideItself)
 // calendar opens its window in Universal Time and says why on standard error.
 TEST(Startup, ZoneThatIsAFifoGivesAMessageNotAHang)
 {
-    if (!g_getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+    SKIP_OR_FAIL_WITHOUT_DISPLAY(g_getenv("DISPLAY") != NULL);
     char *scratch = g_dir_make_tmp("gardora-fifo-XXXXXX", NULL);
     const std::string root = scratch;
     g_free(scratch);
@@ -186,12 +199,7 @@ TEST(Startup, ZoneThatIsAFifoGivesAMessageNotAHang)
                                          &pid, NULL, NULL, &err_fd, NULL));
     g_strfreev(envp);
 
-    bool found = false;
-    for (int i = 0; i < 600 && !found; i++) {
-        g_usleep(100 * 1000);
-        found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Gardora 1.0\"") !=
-                std::string::npos;
-    }
+    const bool found = wait_for_own_window(pid, "Gardora 1.0");
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
     g_spawn_close_pid(pid);
@@ -201,7 +209,7 @@ TEST(Startup, ZoneThatIsAFifoGivesAMessageNotAHang)
         err.append(buffer, (size_t)n);
     close(err_fd);
 
-    EXPECT_TRUE(found) << "no window titled \"Gardora 1.0\" within 60 s";
+    EXPECT_TRUE(found) << "the program showed no window titled \"Gardora 1.0\" within 60 s";
     EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
     std::string cleanup = "rm -rf '" + root + "'";
     EXPECT_EQ(system(cleanup.c_str()), 0);
@@ -229,17 +237,12 @@ TEST(Startup, StartRemovesWhatKilledSettingsWritesLeft)
     GPid pid = 0;
     ASSERT_TRUE(g_spawn_async("/", argv, envp, G_SPAWN_DO_NOT_REAP_CHILD, NULL, NULL, &pid, NULL));
     g_strfreev(envp);
-    bool found = false;
-    for (int i = 0; i < 600 && !found; i++) {
-        g_usleep(100 * 1000);
-        found = run_capture({"xwininfo", "-root", "-tree"}).find("\"Gardora 1.0\"") !=
-                std::string::npos;
-    }
+    const bool found = wait_for_own_window(pid, "Gardora 1.0");
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);
     g_spawn_close_pid(pid);
 
-    EXPECT_TRUE(found) << "no window titled \"Gardora 1.0\" within 60 s";
+    EXPECT_TRUE(found) << "the program showed no window titled \"Gardora 1.0\" within 60 s";
     EXPECT_FALSE(g_file_test((root + "/bin/gardora.ini.tmp-Ab12cd").c_str(), G_FILE_TEST_EXISTS));
     EXPECT_FALSE(g_file_test((root + "/bin/gardora.ini.tmp-XyZ987").c_str(), G_FILE_TEST_EXISTS));
     EXPECT_TRUE(g_file_test((root + "/bin/gardora.ini.backup").c_str(), G_FILE_TEST_EXISTS));

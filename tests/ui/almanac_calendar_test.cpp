@@ -225,8 +225,10 @@ TEST(AlmanacLayout, EventMarksLeaveTheRatingMarksAsTheyWere)
     rate_month(&table, WORK_WEEDING, 0);
     for (const double size : {280.0, 420.0, 900.0}) {
         SCOPED_TRACE(size);
-        MonthLayoutInput in = {&table, rated_periods, rated_period_count, 1, size * 1.2, size,
-                               16.0,   14.0,          12.0,               true, true, 0, false, NULL};
+        MonthLayoutInput in = {&table, rated_periods, rated_period_count, 1,    size * 1.2,
+                               size,   16.0,          14.0,               12.0, true,
+                               true,   0,             false,              NULL, {0, 0, 0, 0},
+                               0.0};
         MonthLayout *without = g_new0(MonthLayout, 1), *with = g_new0(MonthLayout, 1);
         layout_month(in, without);
         in.almanac = &almanac;

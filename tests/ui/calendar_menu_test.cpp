@@ -27,6 +27,7 @@
 #include "app/ui/day_moon.h"
 #include "app/ui/main_content.h"
 #include "app/ui/moon_glyphs.h"
+#include "app/ui/rating_colours.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace
@@ -137,6 +138,25 @@ GdkPixbuf *rendered_page(const std::string &pdf, int scale)
     output_of({"pdftoppm", "-png", "-singlefile", "-r", std::to_string(72 * scale), pdf, stem});
     GdkPixbuf *page = gdk_pixbuf_new_from_file((stem + ".png").c_str(), NULL);
     g_unlink((stem + ".png").c_str());
+    return page;
+}
+
+// The shown month printed to the PDF file pdf and its page rendered at scale pixels a point,
+// with the boxes of its day numbers in numbers; the file is removed. NULL (after a failure)
+// when printing fails.
+GdkPixbuf *printed_month_page(const std::string &pdf, int scale, std::map<int, WordBox> *numbers)
+{
+    GError *error = NULL;
+    const GtkPrintOperationResult result =
+        print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error);
+    if (result != GTK_PRINT_OPERATION_RESULT_APPLY || error) {
+        ADD_FAILURE() << "printing failed: " << (error ? error->message : "no page");
+        g_clear_error(&error);
+        return NULL;
+    }
+    *numbers = day_number_boxes(pdf);
+    GdkPixbuf *page = rendered_page(pdf, scale);
+    g_unlink(pdf.c_str());
     return page;
 }
 
@@ -300,6 +320,7 @@ void check_calendar_bar_menu(const char *calendar, const char *help,
                 {"      ", 0, 0},
                 {"Ctrl+Shift+C", GDK_c, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
                 {"", 0, 0},
+                {"      ", 0, 0},
                 {"      ", 0, 0}};
     ASSERT_EQ(rows.size(), G_N_ELEMENTS(keys));
     ASSERT_EQ(texts.size(), rows.size());
@@ -323,10 +344,12 @@ TEST_F(CalendarMenuTest, ItemsSpeakEnglish)
     OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(),
               (std::vector<std::string>{"Export to calendar file…", "Print…", "Copy report",
-                                        "Garden location…", "Year view", "Export a season…"}));
+                                        "Garden location…", "Year view", "Export a season…",
+                                        "Colour-blind friendly colours"}));
     check_calendar_bar_menu("_Calendar", "_Help",
                             {"Year view", "Print…", "Export to calendar file…", "Export a season…",
-                             "Copy report", "", "Garden location…"});
+                             "Copy report", "", "Garden location…",
+                             "Colour-blind friendly colours"});
 }
 
 TEST_F(CalendarMenuTest, ItemsSpeakRussian)
@@ -334,10 +357,12 @@ TEST_F(CalendarMenuTest, ItemsSpeakRussian)
     OPEN_WINDOW_OR_SKIP("ru_RU.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
     EXPECT_EQ(menu_labels(), (std::vector<std::string>{"Экспорт в файл календаря…", "Печать…",
                                                        "Копировать отчёт", "Место сада…",
-                                                       "Обзор года", "Экспорт сезона…"}));
+                                                       "Обзор года", "Экспорт сезона…",
+                                                       "Цвета для дальтоников"}));
     check_calendar_bar_menu("_Календарь", "_Справка",
                             {"Обзор года", "Печать…", "Экспорт в файл календаря…",
-                             "Экспорт сезона…", "Копировать отчёт", "", "Место сада…"});
+                             "Экспорт сезона…", "Копировать отчёт", "", "Место сада…",
+                             "Цвета для дальтоников"});
 }
 
 TEST_F(CalendarMenuTest, RightClickOpensTheMenuAndLeftClickDoesNot)
@@ -427,17 +452,11 @@ TEST_F(CalendarMenuTest, PrintedMonthShowsTheMoonWhereTheWindowDoes)
             << "the window's disc, day " << day << ": " << centre;
     }
 
-    std::string pdf = folder() + "/moon.pdf";
-    GError *error = NULL;
-    ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
-              GTK_PRINT_OPERATION_RESULT_APPLY);
-    ASSERT_EQ(error, nullptr) << error->message;
-    std::map<int, WordBox> numbers = day_number_boxes(pdf);
-    ASSERT_EQ(numbers.size(), 31u);
     const int scale = 2;
-    GdkPixbuf *page = rendered_page(pdf, scale);
+    std::map<int, WordBox> numbers;
+    GdkPixbuf *page = printed_month_page(folder() + "/moon.pdf", scale, &numbers);
     ASSERT_NE(page, nullptr);
-    g_unlink(pdf.c_str());
+    ASSERT_EQ(numbers.size(), 31u);
 
     // The disc stands at the cell's left, as in the window; there, below the band of the
     // marks (solid triangles), it is the only solid patch of 4 by 4 points: lines and digits
@@ -478,17 +497,11 @@ TEST_F(CalendarMenuTest, PrintedHalfDiscsAreMirroredSouthOfTheEquator)
         const std::string ini = ini_for(0, 7, local_time_of(2009, 3, 10)) + p.location;
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
         const int WAXING_DAY = 5, WANING_DAY = 19;
-        std::string pdf = folder() + "/south.pdf";
-        GError *error = NULL;
-        ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
-                  GTK_PRINT_OPERATION_RESULT_APPLY);
-        ASSERT_EQ(error, nullptr) << error->message;
-        std::map<int, WordBox> numbers = day_number_boxes(pdf);
-        ASSERT_EQ(numbers.size(), 31u);
         const int scale = 2;
-        GdkPixbuf *page = rendered_page(pdf, scale);
+        std::map<int, WordBox> numbers;
+        GdkPixbuf *page = printed_month_page(folder() + "/south.pdf", scale, &numbers);
         ASSERT_NE(page, nullptr);
-        g_unlink(pdf.c_str());
+        ASSERT_EQ(numbers.size(), 31u);
         for (int day : {WAXING_DAY, WANING_DAY}) {
             ASSERT_TRUE(day_fully_rated(day)) << "bare paper would read as a lit half, day " << day;
             const WordBox &n = numbers[day];
@@ -508,8 +521,8 @@ TEST_F(CalendarMenuTest, PrintedHalfDiscsAreMirroredSouthOfTheEquator)
     }
 }
 
-// The page shows the rating marks exactly when the window does: above the day number of every
-// day rated alike from midnight to midnight.
+// The page shows the rating marks, each on its light halo, exactly when the window does: above
+// the day number of every day rated alike from midnight to midnight.
 TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
 {
     for (bool marks : {true, false}) {
@@ -517,17 +530,11 @@ TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
             ini_for(0, 7, local_time_of(2009, 3, 10)) + (marks ? "" : "rating_marks=0\n");
         OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini.c_str());
         ASSERT_EQ(model->show_rating_marks, marks);
-        std::string pdf = folder() + "/marks.pdf";
-        GError *error = NULL;
-        ASSERT_EQ(print_shown_month(model, GTK_WINDOW(main_window), pdf.c_str(), &error),
-                  GTK_PRINT_OPERATION_RESULT_APPLY);
-        ASSERT_EQ(error, nullptr) << error->message;
-        std::map<int, WordBox> numbers = day_number_boxes(pdf);
-        ASSERT_EQ(numbers.size(), 31u);
         const int scale = 2;
-        GdkPixbuf *page = rendered_page(pdf, scale);
+        std::map<int, WordBox> numbers;
+        GdkPixbuf *page = printed_month_page(folder() + "/marks.pdf", scale, &numbers);
         ASSERT_NE(page, nullptr);
-        g_unlink(pdf.c_str());
+        ASSERT_EQ(numbers.size(), 31u);
 
         const double rowh = numbers[8].cy() - numbers[1].cy();
         int whole_days = 0;
@@ -543,11 +550,138 @@ TEST_F(CalendarMenuTest, PrintedMarksFollowTheWindowsSwitch)
             const WordBox above = {n.x0, n.cy() - rowh / 2 + 1.0, n.x1, n.y0 - 0.5};
             EXPECT_EQ(any_pixel(page, scale, above, is_dark), marks)
                 << "day " << day << (marks ? " lacks its mark" : " has a mark");
+            // No rating colour is light (they lack blue): light there is the marks' halo.
+            EXPECT_EQ(any_pixel(page, scale, above, is_light), marks)
+                << "day " << day << (marks ? " has a mark without its halo" : " has a halo");
         }
         EXPECT_GT(whole_days, 5);
         g_object_unref(page);
         TearDown();
     }
+}
+
+// The colour a day was painted most in, in the window's calendar or on a rendered page (the
+// box in pixels); its number, glyphs and marks take less of it.
+Rgb commonest_colour(GdkPixbuf *pixels, int x0, int y0, int x1, int y1)
+{
+    std::map<int, int> counts;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, gdk_pixbuf_get_width(pixels));
+    y1 = std::min(y1, gdk_pixbuf_get_height(pixels));
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            const guchar *p = gdk_pixbuf_get_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels) +
+                              x * gdk_pixbuf_get_n_channels(pixels);
+            counts[p[0] << 16 | p[1] << 8 | p[2]]++;
+        }
+    auto best = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto &a, const auto &b) { return a.second < b.second; });
+    if (best == counts.end())
+        return {-1, -1, -1};
+    return {best->first >> 16, (best->first >> 8) & 0xFF, best->first & 0xFF};
+}
+
+Rgb shown_day_colour(int day)
+{
+    const DayCell &c = model->day_cells[day - 1];
+    GdkPixbuf *cell = gdk_pixbuf_get_from_drawable(NULL, gtk_widget_get_window(calendar_area), NULL,
+                                                   c.x0, c.y0, 0, 0, c.x1 - c.x0, c.y1 - c.y0);
+    if (!cell)
+        return {-1, -1, -1};
+    const Rgb colour = commonest_colour(cell, 0, 0, c.x1 - c.x0, c.y1 - c.y0);
+    g_object_unref(cell);
+    return colour;
+}
+
+Rgb rgb_of(const GdkColor &c)
+{
+    return {c.red >> 8, c.green >> 8, c.blue >> 8};
+}
+
+// The one rating of a day rated alike from midnight to midnight, -99 for another day.
+int whole_day_rating(int day)
+{
+    DayStretch stretches[MAX_DAY_STRETCHES];
+    if (!day_fully_rated(day) ||
+        day_rating_stretches(model->rated_periods, model->rated_period_count, day, stretches) != 1)
+        return -99;
+    for (int i = 0; i < model->rated_period_count; i++)
+        if (model->rated_periods[i].start <= day - 1 && model->rated_periods[i].end >= day)
+            return model->rated_periods[i].rating;
+    return -99;
+}
+
+// The switch in the right-click menu and in the menu bar's Calendar menu, one action: it
+// repaints the month, the legend and the printed page in the colour-blind friendly colours,
+// both items show it, and the next start keeps it.
+TEST_F(CalendarMenuTest, ColourBlindColoursRepaintTheMonthAndAreRemembered)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, 7, local_time_of(2009, 3, 10)).c_str());
+    // A whole day inside a week row of March 2009 (the 1st is a Sunday, the week's first day).
+    int day = 0, rating = -99;
+    for (int d = 9; d <= 27 && !day; d++)
+        if (d % 7 > 1 && (rating = whole_day_rating(d)) != -99)
+            day = d;
+    ASSERT_GT(day, 0) << "no day rated alike all day";
+    const int index = rating_colour_index(rating);
+    auto bar_item = []() {
+        std::vector<BarRow> rows;
+        bar_titles(&rows);
+        return rows.empty() ? (GtkWidget *)NULL : rows.back().item;
+    };
+    auto legend_left = []() {
+        GtkAllocation a;
+        gtk_widget_get_allocation(legend_area, &a);
+        return pixel(legend_area, a.width / 9 / 4, a.height / 2);
+    };
+    EXPECT_EQ(shown_day_colour(day), rgb_of(rating_colours[index]));
+    EXPECT_EQ(legend_left(), rgb_of(rating_colours[0]));
+    ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(bar_item()));
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(content->menu->colours_item)));
+
+    gtk_menu_item_activate(GTK_MENU_ITEM(content->menu->colours_item));
+    pump();
+    EXPECT_TRUE(model->colour_blind_colours);
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(content->menu->colours_item)));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(bar_item())));
+    EXPECT_NE(settings_file().find("colour_blind_colours=1\n"), std::string::npos)
+        << settings_file();
+    EXPECT_EQ(shown_day_colour(day), rgb_of(colour_blind_rating_colours[index]));
+    EXPECT_EQ(legend_left(), rgb_of(colour_blind_rating_colours[0]));
+
+    // The printed page: the day's cell, between its neighbours' numbers and a week's rows.
+    const int scale = 2;
+    std::map<int, WordBox> numbers;
+    GdkPixbuf *page = printed_month_page(folder() + "/colours.pdf", scale, &numbers);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(numbers.size(), 31u);
+    const double colw = (numbers[day + 1].cx() - numbers[day - 1].cx()) / 2;
+    const double rowh = numbers[day].cy() - numbers[day - 7].cy();
+    const WordBox &n = numbers[day];
+    const Rgb printed = commonest_colour(
+        page, (int)((n.cx() - colw / 2 + 1) * scale), (int)((n.cy() - rowh / 2 + 1) * scale),
+        (int)((n.cx() + colw / 2 - 1) * scale), (int)((n.cy() + rowh / 2 - 1) * scale));
+    g_object_unref(page);
+    const Rgb wanted = rgb_of(colour_blind_rating_colours[index]);
+    EXPECT_LE(abs(printed.r - wanted.r) + abs(printed.g - wanted.g) + abs(printed.b - wanted.b), 6)
+        << printed << " printed for " << wanted;
+
+    // The next start keeps the choice; the menu bar's item switches it back.
+    const std::string saved = settings_file();
+    TearDown();
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", saved.c_str());
+    EXPECT_TRUE(model->colour_blind_colours);
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(content->menu->colours_item)));
+    ASSERT_TRUE(GTK_IS_CHECK_MENU_ITEM(bar_item()));
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(bar_item())));
+    EXPECT_EQ(shown_day_colour(day), rgb_of(colour_blind_rating_colours[index]));
+    gtk_menu_item_activate(GTK_MENU_ITEM(bar_item()));
+    pump();
+    EXPECT_FALSE(model->colour_blind_colours);
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(content->menu->colours_item)));
+    EXPECT_NE(settings_file().find("colour_blind_colours=0\n"), std::string::npos);
+    EXPECT_EQ(shown_day_colour(day), rgb_of(rating_colours[index]));
 }
 
 TEST_F(CalendarMenuTest, ExportDialogProposesTheMonthsFileAndWritesIt)

@@ -62,8 +62,7 @@ class LocationDialogTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!has_display())
-            GTEST_SKIP() << "needs a display (the test command runs under xvfb-run)";
+        SKIP_OR_FAIL_WITHOUT_DISPLAY(has_display());
         const char *tz = g_getenv("TZ");
         saved_tz_ = tz ? tz : "";
         had_tz_ = tz != NULL;

@@ -7,6 +7,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <math.h>
+#include <stdio.h>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -387,9 +388,30 @@ TEST_F(MoonCalendar, OnlyTodayIsFramed)
     }
 }
 
+struct GlyphBox {
+    double x0, y0, x1, y1;
+};
+
+bool boxes_apart(const GlyphBox &a, const GlyphBox &b)
+{
+    return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+}
+
+// The disc's and the signs' boxes of a layout.
+std::vector<GlyphBox> moon_boxes(const DayGlyphLayout &g)
+{
+    std::vector<GlyphBox> boxes = {
+        {g.disc_cx - g.disc_r, g.disc_cy - g.disc_r, g.disc_cx + g.disc_r, g.disc_cy + g.disc_r}};
+    for (int i = 0; i < g.sign_count; i++)
+        boxes.push_back(
+            {g.sign_x[i], g.sign_y[i], g.sign_x[i] + g.sign_size, g.sign_y[i] + g.sign_size});
+    return boxes;
+}
+
 // By priority: the marks always find room; then the disc, then the signs, each shrinking before
 // it is left out. Wherever glyphs are drawn they keep clear of the day number, the marks and
-// (while there is room) a band along the cell's edges.
+// (while there is room around a centred number) a band along the cell's edges; a cell too small
+// for that has the number in its corner and everything else one pixel from the outline.
 TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
 {
     struct Case {
@@ -401,9 +423,8 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
         {120, 60, 18, 17, 2, true, true, true},  {40, 120, 18, 17, 2, true, true, true},
         {30, 30, 18, 17, 1, true, false, false}, {20, 60, 18, 17, 1, true, true, false},
         {100, 20, 18, 17, 2, true, true, true},  {0, 0, 18, 17, 1, true, false, false},
-        {57, 30, 16, 17, 2, true, true, false},  {38, 21, 18, 17, 1, true, false, false},
+        {57, 30, 16, 17, 2, true, true, true},   {38, 21, 18, 17, 1, true, false, false},
     };
-    const double edge = GLYPH_EDGE_PX;
     for (const Case &c : cases) {
         const int x = 70, y = 30;
         DayGlyphLayout g =
@@ -411,19 +432,15 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " signs " << c.signs);
         EXPECT_EQ(g.has_moon, c.disc);
         EXPECT_EQ(g.has_moon && g.sign_count > 0, c.sign);
-        struct Box {
-            double x0, y0, x1, y1;
-        };
-        auto apart = [](const Box &a, const Box &b) {
-            return a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
-        };
-        const double nx0 = x + (c.w - c.number_w) / 2, ny0 = y + (c.h - c.number_h) / 2;
-        const Box number = {nx0, ny0, nx0 + c.number_w, ny0 + c.number_h};
-        const Box marks = {g.mark_left, g.mark_top, g.mark_right, g.mark_bottom};
+        const double edge = g.number_in_corner ? 1.0 : (double)GLYPH_EDGE_PX;
+        const double nx0 = g.number_in_corner ? g.number_x : x + (c.w - c.number_w) / 2;
+        const double ny0 = g.number_in_corner ? g.number_y : y + (c.h - c.number_h) / 2;
+        const GlyphBox number = {nx0, ny0, nx0 + c.number_w, ny0 + c.number_h};
+        const GlyphBox marks = {g.mark_left, g.mark_top, g.mark_right, g.mark_bottom};
         if (c.marks && c.w > 0) {
             EXPECT_GE(g.mark_size, 2.0) << "marks never vanish";
             EXPECT_NE(g.mark_place, MARKS_NONE);
-            EXPECT_TRUE(apart(marks, number));
+            EXPECT_TRUE(boxes_apart(marks, number));
             EXPECT_GE(marks.x0, x);
             EXPECT_GE(marks.y0, y);
             EXPECT_LE(marks.x1, x + c.w);
@@ -434,32 +451,28 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
         }
         if (!g.has_moon)
             continue;
-        std::vector<Box> boxes = {{g.disc_cx - g.disc_r, g.disc_cy - g.disc_r, g.disc_cx + g.disc_r,
-                                   g.disc_cy + g.disc_r}};
-        for (int i = 0; i < g.sign_count; i++)
-            boxes.push_back(
-                {g.sign_x[i], g.sign_y[i], g.sign_x[i] + g.sign_size, g.sign_y[i] + g.sign_size});
+        std::vector<GlyphBox> boxes = moon_boxes(g);
         EXPECT_GE(g.disc_r * 2 + 1, MIN_GLYPH_PX);
         if (g.sign_count > 0) {
             EXPECT_GE(g.sign_size, MIN_GLYPH_PX);
         }
         for (size_t i = 0; i < boxes.size(); i++) {
-            const Box &b = boxes[i];
+            const GlyphBox &b = boxes[i];
             // Within rounding of the sums that place them.
             const double eps = 1e-9;
             EXPECT_GE(b.x0, x + edge - eps) << i;
             EXPECT_GE(b.y0, y + edge - eps) << i;
             EXPECT_LE(b.x1, x + c.w - edge + eps) << i;
             EXPECT_LE(b.y1, y + c.h - edge + eps) << i;
-            EXPECT_TRUE(apart(b, number)) << i;
+            EXPECT_TRUE(boxes_apart(b, number)) << i;
             if (c.marks && g.mark_size > 0) {
-                EXPECT_TRUE(apart(b, marks)) << i;
+                EXPECT_TRUE(boxes_apart(b, marks)) << i;
             }
             for (size_t j = i + 1; j < boxes.size(); j++)
-                EXPECT_TRUE(apart(b, boxes[j])) << i << " and " << j;
+                EXPECT_TRUE(boxes_apart(b, boxes[j])) << i << " and " << j;
         }
         // Flat cells take the glyphs beside the number, narrow tall ones below it.
-        if (c.w == 49 && c.h == 37) {
+        if (c.w == 49 && c.h == 37 && !g.number_in_corner) {
             EXPECT_TRUE(g.arrow_down);
             EXPECT_EQ(g.mark_place, c.marks ? MARKS_ABOVE : MARKS_NONE);
         }
@@ -467,6 +480,72 @@ TEST(MoonGlyphLayout, GlyphsKeepClearOfNumberMarksAndEdgesOrAreLeftOut)
             EXPECT_FALSE(g.arrow_down);
         }
     }
+}
+
+// The cells of a six-week month at the window's first size (default font), down to the smallest
+// the calendar allows, and with a 16-point font: the number goes to the corner and every
+// glyph keeps its place at no less than the font's x-height (the marks no less than 7 pixels
+// either), clear of the digits' ink, of each other and of the outline. Fonts as DejaVu Sans
+// measures at 96 dpi: the digits' ink within their text box, and the x-height.
+TEST(MoonGlyphLayout, SmallCellsKeepEveryGlyphAtTheFontsXHeight)
+{
+    struct Case {
+        double w, h, number_w, number_h;
+        NumberInk ink;
+        double x_height;
+    } cases[] = {
+        {50, 31, 18, 17, {0, 3, 17, 10}, 8},  {50, 26, 18, 17, {0, 3, 17, 10}, 8},
+        {50, 23, 18, 17, {0, 3, 17, 10}, 8},  {75, 33, 28, 27, {1, 5, 26, 16}, 12},
+        {75, 45, 28, 27, {1, 5, 26, 16}, 12},
+    };
+    for (const Case &c : cases) {
+        for (int signs : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " signs " << signs);
+            const double x = 100, y = 40;
+            const GlyphLimits limits = glyph_limits(c.number_h, c.x_height);
+            const DayGlyphLayout g = layout_day_glyphs(x, y, c.w, c.h, c.number_w, c.number_h,
+                                                       c.ink, signs, true, limits);
+            ASSERT_TRUE(g.number_in_corner);
+            ASSERT_TRUE(g.has_moon);
+            EXPECT_EQ(g.sign_count, signs);
+            ASSERT_TRUE(g.has_event);
+            EXPECT_GE(2 * g.disc_r + 1, c.x_height - 1e-9);
+            EXPECT_GE(g.sign_size, c.x_height - 1e-9);
+            EXPECT_GE(g.event_size, c.x_height - 1e-9);
+            EXPECT_GE(g.mark_size, std::max((double)MIN_MARK_PX, c.x_height) - 1e-9);
+            const GlyphBox ink = {g.number_x + c.ink.x, g.number_y + c.ink.y,
+                                  g.number_x + c.ink.x + c.ink.w, g.number_y + c.ink.y + c.ink.h};
+            std::vector<GlyphBox> boxes = moon_boxes(g);
+            boxes.push_back(
+                {g.event_x, g.event_y, g.event_x + g.event_size, g.event_y + g.event_size});
+            boxes.push_back({g.mark_left, g.mark_top, g.mark_right, g.mark_bottom});
+            boxes.push_back(ink);
+            for (size_t i = 0; i < boxes.size(); i++) {
+                const GlyphBox &b = boxes[i];
+                EXPECT_GE(b.x0, x + 1 - 1e-9) << i;
+                EXPECT_GE(b.y0, y + 1 - 1e-9) << i;
+                EXPECT_LE(b.x1, x + c.w - 1 + 1e-9) << i;
+                EXPECT_LE(b.y1, y + c.h - 1 + 1e-9) << i;
+                for (size_t j = i + 1; j < boxes.size(); j++)
+                    EXPECT_TRUE(boxes_apart(b, boxes[j])) << i << " and " << j;
+            }
+        }
+    }
+    // The smallest cell the calendar allows holds everything.
+    for (const Case &c : cases) {
+        double w = 0, h = 0;
+        smallest_full_cell(c.ink, c.x_height, &w, &h);
+        const DayGlyphLayout g =
+            layout_day_glyphs(0.0, 0.0, ceil(w), ceil(h), c.number_w, c.number_h, c.ink, 2, true,
+                              glyph_limits(c.number_h, c.x_height));
+        EXPECT_TRUE(g.has_moon && g.sign_count == 2 && g.has_event) << w << "x" << h;
+        EXPECT_GE(g.mark_size, std::max((double)MIN_MARK_PX, c.x_height) - 1e-9) << w << "x" << h;
+    }
+    // Where there is room the number stays in the middle of its cell.
+    const DayGlyphLayout roomy = layout_day_glyphs(
+        0.0, 0.0, 90.0, 80.0, 18.0, 17.0, NumberInk{0, 3, 17, 10}, 2, true, glyph_limits(17, 8));
+    EXPECT_FALSE(roomy.number_in_corner);
+    EXPECT_TRUE(roomy.has_event);
 }
 
 // Every stretch of a day gets its mark, in the day's order, inside the cell and clear of the
@@ -756,20 +835,53 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
         pump();
         shown = visible_tooltip_text();
     }
-    char *work = shown_work_name(model);
-    char *expected = day_tooltip_text(model, 26, work);
-    g_free(work);
+    // Written out here, not asked of the code that builds it. Tomatoes rate 0 in Pisces and +2
+    // in Aries; planting takes -2 under a waning moon and -30 at new moon: -2 is unsuccessful,
+    // -30 and -28 most unsuccessful. The times, UTC, within a minute of independent values: the
+    // Moon enters Aries at 05:04 (PyEphem, ecliptic of date) and the new moon falls at 16:06
+    // (NASA's phase catalogue; PyEphem 16:05:57); the new-moon period begins twelve hours
+    // before it.
+    const char *const expected_pattern =
+        "Thursday, 26 March 2009\n"
+        "Moon in Pisces until @, then in Aries\n"
+        "Phase: waning moon until @, then new moon\n"
+        "New moon at @\n"
+        "Plant/replant, tomatoes: unsuccessful until @, then most unsuccessful\n"
+        "Pisces: the sign is neutral for Plant/replant, tomatoes (+0); the waning moon lowers it "
+        "(-2)\n"
+        "Pisces: the sign is neutral for Plant/replant, tomatoes (+0); the new moon lowers it "
+        "(-30)\n"
+        "Aries: the sign is favourable for Plant/replant, tomatoes (+2); the new moon lowers it "
+        "(-30)\n";
+    const int expected_minutes[] = {5 * 60 + 4, 4 * 60 + 6, 16 * 60 + 6, 4 * 60 + 6};
+    size_t at = 0;
+    int time_index = 0;
+    for (const char *p = expected_pattern; *p; p++) {
+        if (*p != '@') {
+            ASSERT_TRUE(at < shown.size() && shown[at] == *p)
+                << "differs at " << at << " from \"" << expected_pattern << "\":\n" << shown;
+            at++;
+            continue;
+        }
+        int hours = 0, minutes = 0;
+        ASSERT_EQ(sscanf(shown.c_str() + at, "%2d:%2d", &hours, &minutes), 2) << shown;
+        EXPECT_NEAR(hours * 60 + minutes, expected_minutes[time_index], 1)
+            << "time " << time_index << " in:\n" << shown;
+        time_index++;
+        at += 5;
+    }
     // UTC names no place: the Moon's rise and set are not guessed.
     // Last, the calendar's keys.
-    EXPECT_EQ(shown, std::string(expected) +
-                         "\nMoonrise, moonset and lunar day: no location is set; choose one "
-                         "with “Garden location…” in the calendar's right-click menu\n" +
-                         calendar_keys_hint());
+    const size_t sky = shown.rfind("\nMoonrise, moonset");
+    ASSERT_NE(sky, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(sky),
+              std::string("\nMoonrise, moonset and lunar day: no location is set; choose one "
+                          "with “Garden location…” in the calendar's right-click menu\n") +
+                  calendar_keys_hint());
     EXPECT_EQ(std::string(calendar_keys_hint()),
               "Ctrl+P print, Ctrl+E export, Ctrl+Shift+C copy the report; right click for more");
     EXPECT_NE(shown.find("New moon at "), std::string::npos) << shown;
     EXPECT_NE(shown.find("most unsuccessful"), std::string::npos) << shown;
-    g_free(expected);
 
     GdkWindow *root = gdk_get_default_root_window();
     int x = 0, y = 0, w = 0, h = 0;

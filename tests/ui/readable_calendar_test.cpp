@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/moon/almanac.h"
 #include "app/moon/month_table.h"
 #include "app/moon/ratings.h"
 #include "app/shell/app_state.h"
@@ -220,6 +221,148 @@ TEST_F(ReadableCalendar, FiveWeekMonthWithALargeFontShowsMarksInEveryCell)
     ASSERT_EQ(calendar_layout(calendar).rows, 5);
     save_screenshot("march-2026-weeding-16pt.png");
     expect_marks_in_every_cell("16 pt");
+}
+
+// A pixel of a glyph rather than of a rating colour (which has no blue) or of the digits' ink:
+// the Moon's lit and dark faces are bluish.
+bool moon_face_at(GdkPixbuf *pixbuf, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= gdk_pixbuf_get_width(pixbuf) || y >= gdk_pixbuf_get_height(pixbuf))
+        return false;
+    const guchar *p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                      x * gdk_pixbuf_get_n_channels(pixbuf);
+    return p[2] >= 50;
+}
+
+// Pixels of the box at (x, y) of size w by h that test holds for, and the width and height of
+// their bounds.
+template <typename Test>
+int pixels_in(GdkPixbuf *pixbuf, double x, double y, double w, double h, Test test,
+              int *bounds_w = nullptr, int *bounds_h = nullptr)
+{
+    int count = 0, x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (int yy = (int)floor(y); yy < (int)ceil(y + h); yy++)
+        for (int xx = (int)floor(x); xx < (int)ceil(x + w); xx++)
+            if (test(pixbuf, xx, yy)) {
+                count++;
+                x0 = std::min(x0, xx);
+                y0 = std::min(y0, yy);
+                x1 = std::max(x1, xx + 1);
+                y1 = std::max(y1, yy + 1);
+            }
+    if (bounds_w)
+        *bounds_w = count ? x1 - x0 : 0;
+    if (bounds_h)
+        *bounds_h = count ? y1 - y0 : 0;
+    return count;
+}
+
+// The x-height of DejaVu Sans (sxHeight 1120 of 2048 units to the em, from its OS/2 table) at
+// points on the screen's resolution.
+double dejavu_x_height_px(double points)
+{
+    return 1120.0 / 2048.0 * points * gdk_screen_get_resolution(gdk_screen_get_default()) / 72.0;
+}
+
+// Six-week months (Sunday-first weeks) at the window's first size, and one with a 16-point
+// font at the smallest size the window then takes: every day shows its Moon's disc (its lit
+// half on the engine's side), its signs and the slot of its event mark, drawn wherever the
+// almanac has an event; the glyphs are never smaller than the font's x-height, the marks than
+// 7 pixels.
+TEST_F(ReadableCalendar, SixWeekMonthsShowEveryGlyphOfEveryDay)
+{
+    struct Case {
+        int year, month;
+        const char *font;
+        double points;
+    } cases[] = {
+        {2026, 5, NULL, 10}, {2026, 8, NULL, 10}, {2027, 1, NULL, 10}, {2026, 8, "Sans 16", 16}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.year << "-" << c.month << " " << (c.font ? c.font : ""));
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_text(3, local_time_of(c.year, c.month, 10)).c_str());
+        if (c.font) {
+            use_font(c.font);
+        } else {
+            int w = 0, h = 0;
+            gtk_window_get_size(GTK_WINDOW(main_window), &w, &h);
+            EXPECT_EQ(w, 600);
+            EXPECT_EQ(h, 400);
+        }
+        PangoLayout *font = gtk_widget_create_pango_layout(calendar_area, NULL);
+        const std::string family = pango_font_description_get_family(
+            pango_context_get_font_description(pango_layout_get_context(font)));
+        g_object_unref(font);
+        // The published x-height is of DejaVu Sans, which "Sans" is on Debian.
+        const double x_height = dejavu_x_height_px(c.points) - 0.5;
+        const MonthLayout &month = calendar_layout(calendar);
+        ASSERT_EQ(month.rows, 6);
+        char name[64];
+        g_snprintf(name, sizeof name, "six-weeks-%d-%02d%s.png", c.year, c.month,
+                   c.font ? "-16pt" : "");
+        save_screenshot(name);
+        GdkPixbuf *picture = picture_of(calendar_area);
+        ASSERT_NE(picture, nullptr);
+        int events = 0;
+        for (int d = 1; d <= month.days; d++) {
+            SCOPED_TRACE(d);
+            const DayGlyphLayout &g = month.glyphs[d - 1];
+            DayStretch signs[MAX_DAY_STRETCHES];
+            ASSERT_TRUE(g.has_moon);
+            ASSERT_EQ(g.sign_count, day_sign_stretches(&model->month_table, d, signs));
+            ASSERT_TRUE(g.has_event);
+            // The disc: its faces fill most of it, its outline as wide as the x-height at least.
+            const double r = g.disc_r;
+            auto disc_at = [](GdkPixbuf *p, int x, int y) {
+                return moon_face_at(p, x, y) || ink_at(p, x, y);
+            };
+            int disc_w = 0, disc_h = 0;
+            pixels_in(picture, g.disc_cx - r - 1, g.disc_cy - r - 1, 2 * r + 2, 2 * r + 2, disc_at,
+                      &disc_w, &disc_h);
+            const int face =
+                pixels_in(picture, g.disc_cx - r, g.disc_cy - r, 2 * r, 2 * r, moon_face_at);
+            EXPECT_GE(face, (int)(M_PI * (r - 1) * (r - 1) * 0.7));
+            EXPECT_GE(disc_w, x_height);
+            EXPECT_GE(disc_h, x_height);
+            const MoonDisc disc = month.discs[d - 1];
+            if (disc == DISC_WAXING || disc == DISC_WANING) {
+                auto lit = [](GdkPixbuf *p, int x, int y) {
+                    const guchar *q = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) +
+                                      x * gdk_pixbuf_get_n_channels(p);
+                    return q[2] >= 150;
+                };
+                const int left = pixels_in(picture, g.disc_cx - r, g.disc_cy - r, r, 2 * r, lit);
+                const int right = pixels_in(picture, g.disc_cx, g.disc_cy - r, r, 2 * r, lit);
+                EXPECT_EQ(right > left, disc == DISC_WAXING) << left << " lit left, " << right;
+            }
+            for (int i = 0; i < g.sign_count; i++) {
+                EXPECT_GE(g.sign_size, x_height);
+                EXPECT_GE(
+                    pixels_in(picture, g.sign_x[i], g.sign_y[i], g.sign_size, g.sign_size, ink_at),
+                    (int)g.sign_size)
+                    << "sign " << i;
+            }
+            EXPECT_GE(g.event_size, x_height);
+            const bool event = almanac_day_has_mark(&model->month_almanac, d);
+            EXPECT_EQ(month.event_mark[d - 1], event);
+            const int event_ink =
+                pixels_in(picture, g.event_x, g.event_y, g.event_size, g.event_size, ink_at);
+            EXPECT_EQ(event_ink >= g.event_size * g.event_size / 4, event) << event_ink;
+            events += event;
+            for (int m = 0; m < month.mark_count[d - 1]; m++) {
+                const PlacedMark &mark = month.marks[d - 1][m];
+                EXPECT_GE(mark.size, std::max((double)MIN_MARK_PX, x_height)) << "mark " << m;
+                EXPECT_EQ(mark_seen(picture, mark.x, mark.y,
+                                    mark_width(mark.rating_class, mark.size), mark.size),
+                          mark.rating_class)
+                    << "mark " << m;
+            }
+        }
+        EXPECT_GT(events, 2);
+        EXPECT_EQ(family, "Sans");
+        g_object_unref(picture);
+        TearDown();
+    }
 }
 
 // sRGB (0..255) seen with protanopia or deuteranopia, by the simulation matrices of Machado,

@@ -346,21 +346,32 @@ bool day_box(const std::vector<WordBox> &words, const std::string &month_name, i
     return best < 1e9;
 }
 
-// The colour of the printed planner's page (rendered at scale pixels a point) at the lower left
-// of day's cell, beside its centred number; the cell's size from the numbers of the days left
-// and right of it in its week and of the same weekday a week before or after. {-1, -1, -1} when
-// the numbers are not found.
-Rgb planner_pixel(GdkPixbuf *page, const std::vector<WordBox> &words, int scale, const char *month,
-                  int day, int left_day, int right_day, int beside_day)
+// The box of day's cell on the printed planner's page, in points: its number centred in it,
+// its size from the numbers of the days left and right of it in its week and of the same
+// weekday a week before or after. False when the numbers are not found or too close.
+bool planner_cell(const std::vector<WordBox> &words, const char *month, int day, int left_day,
+                  int right_day, int beside_day, WordBox *cell)
 {
     WordBox n, left, right, below;
     if (!day_box(words, month, day, &n) || !day_box(words, month, left_day, &left) ||
         !day_box(words, month, right_day, &right) || !day_box(words, month, beside_day, &below))
-        return {-1, -1, -1};
+        return false;
     const double colw = (right.cx() - left.cx()) / 2, rowh = fabs(below.cy() - n.cy());
-    if (colw < 8.0 || rowh < 8.0)
+    *cell = {"", n.cx() - colw / 2, n.cy() - rowh / 2, n.cx() + colw / 2, n.cy() + rowh / 2};
+    return colw >= 8.0 && rowh >= 8.0;
+}
+
+// The colour of the printed planner's page (rendered at scale pixels a point) at the lower left
+// of day's cell (see planner_cell), beside its centred number. {-1, -1, -1} when the cell is
+// not found.
+Rgb planner_pixel(GdkPixbuf *page, const std::vector<WordBox> &words, int scale, const char *month,
+                  int day, int left_day, int right_day, int beside_day)
+{
+    WordBox c;
+    if (!planner_cell(words, month, day, left_day, right_day, beside_day, &c))
         return {-1, -1, -1};
-    const int x = (int)((n.cx() - 0.4 * colw) * scale), y = (int)((n.cy() + 0.4 * rowh) * scale);
+    const double colw = c.x1 - c.x0, rowh = c.y1 - c.y0;
+    const int x = (int)((c.cx() - 0.4 * colw) * scale), y = (int)((c.cy() + 0.4 * rowh) * scale);
     const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
                       x * gdk_pixbuf_get_n_channels(page);
     return {p[0], p[1], p[2]};
@@ -608,6 +619,70 @@ TEST_F(YearViewTest, LegendAndMoonEventDiamondsExplainTheView)
             EXPECT_EQ(corner, day_colour) << "August " << d + 1;
         }
     }
+}
+
+// Whether the planner's page (rendered at scale pixels a point) shows a light pixel in the top
+// left corner of day's cell (see planner_cell), where the day's rating mark stands.
+bool planner_corner_has_light(GdkPixbuf *page, const std::vector<WordBox> &words, int scale,
+                              const char *month, int day, int left_day, int right_day,
+                              int beside_day)
+{
+    WordBox c;
+    if (!planner_cell(words, month, day, left_day, right_day, beside_day, &c))
+        return false;
+    // The mark: two triangles of a fifth of the row's height, two points in from the corner.
+    const double mark = (c.y1 - c.y0) * 0.2;
+    for (int y = (int)((c.y0 + 1) * scale); y < (int)((c.y0 + 3 + mark + 2) * scale); y++)
+        for (int x = (int)((c.x0 + 1) * scale); x < (int)((c.x0 + 3 + 2 * mark + 2) * scale); x++) {
+            const guchar *p = gdk_pixbuf_get_pixels(page) + y * gdk_pixbuf_get_rowstride(page) +
+                              x * gdk_pixbuf_get_n_channels(page);
+            if (std::min({p[0], p[1], p[2]}) > 200)
+                return true;
+        }
+    return false;
+}
+
+// The colour-blind friendly colours reach the open year view, its legend and the printed
+// planner, whose marks stand on their light halo (no step of either palette is that light).
+TEST_F(YearViewTest, ColourBlindColoursReachTheViewItsLegendAndThePlanner)
+{
+    OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_for(0, TOMATOES, local_time_of(2026, 3, 10)).c_str());
+    YearView *view = press_ctrl_y();
+    ASSERT_NE(view, nullptr);
+    set_colour_blind_colours(model, true);
+    pump();
+    // 19 March 2026 is most unsuccessful for tomatoes, the 20th most favourable (see above).
+    const Rgb darkest = rgb_of(colour_blind_rating_colours[0]);
+    const Rgb lightest = rgb_of(colour_blind_rating_colours[8]);
+    for (int d : {19, 20}) {
+        const YearCell &c = view->cells[2][d - 1];
+        EXPECT_EQ(area_pixel(view->area, (int)c.x0 + 3, (int)c.y1 - 3),
+                  d == 19 ? darkest : lightest)
+            << "March " << d;
+    }
+    GtkAllocation legend;
+    gtk_widget_get_allocation(view->legend_area, &legend);
+    bool left = false, right = false;
+    for (int y = 0; y < legend.height; y++) {
+        left = left || area_pixel(view->legend_area, 6, y) == darkest;
+        right = right || area_pixel(view->legend_area, legend.width - 7, y) == lightest;
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+
+    const int scale = 2;
+    const std::string pdf = GARDORA_TESTS_DIR "/year-planner-2026-colour-blind.pdf";
+    GdkPixbuf *page = printed_planner(view, pdf, scale);
+    ASSERT_NE(page, nullptr);
+    const std::vector<WordBox> words = word_boxes(pdf);
+    EXPECT_LE(colour_distance(planner_pixel(page, words, scale, "March", 19, 18, 20, 12), darkest),
+              12);
+    EXPECT_LE(colour_distance(planner_pixel(page, words, scale, "March", 20, 19, 21, 13), lightest),
+              12);
+    for (int d : {19, 20})
+        EXPECT_TRUE(planner_corner_has_light(page, words, scale, "March", d, d - 1, d + 1, d - 7))
+            << "March " << d << ": no halo";
+    g_object_unref(page);
 }
 
 // Selects the file printer in the printer list of a print dialog, as a click on its row would.
