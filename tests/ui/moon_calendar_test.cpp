@@ -171,32 +171,10 @@ int sign_seen(double x, double y, double size)
     return best;
 }
 
-class ScopedUtc
-{
-  public:
-    ScopedUtc() : saved_(g_strdup(g_getenv("TZ")))
-    {
-        g_setenv("TZ", "UTC", TRUE);
-        tzset();
-    }
-    ~ScopedUtc()
-    {
-        if (saved_)
-            g_setenv("TZ", saved_, TRUE);
-        else
-            g_unsetenv("TZ");
-        tzset();
-        g_free(saved_);
-    }
-
-  private:
-    char *saved_;
-};
-
 class MoonCalendar : public MainWindowTest
 {
   protected:
-    ScopedUtc utc_;
+    ScopedZone utc_{"UTC"};
 
     // Larger cells, with the whole window on the screen, where its pixels can be read.
     void enlarge_window()
@@ -901,25 +879,7 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
 class GardenTooltip : public MainWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        saved_tz_ = g_strdup(g_getenv("TZ"));
-        g_setenv("TZ", "Europe/Berlin", TRUE);
-        tzset();
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        if (saved_tz_)
-            g_setenv("TZ", saved_tz_, TRUE);
-        else
-            g_unsetenv("TZ");
-        tzset();
-        g_free(saved_tz_);
-    }
-
-  private:
-    char *saved_tz_ = nullptr;
+    ScopedZone berlin_{"Europe/Berlin"};
 };
 
 TEST_F(GardenTooltip, ShowsMoonriseMoonsetAndLunarDay)
