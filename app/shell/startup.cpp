@@ -14,6 +14,7 @@
 #include "app/shell/menus.h"
 #include "app/shell/program_paths.h"
 #include "app/shell/settings.h"
+#include "app/shell/window_geometry.h"
 #include "app/ui/main_content.h"
 #include "platform/instance_lock.h"
 #include "platform/time_zone.h"
@@ -160,8 +161,8 @@ MainFrame *build_main_window(void)
     gtk_box_pack_start(GTK_BOX(inner_box), main->content->day_panel->box, FALSE, FALSE, 0);
     gtk_widget_show_all(outer_box);
 
-    gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
-    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    // 600 by 400 and centred at first; later as the user left it.
+    remember_window_geometry(GTK_WINDOW(window));
     return main;
 }
 

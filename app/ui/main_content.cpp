@@ -16,7 +16,8 @@
 
 static const int CALENDAR_MIN_SIZE_PX = 100;
 static const int LEGEND_MIN_GAP_PX = 6;
-// The month arrows are small, so that the header keeps to the window's first width.
+// The month arrows are narrow, so that the header keeps to the window's first width, and as
+// tall as a line of the font, so that they grow with it.
 static const int MONTH_ARROW_PX = 10;
 
 static void on_month_combo_changed(GtkComboBox *combo, gpointer content);
@@ -35,6 +36,7 @@ static void on_calendar_area_size_request(GtkWidget *area, GtkRequisition *requi
 static void on_legend_row_style_set(GtkWidget *row, GtkStyle *previous, gpointer data);
 static void on_report_link_activate(GtkLinkButton *button, const gchar *link, gpointer data);
 static void on_marks_check_toggled(GtkToggleButton *check, gpointer content);
+static void on_month_arrow_style_set(GtkWidget *arrow, GtkStyle *previous, gpointer data);
 static void on_table_destroy(GtkWidget *table, gpointer content);
 static void on_model_changed(CalendarModel *model, unsigned changes, gpointer content);
 
@@ -53,6 +55,7 @@ static GtkWidget *month_step_button(GtkArrowType direction, const char *name, co
     GtkWidget *button = gtk_button_new();
     GtkWidget *arrow = gtk_arrow_new(direction, GTK_SHADOW_NONE);
     gtk_widget_set_size_request(arrow, MONTH_ARROW_PX, MONTH_ARROW_PX);
+    g_signal_connect(arrow, "style-set", G_CALLBACK(on_month_arrow_style_set), NULL);
     gtk_container_add(GTK_CONTAINER(button), arrow);
     gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
     GtkRcStyle *thin = gtk_rc_style_new();
@@ -389,6 +392,17 @@ static void on_calendar_area_size_request(GtkWidget *area, GtkRequisition *requi
     calendar_minimum_size(area, &width_px, &height_px);
     requisition->width = std::max(CALENDAR_MIN_SIZE_PX, width_px);
     requisition->height = std::max(CALENDAR_MIN_SIZE_PX, height_px);
+}
+
+// A line of the font high, half of it wide (an arrow's head), never below the first size.
+static void on_month_arrow_style_set(GtkWidget *arrow, GtkStyle *, gpointer)
+{
+    PangoLayout *layout = gtk_widget_create_pango_layout(arrow, "M");
+    int line_px = 0;
+    pango_layout_get_pixel_size(layout, NULL, &line_px);
+    g_object_unref(layout);
+    gtk_widget_set_size_request(arrow, std::max(MONTH_ARROW_PX, line_px / 2),
+                                std::max(MONTH_ARROW_PX, line_px));
 }
 
 // The legend's words keep a gap of about one letter "M" between them at any font size.

@@ -25,6 +25,13 @@ std::string ini_at(long date)
 class DaySelection : public MainWindowTest
 {
   protected:
+    void tap(guint key)
+    {
+        press(key);
+        ASSERT_TRUE(gdk_test_simulate_key(gtk_widget_get_window(main_window), 5, 5, key,
+                                          (GdkModifierType)0, GDK_KEY_RELEASE));
+        pump();
+    }
     // The selected date as "day.month.year", 0 for the day when none is selected.
     static std::string selected()
     {
@@ -222,6 +229,55 @@ TEST_F(DaySelection, ControlsHaveTheirWordsAsAccessibleNames)
             EXPECT_FALSE(accessible_name(legend_area).empty());
         TearDown();
     }
+}
+
+// The month arrows beside the year box: Tab reaches them from the year box, Space on one shows
+// the month before or after, and they are at least as tall as the font's em (points at the
+// screen's resolution) at the default font and at 16 points.
+TEST_F(DaySelection, MonthArrowsTakeTheFocusByTabAndGrowWithTheFont)
+{
+    SKIP_OR_FAIL_WITHOUT_DISPLAY(has_display());
+    char *saved_font = NULL;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &saved_font, NULL);
+    const double dpi = gdk_screen_get_resolution(gdk_screen_get_default());
+    struct Case {
+        const char *font;
+        double points;
+    } cases[] = {{NULL, 10}, {"Sans 16", 16}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.points);
+        OPEN_WINDOW_OR_SKIP("en_US.UTF-8", ini_at(local_time_of(2026, 5, 10)).c_str());
+        if (c.font) {
+            g_object_set(gtk_settings_get_default(), "gtk-font-name", c.font, NULL);
+            pump();
+        }
+        GtkWidget *previous = button_named(main_window, "Previous month");
+        GtkWidget *next = button_named(main_window, "Next month");
+        ASSERT_NE(previous, nullptr);
+        ASSERT_NE(next, nullptr);
+        const double em_px = c.points * dpi / 72.0;
+        // What the button asks for itself: the header row would stretch it anyway.
+        for (GtkWidget *arrow : {previous, next}) {
+            GtkRequisition asked;
+            gtk_widget_size_request(arrow, &asked);
+            EXPECT_GE(asked.height, em_px) << accessible_name(arrow);
+        }
+        gtk_widget_grab_focus(year_spin);
+        pump();
+        press(GDK_Tab);
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(main_window)), previous);
+        // A button is clicked when its key goes up.
+        tap(GDK_space);
+        EXPECT_EQ(selected(), "0.4.2026");
+        press(GDK_Tab);
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(main_window)), next);
+        tap(GDK_space);
+        tap(GDK_space);
+        EXPECT_EQ(selected(), "0.6.2026");
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", saved_font, NULL);
+        TearDown();
+    }
+    g_free(saved_font);
 }
 
 void count_active_descendant(AtkObject *, gpointer child, gpointer data)
