@@ -158,6 +158,7 @@ MainFrame *build_main_window(void)
     main->content = build_main_content(main->model, main->status_bar);
     add_calendar_menu(main->menu_bar, main->content->menu);
     gtk_box_pack_start(GTK_BOX(inner_box), main->content->table, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(inner_box), main->content->day_panel->box, FALSE, FALSE, 0);
     gtk_widget_show_all(outer_box);
 
     // 600 by 400 and centred at first; later as the user left it.

@@ -55,6 +55,18 @@ void day_almanac_lines(const MonthTable *table, int day, GPtrArray *lines)
         g_string_free(events, TRUE);
 }
 
+char *day_light_line(const MonthTable *table, int day)
+{
+    const MonthAlmanac *almanac = almanac_of(table);
+    if (day < 1 || day > almanac->day_count)
+        return NULL;
+    const DayFacts &facts = almanac->days[day - 1];
+    const int percent = (int)floor(CLAMP(facts.illumination, 0.0, 1.0) * 100.0 + 0.5);
+    // The age with one decimal in the locale's own way of writing it.
+    return g_strdup_printf(_("Illumination at noon: %d%%, Moon's age %.1f days"), percent,
+                           facts.age_days);
+}
+
 void attach_day_almanac(void)
 {
     static bool attached = false;

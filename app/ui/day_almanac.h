@@ -12,5 +12,10 @@
 // out.
 void day_almanac_lines(const MonthTable *table, int day, GPtrArray *lines);
 
+// "Illumination at noon: 34%, Moon's age 5.2 days" for day (1-based) of table: the lit fraction
+// of the Moon's disc and the days since the last new moon, at the day's local noon. Newly
+// allocated (g_free); NULL for a day outside the month.
+char *day_light_line(const MonthTable *table, int day);
+
 // Adds those lines to every day tooltip; once, however often it is called.
 void attach_day_almanac(void);

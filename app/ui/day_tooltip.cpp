@@ -247,6 +247,25 @@ char *day_tooltip_text(const CalendarModel *model, int day, const char *work_nam
     return text;
 }
 
+char *day_words_text(CalendarModel *model, int day, const char *more_lines)
+{
+    char *work = shown_work_name(model);
+    char *text = day_tooltip_text(model, day, work);
+    g_free(work);
+    if (!text)
+        return NULL;
+    GString *words = g_string_new(text);
+    g_free(text);
+    if (more_lines)
+        g_string_append_printf(words, "\n%s", more_lines);
+    // The Moon over the garden that day, below the day's signs, phases and rating.
+    char *sky = day_sky_lines(garden_month_sky(model), day);
+    if (sky)
+        g_string_append_printf(words, "\n%s", sky);
+    g_free(sky);
+    return g_string_free(words, FALSE);
+}
+
 char *day_spoken_name(const CalendarModel *model, int day)
 {
     const MonthTable *table = &model->month_table;
@@ -303,19 +322,9 @@ static gboolean on_calendar_query_tooltip(GtkWidget *, gint x, gint y, gboolean 
     const int d = keyboard_mode ? model->selected_day : day_at(model, x, y);
     if (d < 1)
         return FALSE;
-    char *work = shown_work_name(model);
-    char *text = day_tooltip_text(model, d, work);
-    g_free(work);
+    char *text = day_words_text(model, d, NULL);
     if (!text)
         return FALSE;
-    // The Moon over the garden that day, below the day's signs, phases and rating.
-    char *sky = day_sky_lines(garden_month_sky(model), d);
-    if (sky) {
-        char *joined = g_strconcat(text, "\n", sky, NULL);
-        g_free(text);
-        g_free(sky);
-        text = joined;
-    }
     // Last, the calendar's keys.
     char *shown = g_strconcat(text, "\n", calendar_keys_hint(), NULL);
     gtk_tooltip_set_text(tooltip, shown);

@@ -32,6 +32,11 @@ void append_rating_reasons(const MonthTable *table, int day, const char *work_na
 // month.
 char *day_tooltip_text(const CalendarModel *model, int day, const char *work_name);
 
+// A day's words as the tooltip and the day panel give them, in plain text: the tooltip's lines
+// for the shown work, then more_lines (NULL for none), then the Moon over the garden (or how to
+// set a location). A new UTF-8 string (g_free), NULL for a day outside the month.
+char *day_words_text(CalendarModel *model, int day, const char *more_lines);
+
 // What a screen reader says of day (1-based) of the model's month: its date and the shown
 // work's rating classes through it, such as "Wednesday, 13 May 2026: favourable for Weeding";
 // the reasons for them, a line each, as the tooltip gives them. New strings (g_free), NULL

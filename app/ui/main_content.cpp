@@ -136,6 +136,10 @@ static GtkWidget *build_work_box(MainContent *content)
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(marks_check), content->model->show_rating_marks);
     g_signal_connect(marks_check, "toggled", G_CALLBACK(on_marks_check_toggled), content);
     gtk_box_pack_start(GTK_BOX(box), marks_check, FALSE, FALSE, 0);
+
+    // The day panel's toggle; the left column gives up the room, so that the calendar keeps it.
+    content->day_panel = build_day_panel(content->model);
+    gtk_box_pack_start(GTK_BOX(box), content->day_panel->expander, FALSE, FALSE, 0);
     return box;
 }
 

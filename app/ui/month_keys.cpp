@@ -183,9 +183,10 @@ static void step_keeping_day(CalendarModel *model, int step)
 }
 
 // Runs before the focused control sees the key. Ctrl+Page Up and Ctrl+Page Down change the
-// month and Ctrl+Home shows today wherever the focus is; a focused text field gets its own editing
-// keys (Ctrl+A selects its text) before the window's shortcuts; the plain month keys are left to
-// text fields and the plant list, which move their cursor with them.
+// month and Ctrl+Home shows today wherever the focus is; a focused text field or text (the day
+// panel) gets its own editing keys (Ctrl+A selects its text) before the window's shortcuts; the
+// plain month keys are left to text fields, texts and the plant list, which move their cursor
+// with them.
 static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *event, gpointer data)
 {
     CalendarModel *model = ((MonthKeys *)data)->model;
@@ -198,7 +199,7 @@ static gboolean on_main_window_key_press_event(GtkWidget *window, GdkEventKey *e
         step_keeping_day(model, page_step);
         return TRUE;
     }
-    if (focus && GTK_IS_EDITABLE(focus)) {
+    if (focus && (GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus))) {
         if (modifiers != 0)
             return gtk_window_propagate_key_event(GTK_WINDOW(window), event);
         return FALSE;

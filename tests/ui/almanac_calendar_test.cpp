@@ -30,28 +30,6 @@ std::string ini_text(int work, long date)
            "\ncur_plant_work=" + std::to_string(work) + "\ncur_plant_plant=0\ncur_plant_filtr=0\n";
 }
 
-class ScopedZone
-{
-  public:
-    explicit ScopedZone(const char *tz) : saved_(g_strdup(g_getenv("TZ")))
-    {
-        g_setenv("TZ", tz, TRUE);
-        tzset();
-    }
-    ~ScopedZone()
-    {
-        if (saved_)
-            g_setenv("TZ", saved_, TRUE);
-        else
-            g_unsetenv("TZ");
-        tzset();
-        g_free(saved_);
-    }
-
-  private:
-    char *saved_;
-};
-
 class AlmanacCalendar : public MainWindowTest
 {
   protected:

@@ -25,27 +25,11 @@ std::string ini_at(long date)
 class DaySelection : public MainWindowTest
 {
   protected:
-    void press(guint key, GdkModifierType modifiers = (GdkModifierType)0)
-    {
-        ASSERT_TRUE(gdk_test_simulate_key(gtk_widget_get_window(main_window), 5, 5, key, modifiers,
-                                          GDK_KEY_PRESS));
-        pump();
-    }
     void tap(guint key)
     {
         press(key);
         ASSERT_TRUE(gdk_test_simulate_key(gtk_widget_get_window(main_window), 5, 5, key,
                                           (GdkModifierType)0, GDK_KEY_RELEASE));
-        pump();
-    }
-    void click_day(int day)
-    {
-        const DayCell &cell = model->day_cells[day - 1];
-        GdkWindow *window = gtk_widget_get_window(calendar_area);
-        ASSERT_TRUE(gdk_test_simulate_button(window, cell.x0 + 5, cell.y0 + 5, 1,
-                                             (GdkModifierType)0, GDK_BUTTON_PRESS));
-        ASSERT_TRUE(gdk_test_simulate_button(window, cell.x0 + 5, cell.y0 + 5, 1, GDK_BUTTON1_MASK,
-                                             GDK_BUTTON_RELEASE));
         pump();
     }
     // The selected date as "day.month.year", 0 for the day when none is selected.

@@ -41,18 +41,6 @@ class DaySkyText : public TimeZoneTest
     }
 };
 
-// Minutes after midnight of the clock time that follows marker in text; -1 without one.
-int minutes_after(const std::string &text, const std::string &marker)
-{
-    const size_t at = text.find(marker);
-    if (at == std::string::npos || at + marker.size() + 5 > text.size())
-        return -1;
-    const std::string clock = text.substr(at + marker.size(), 5);
-    if (clock[2] != ':')
-        return -1;
-    return atoi(clock.substr(0, 2).c_str()) * 60 + atoi(clock.substr(3, 2).c_str());
-}
-
 // Berlin, 22 March 2018: the Moon rose at 08:43 CET and did not set that day (Tagesspiegel,
 // 2018-03-21). The new moon of 17 March 2018 fell at 13:12 UT, 14:12 CET (F. Espenak's phase
 // table), so lunar day 1 began then; the Moon rose on each of the next days, the 18th beginning

@@ -171,32 +171,10 @@ int sign_seen(double x, double y, double size)
     return best;
 }
 
-class ScopedUtc
-{
-  public:
-    ScopedUtc() : saved_(g_strdup(g_getenv("TZ")))
-    {
-        g_setenv("TZ", "UTC", TRUE);
-        tzset();
-    }
-    ~ScopedUtc()
-    {
-        if (saved_)
-            g_setenv("TZ", saved_, TRUE);
-        else
-            g_unsetenv("TZ");
-        tzset();
-        g_free(saved_);
-    }
-
-  private:
-    char *saved_;
-};
-
 class MoonCalendar : public MainWindowTest
 {
   protected:
-    ScopedUtc utc_;
+    ScopedZone utc_{"UTC"};
 
     // Larger cells, with the whole window on the screen, where its pixels can be read.
     void enlarge_window()
@@ -681,16 +659,6 @@ TEST_F(MoonCalendar, PageKeysStepAcrossTheYearEndAndHomeShowsTheCurrentMonth)
         << settings_file();
 }
 
-// Minutes of "HH:MM" after marker in text, -1 when absent.
-int minutes_after(const std::string &text, const std::string &marker)
-{
-    size_t at = text.find(marker);
-    if (at == std::string::npos || at + marker.size() + 5 > text.size())
-        return -1;
-    const std::string hhmm = text.substr(at + marker.size(), 5);
-    return std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
-}
-
 std::string hhmm(int minutes)
 {
     char text[8];
@@ -911,25 +879,7 @@ TEST_F(MoonCalendar, TooltipAppearsOverTheDayUnderThePointer)
 class GardenTooltip : public MainWindowTest
 {
   protected:
-    void SetUp() override
-    {
-        saved_tz_ = g_strdup(g_getenv("TZ"));
-        g_setenv("TZ", "Europe/Berlin", TRUE);
-        tzset();
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        if (saved_tz_)
-            g_setenv("TZ", saved_tz_, TRUE);
-        else
-            g_unsetenv("TZ");
-        tzset();
-        g_free(saved_tz_);
-    }
-
-  private:
-    char *saved_tz_ = nullptr;
+    ScopedZone berlin_{"Europe/Berlin"};
 };
 
 TEST_F(GardenTooltip, ShowsMoonriseMoonsetAndLunarDay)

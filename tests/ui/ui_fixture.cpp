@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 #include <libintl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,33 @@ std::ostream &operator<<(std::ostream &out, const Rgb &c)
     char text[16];
     g_snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
     return out << text;
+}
+
+ScopedZone::ScopedZone(const char *zone) : saved_(g_strdup(g_getenv("TZ")))
+{
+    g_setenv("TZ", zone, TRUE);
+    tzset();
+}
+
+ScopedZone::~ScopedZone()
+{
+    if (saved_)
+        g_setenv("TZ", saved_, TRUE);
+    else
+        g_unsetenv("TZ");
+    tzset();
+    g_free(saved_);
+}
+
+int minutes_after(const std::string &text, const std::string &marker)
+{
+    const size_t at = text.find(marker);
+    if (at == std::string::npos || at + marker.size() + 5 > text.size())
+        return -1;
+    const std::string clock = text.substr(at + marker.size(), 5);
+    if (clock[2] != ':')
+        return -1;
+    return atoi(clock.substr(0, 2).c_str()) * 60 + atoi(clock.substr(3, 2).c_str());
 }
 
 bool has_display()
@@ -50,6 +78,11 @@ bool MainWindowTest::open_window(const char *locale, const char *ini)
     bind_textdomain_codeset("gardora", "UTF-8");
     textdomain("gardora");
     set_russian_locale(locale_name_is_russian(locale));
+    return show_new_window();
+}
+
+bool MainWindowTest::show_new_window()
+{
     // Away from where the window will appear, so that no motion reaches the calendar unasked.
     gdk_display_warp_pointer(gdk_display_get_default(), gdk_screen_get_default(), 0, 0);
 
@@ -78,24 +111,34 @@ bool MainWindowTest::open_window(const char *locale, const char *ini)
     return true;
 }
 
+void MainWindowTest::close_window()
+{
+    if (!main_window)
+        return;
+    // The frame's destroy handler ends a main loop that the tests never started.
+    g_signal_handlers_disconnect_matched(
+        main_window, (GSignalMatchType)(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+        g_signal_lookup("destroy", GTK_TYPE_OBJECT), 0, NULL, NULL, NULL);
+    gtk_widget_destroy(main_window);
+    shown_window = nullptr;
+    model = nullptr;
+    content = nullptr;
+    calendar = nullptr;
+    main_window = main_menu_bar = main_status_bar = nullptr;
+    month_combo = year_spin = work_combo = caption_label = calendar_area = legend_area = nullptr;
+    plant_view = filter_combo = nullptr;
+    pump();
+}
+
+bool MainWindowTest::restart_window()
+{
+    close_window();
+    return show_new_window();
+}
+
 void MainWindowTest::TearDown()
 {
-    if (main_window) {
-        // The frame's destroy handler ends a main loop that the tests never started.
-        g_signal_handlers_disconnect_matched(
-            main_window, (GSignalMatchType)(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-            g_signal_lookup("destroy", GTK_TYPE_OBJECT), 0, NULL, NULL, NULL);
-        gtk_widget_destroy(main_window);
-        shown_window = nullptr;
-        model = nullptr;
-        content = nullptr;
-        calendar = nullptr;
-        main_window = main_menu_bar = main_status_bar = nullptr;
-        month_combo = year_spin = work_combo = caption_label = calendar_area = legend_area =
-            nullptr;
-        plant_view = filter_combo = nullptr;
-        pump();
-    }
+    close_window();
     locale_.reset();
     if (saved_dir_) {
         g_unlink("gardora.ini");
@@ -182,6 +225,24 @@ std::string MainWindowTest::settings_file()
     std::string result = text;
     g_free(text);
     return result;
+}
+
+void MainWindowTest::press(guint key, GdkModifierType modifiers)
+{
+    ASSERT_TRUE(gdk_test_simulate_key(gtk_widget_get_window(main_window), 5, 5, key, modifiers,
+                                      GDK_KEY_PRESS));
+    pump();
+}
+
+void MainWindowTest::click_day(int day)
+{
+    const DayCell &cell = model->day_cells[day - 1];
+    GdkWindow *window = gtk_widget_get_window(calendar_area);
+    ASSERT_TRUE(gdk_test_simulate_button(window, cell.x0 + 5, cell.y0 + 5, 1, (GdkModifierType)0,
+                                         GDK_BUTTON_PRESS));
+    ASSERT_TRUE(gdk_test_simulate_button(window, cell.x0 + 5, cell.y0 + 5, 1, GDK_BUTTON1_MASK,
+                                         GDK_BUTTON_RELEASE));
+    pump();
 }
 
 void MainWindowTest::warp_pointer(GtkWidget *widget, int x, int y)

@@ -34,6 +34,19 @@ class ScopedLocale
     bool ok_ = false;
 };
 
+// Sets TZ to zone for the scope and restores the previous value after it.
+class ScopedZone
+{
+  public:
+    explicit ScopedZone(const char *zone);
+    ~ScopedZone();
+    ScopedZone(const ScopedZone &) = delete;
+    ScopedZone &operator=(const ScopedZone &) = delete;
+
+  private:
+    char *saved_;
+};
+
 struct Rgb {
     int r, g, b;
     bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
@@ -60,6 +73,10 @@ GtkWidget *find_descendant(GtkWidget *widget, GType type);
 // names that file there. round counts the rounds, from 0.
 bool save_as_proposed_in(GtkWidget *dialog, const std::string &folder, std::string *proposed,
                          int *round);
+
+// Minutes after midnight of the clock time ("HH:MM") that follows marker in text; -1 without
+// one.
+int minutes_after(const std::string &text, const std::string &marker);
 
 // Initialises GTK once; false without a display.
 bool has_display();
@@ -98,6 +115,11 @@ class MainWindowTest : public ::testing::Test
     // first. Returns false (after adding a failure) when the display or locale is missing.
     bool open_window(const char *locale, const char *ini = nullptr);
 
+    // Closes the window and builds it again, as a new start would, in the same folder (with the
+    // settings file the first one left) and locale. Returns false (after adding a failure)
+    // when the new window is never drawn.
+    bool restart_window();
+
     // Runs the main loop until nothing is pending and the X server has answered.
     static void pump();
 
@@ -110,6 +132,10 @@ class MainWindowTest : public ::testing::Test
     static std::string status_text();
     static std::string label_text(GtkWidget *label);
     static std::string settings_file();
+    // Presses key with modifiers in the window, as the keyboard would, and lets it work.
+    static void press(guint key, GdkModifierType modifiers = (GdkModifierType)0);
+    // Clicks day (1-based) of the shown month with the first button.
+    static void click_day(int day);
     // Moves the pointer to (x, y) of widget's window and lets the motion arrive.
     static void warp_pointer(GtkWidget *widget, int x, int y);
     // Saves a picture of the whole window into the build folder.
@@ -119,6 +145,9 @@ class MainWindowTest : public ::testing::Test
     static long local_time_of(int year, int month, int day, int hour = 12);
 
   private:
+    bool show_new_window();
+    void close_window();
+
     std::unique_ptr<ScopedLocale> locale_;
     char *saved_dir_ = nullptr;
     char *dir_ = nullptr;
