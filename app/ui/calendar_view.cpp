@@ -259,6 +259,7 @@ static gboolean on_area_expose_event(GtkWidget *area, GdkEventExpose *, gpointer
         // The frames first: in a small cell the number and the glyphs come close to the outline.
         if (d == model->selected_day)
             draw_selection_frame(cr, cell, gtk_widget_has_focus(area));
+        draw_today_frame(cr, month, d);
         char number[4];
         g_snprintf(number, sizeof number, "%d", d);
         const DayGlyphLayout &glyphs = month.glyphs[d - 1];

@@ -370,7 +370,7 @@ void paint_glyph(cairo_t *cr, bool cached, int kind, int value, double x, double
 }
 
 // Two pixels wide, one pixel in from the cell's outline.
-void draw_today_frame(cairo_t *cr, const CellBox &cell)
+void stroke_today_frame(cairo_t *cr, const CellBox &cell)
 {
     cairo_new_path(cr);
     cairo_rectangle(cr, cell.x + 2.0, cell.y + 2.0, cell.w - 4.0, cell.h - 4.0);
@@ -422,6 +422,15 @@ double font_x_height(PangoLayout *layout)
     return (double)ink_of(layout, "x").height / PANGO_SCALE;
 }
 
+void draw_today_frame(cairo_t *cr, const MonthLayout &layout, int day)
+{
+    if (day < 1 || day > layout.days || layout.today != day)
+        return;
+    cairo_save(cr);
+    stroke_today_frame(cr, layout.cells[day - 1]);
+    cairo_restore(cr);
+}
+
 void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cached)
 {
     if (day < 1 || day > layout.days)
@@ -430,9 +439,6 @@ void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cache
     const DayGlyphLayout &g = layout.glyphs[i];
     // The caller's line width and colour stay as they were for the rest of its drawing.
     cairo_save(cr);
-    // Under the glyphs, which in a small cell come close to the outline.
-    if (layout.today == day)
-        draw_today_frame(cr, layout.cells[i]);
     if (g.has_moon) {
         MoonDisc disc = layout.discs[i];
         if (layout.seen_from_south && (disc == DISC_WAXING || disc == DISC_WANING))

@@ -32,10 +32,13 @@ NumberInk day_number_ink(PangoLayout *layout);
 // metrics hold no x-height, so it is measured from the font's own glyph.
 double font_x_height(PangoLayout *layout);
 
-// Draws day's Moon, its rating marks and, under them when the layout names it today, a frame,
-// as layout places them. With cached, each glyph is drawn once per size into an image and copied
-// from there (for drawing onto pixels); without, for the printed page, lines are drawn directly
-// and the rating marks stand on their halo.
+// When the layout names day today, its frame, drawn before the day's number and glyphs, which
+// in a small cell come close to the outline.
+void draw_today_frame(cairo_t *cr, const MonthLayout &layout, int day);
+
+// Draws day's Moon and its rating marks as layout places them. With cached, each glyph is drawn
+// once per size into an image and copied from there (for drawing onto pixels); without, for the
+// printed page, lines are drawn directly and the rating marks stand on their halo.
 void draw_day_glyphs(cairo_t *cr, const MonthLayout &layout, int day, bool cached);
 
 // The marks of the rating classes of the nine legend colours, in the right half of each of the
