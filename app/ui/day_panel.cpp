@@ -11,7 +11,7 @@ static const int PANEL_FRAME_PX = 6; // the box's shadow and the view's own bord
 static const char *const PANEL_GROUP = "Common";
 static const char *const PANEL_KEY = "day_panel"; // 1 open, 0 closed
 
-static void on_expander_expanded_notify(GObject *expander, GParamSpec *spec, gpointer panel);
+static void on_expander_expanded_notify(GObject *expander, GParamSpec *property, gpointer panel);
 static void on_text_view_style_set(GtkWidget *view, GtkStyle *previous, gpointer box);
 static void on_box_destroy(GtkWidget *box, gpointer panel);
 static void on_model_changed(CalendarModel *model, unsigned changes, gpointer panel);
